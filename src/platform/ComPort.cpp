@@ -1,0 +1,16 @@
+#include "platform/ComPort.h"
+
+namespace odoline {
+
+void TComPort::SetPort(const std::string& name)
+{
+    if (name == port_)
+        return;
+    port_ = name;
+    if (Connected()) {
+        Close();
+        Open();
+    }
+}
+
+}  // namespace odoline

@@ -1,0 +1,95 @@
+// The serial port that carries all traffic to the counter (the infrared adapter).
+//
+// One object, owned by the main window; the frame layer is its only reader and writer.
+// The operating-system work lives in one backend file per OS (posix/, win32/).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace odoline {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fault of the port itself (adapter pulled out, driver refused). The one exception type of
+// the device link; the text carries the operating system's own message.
+class EComPortError : public std::runtime_error {
+public:
+    enum class Kind { NotFound, Permission, ResourceGone, Other };
+    EComPortError(Kind kind, int osError, const std::string& what)
+        : std::runtime_error(what), kind_(kind), osError_(osError) {}
+    Kind kind() const noexcept { return kind_; }
+    int osError() const noexcept { return osError_; }
+
+private:
+    Kind kind_;
+    int osError_;
+};
+
+// Fixed line settings of the port object.
+struct ComPortSettings {
+    static constexpr int DefaultBaudRate = 19200;
+    static constexpr std::size_t InputBufferSize = 128;   // also the byte count of every read
+    static constexpr std::size_t OutputBufferSize = 128;
+    static constexpr int ReadIntervalMs = 2;               // gap after the last byte that ends a read
+    static constexpr int ReadTotalMultiplierMs = 2;        // per requested byte
+    static constexpr int ReadTotalConstantMs = 2;
+    static constexpr int WriteTotalMultiplierMs = 100;     // per byte
+    static constexpr int WriteTotalConstantMs = 1000;
+};
+
+// Resolves a port name ("COM3") to the device path the backend opens. On POSIX the name is
+// looked up in the port folder: $ODOLINE_PORT_DIR, or /dev when that is unset or empty.
+std::string ComPortDevicePath(const std::string& portName);
+
+class TComPort {
+public:
+    TComPort();
+    ~TComPort();
+    TComPort(const TComPort&) = delete;
+    TComPort& operator=(const TComPort&) = delete;
+
+    // Sets the port name. A different name on an open port closes and reopens it under the
+    // new name; the same name changes nothing.
+    void SetPort(const std::string& name);
+    const std::string& Port() const noexcept { return port_; }
+
+    // Applied at once when open, else at the next Open.
+    void SetBaudRate(int baud);
+    int BaudRate() const noexcept { return baudRate_; }
+
+    // Opens raw, exclusive, 8N1, no flow control, DTR and RTS off. Never throws: on any
+    // failure the port stays closed. Opening an open port does nothing.
+    void Open() noexcept;
+    // Releases the port. Closing a closed port does nothing.
+    void Close() noexcept;
+    bool Connected() const noexcept;
+
+    // Discards the driver's receive and/or transmit queue. Throws EComPortError when the
+    // device is gone.
+    void ClearBuffer(bool input, bool output);
+    // Writes all bytes and waits until they are sent (bounded by the write timeouts:
+    // 100 ms per byte + 1000 ms). Throws EComPortError when the device is gone.
+    void WriteStr(const Bytes& data);
+    // One read of at most count bytes. Ends when count bytes arrived, when
+    // 2 + 2 * count ms passed since the call, or when more than 2 ms passed after the last
+    // byte. Returns what arrived, possibly nothing. Throws EComPortError on a hung-up line.
+    Bytes ReadStr(std::size_t count);
+
+    // Why the last Open failed (empty after a successful open). For diagnostics only.
+    const std::string& LastOpenError() const noexcept { return lastOpenError_; }
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    std::string port_ = "COM1";
+    int baudRate_ = ComPortSettings::DefaultBaudRate;
+    std::string lastOpenError_;
+};
+
+}  // namespace odoline
