@@ -45,13 +45,6 @@ std::string FourHex(unsigned value)
     return buf;
 }
 
-std::string ShortDate(const Bytes& p, int pos)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%2.2d.%2.2d.%2.2d", p[pos - 1], p[pos], p[pos + 1]);
-    return buf;
-}
-
 Bytes ToBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 bool TraceWanted()
@@ -100,6 +93,59 @@ std::string TrimRightSpaces(const Bytes& data)
     while (end > 0 && data[end - 1] == 0x20)
         --end;
     return Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), end));
+}
+
+bool ExtractReplyPayload(const Bytes& data, Bytes& payload)
+{
+    const std::size_t n = data.size();
+    if (n < 4)
+        return false;
+    // Positions are 1-based as in the frame description: at(k) is the k-th byte.
+    auto at = [&](std::size_t k) { return data[k - 1]; };
+    std::size_t p = 0;
+    for (std::size_t k = 1; k <= n; ++k) {
+        if (at(k) == FrameStart) {
+            p = k;
+            break;
+        }
+    }
+    std::size_t e = n;
+    while (at(e) != FrameEnd && e > 2)
+        --e;
+    const std::uint8_t received = at(e - 1);
+    Bytes result;
+    if (p + 1 <= e - 2)
+        result.assign(data.begin() + static_cast<std::ptrdiff_t>(p), data.begin() + static_cast<std::ptrdiff_t>(e - 2));
+    if (CalcChecksum(result) != received)
+        return false;
+    payload = std::move(result);
+    return true;
+}
+
+std::string DecodeShortDate(const Bytes& p)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2.2d.%2.2d.%2.2d", p.at(0), p.at(1), p.at(2));
+    return buf;
+}
+
+std::string DecodePackedDate(std::uint16_t packed)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u", packed >> 11U, (packed >> 7U) & 0x0FU, packed & 0x3FU);
+    return buf;
+}
+
+std::string DecodeZeroingTime(const Bytes& p)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u-%2.2u:%2.2u", p.at(0), p.at(1), p.at(2), p.at(4), p.at(5));
+    return buf;
+}
+
+std::string DecodeWheelDiameter(const Bytes& p)
+{
+    return std::to_string(p.at(1) * 256 + p.at(0));
 }
 
 const TZusatzdaten* FindZusatzdaten(std::string_view name)
@@ -198,30 +244,7 @@ Bytes TLinkIR232::ReadInput()
 
 bool TLinkIR232::ReceiveFrame(Bytes& payload)
 {
-    const Bytes data = ReadInput();
-    const std::size_t n = data.size();
-    if (n < 4)
-        return false;
-    // Positions are 1-based as in the frame description: at(k) is the k-th byte.
-    auto at = [&](std::size_t k) { return data[k - 1]; };
-    std::size_t p = 0;
-    for (std::size_t k = 1; k <= n; ++k) {
-        if (at(k) == FrameStart) {
-            p = k;
-            break;
-        }
-    }
-    std::size_t e = n;
-    while (at(e) != FrameEnd && e > 2)
-        --e;
-    const std::uint8_t received = at(e - 1);
-    Bytes result;
-    if (p + 1 <= e - 2)
-        result.assign(data.begin() + static_cast<std::ptrdiff_t>(p), data.begin() + static_cast<std::ptrdiff_t>(e - 2));
-    if (CalcChecksum(result) != received)
-        return false;
-    payload = std::move(result);
-    return true;
+    return ExtractReplyPayload(ReadInput(), payload);
 }
 
 // --- Commands ---
@@ -281,7 +304,7 @@ bool TLinkIR232::ReadLastTripDate(std::string& date)
     Bytes p;
     if (!Query("0003", 3, p))
         return false;
-    date = ShortDate(p, 1);
+    date = DecodeShortDate(p);
     return true;
 }
 
@@ -290,7 +313,7 @@ bool TLinkIR232::ReadBatteryDate(std::string& date)
     Bytes p;
     if (!Query("00A0", 3, p))
         return false;
-    date = ShortDate(p, 1);
+    date = DecodeShortDate(p);
     return true;
 }
 
@@ -326,7 +349,7 @@ bool TLinkIR232::ReadWheelDiameter(std::string& text)
     Bytes p;
     if (!Query("0001", 2, p))
         return false;
-    text = std::to_string(p[1] * 256 + p[0]);
+    text = DecodeWheelDiameter(p);
     return true;
 }
 
@@ -339,9 +362,7 @@ bool TLinkIR232::ReadZeroingTime(std::string& text)
     Bytes p;
     if (!Query("0019", 7, p))
         return false;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u-%2.2u:%2.2u", p[0], p[1], p[2], p[4], p[5]);
-    text = buf;
+    text = DecodeZeroingTime(p);
     return true;
 }
 
@@ -361,10 +382,7 @@ bool TLinkIR232::ReadLogEntry(std::uint16_t index, float& km, std::string& date)
         Bytes p;
         if (ReceiveFrame(p) && p.size() == 6) {
             km = GetSingleLE(p, 1);
-            const std::uint32_t packed = GetUIntLE(p, 5, 2);
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u", packed >> 11, (packed >> 7) & 0x0F, packed & 0x3F);
-            date = buf;
+            date = DecodePackedDate(static_cast<std::uint16_t>(GetUIntLE(p, 5, 2)));
             return true;
         }
     }

@@ -42,6 +42,17 @@ std::string PadRight(std::string_view text, std::size_t len);
 // Code page 1252 bytes to text, then trailing blanks (0x20 only) removed.
 std::string TrimRightSpaces(const Bytes& data);
 
+// --- Reply parsing, free of any I/O (what ReceiveFrame and the commands do with the bytes) ---
+
+// Cuts the payload out of received bytes: from after the first "{" to before the checksum
+// byte that precedes the last "}" at position 2 or later. True when the checksum matches.
+bool ExtractReplyPayload(const Bytes& received, Bytes& payload);
+// Decoders of reply payloads; each needs a payload of its command's exact length.
+std::string DecodeShortDate(const Bytes& payload);      // 3 bytes: "DD.MM.YY"
+std::string DecodePackedDate(std::uint16_t packed);     // logbook date: "DD.MM.YY"
+std::string DecodeZeroingTime(const Bytes& payload);    // 7 bytes: "DD.MM.YY-hh:mm"
+std::string DecodeWheelDiameter(const Bytes& payload);  // 2 bytes: decimal text
+
 // One entry of the field table of the counter's record memory.
 struct TZusatzdaten {
     const char* Name;

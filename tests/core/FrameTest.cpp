@@ -1,5 +1,6 @@
 // Payload helpers and field table; the frame layer itself is tested through a real port
 // against the counter simulator (tests/link).
+#include "link/Checksum.h"
 #include "link/LinkIR232.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,77 @@ TEST(Commands, ArgumentErrors)
     EXPECT_THROW(link.WriteWheelDiameter("-1"), ERangeError);
     EXPECT_FALSE(link.ZeroCounter("08.12.25 14:30:15"));  // ninth character blank
     EXPECT_FALSE(link.ZeroCounter("08.12.25114:30:1"));   // too short
+}
+
+namespace {
+
+// A reply frame around payload, with the checksum the counter computes.
+Bytes Reply(const Bytes& payload)
+{
+    Bytes f{0x7B};
+    f.insert(f.end(), payload.begin(), payload.end());
+    f.push_back(CalcChecksum(payload));
+    f.push_back(0x7D);
+    return f;
+}
+
+// Finds a one-byte payload whose checksum is the given byte.
+Bytes PayloadWithChecksum(std::uint8_t crc)
+{
+    for (int b = 0; b < 256; ++b) {
+        Bytes p{static_cast<std::uint8_t>(b)};
+        if (CalcChecksum(p) == crc)
+            return p;
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(ReplyFrame, Extraction)
+{
+    const Bytes ok{0x7B, 0x4F, 0x6B, 0x59, 0x7D};
+    Bytes payload;
+    ASSERT_TRUE(ExtractReplyPayload(ok, payload));
+    EXPECT_EQ(payload, (Bytes{'O', 'k'}));
+
+    struct Case { const char* name; Bytes data; bool accepted; Bytes payload; };
+    Bytes noisy{0x11, 0x22, 0x33};
+    noisy.insert(noisy.end(), ok.begin(), ok.end());
+    noisy.insert(noisy.end(), {0x44, 0x55});
+    const Bytes crc7D = PayloadWithChecksum(0x7D);
+    const Bytes crc7B = PayloadWithChecksum(0x7B);
+    const Bytes inner{0x7B, 0x7D, 0x01};  // delimiters inside the payload
+    const Case cases[] = {
+        {"changed payload byte", {0x7B, 0x4F, 0x6C, 0x59, 0x7D}, false, {}},
+        {"noise before and after", noisy, true, {'O', 'k'}},
+        {"checksum byte 0x7D", Reply(crc7D), true, crc7D},
+        {"checksum byte 0x7B", Reply(crc7B), true, crc7B},
+        {"delimiters inside payload", Reply(inner), true, inner},
+        {"three bytes", {0x7B, 0xFF, 0x7D}, false, {}},
+        {"no opening brace", {0x4F, 0x6B, 0x59, 0x7D}, true, {'O', 'k'}},
+        {"no closing brace, first byte 0xFF", {0xFF, 0x01, 0x02, 0x03}, true, {}},
+        {"no closing brace, first byte other", {0xFE, 0x01, 0x02, 0x03}, false, {}},
+        {"empty", {}, false, {}},
+    };
+    for (const auto& c : cases) {
+        Bytes got{0xEE};
+        EXPECT_EQ(ExtractReplyPayload(c.data, got), c.accepted) << c.name;
+        if (c.accepted) {
+            EXPECT_EQ(got, c.payload) << c.name;
+        }
+    }
+}
+
+TEST(ReplyFrame, Decoders)
+{
+    EXPECT_EQ(DecodeShortDate({12, 8, 23}), "12.08.23");
+    EXPECT_EQ(DecodeShortDate({1, 1, 0}), "01.01.00");
+    EXPECT_EQ(DecodePackedDate(0x6417), "12.08.23");
+    EXPECT_EQ(DecodeZeroingTime({0x08, 0x0C, 0x19, 0x01, 0x0E, 0x1E, 0x0F}), "08.12.25-14:30");
+    EXPECT_EQ(DecodeWheelDiameter({0x89, 0x03}), "905");
+    EXPECT_EQ(DecodeWheelDiameter({0xFF, 0xFF}), "65535");
+    const Bytes logEntry{0x00, 0x00, 0x48, 0x41, 0x17, 0x64};
+    EXPECT_FLOAT_EQ(GetSingleLE(logEntry, 1), 12.5F);
+    EXPECT_EQ(GetUIntLE(logEntry, 5, 2), 0x6417U);
 }
