@@ -176,11 +176,13 @@ void TLinkIR232::Sleep(std::chrono::milliseconds ms)
         std::this_thread::sleep_for(ms);
 }
 
-void TLinkIR232::Trace(char direction, const Bytes& bytes) const
+void TLinkIR232::Observe(bool sent, const Bytes& bytes) const
 {
+    if (hooks_.frameObserver)
+        hooks_.frameObserver(sent, bytes);
     if (!trace_)
         return;
-    std::string line(1, direction);
+    std::string line(1, sent ? '>' : '<');
     char hex[4];
     for (std::uint8_t b : bytes) {
         std::snprintf(hex, sizeof hex, " %02X", b);
@@ -208,7 +210,7 @@ void TLinkIR232::Send(std::string_view code, const Bytes& argument)
     frame.push_back(FrameEnd);
     // A handler run by processMessages may have closed the port.
     if (port_.Connected()) {
-        Trace('>', frame);
+        Observe(true, frame);
         port_.WriteStr(frame);
     }
 }
@@ -234,8 +236,7 @@ Bytes TLinkIR232::ReadInput()
         return {};
     try {
         Bytes data = port_.ReadStr(ComPortSettings::InputBufferSize);
-        if (!data.empty())
-            Trace('<', data);
+        Observe(false, data);
         return data;
     } catch (const std::exception&) {
         return {};

@@ -94,6 +94,8 @@ struct LinkHooks {
     std::function<void()> processMessages;
     // The fixed waits after write and zeroing requests. Defaults to a real sleep.
     std::function<void(std::chrono::milliseconds)> sleep;
+    // Sees every request frame written (sent = true) and every read's bytes (sent = false).
+    std::function<void(bool sent, const Bytes& bytes)> frameObserver;
 };
 
 class TLinkIR232 {
@@ -158,7 +160,7 @@ private:
     // Handshake, write request, 150 ms, read-back; up to three times.
     bool VerifiedWrite(const std::function<void()>& sendWrite, const std::function<bool()>& confirmed);
     void Sleep(std::chrono::milliseconds ms);
-    void Trace(char direction, const Bytes& bytes) const;
+    void Observe(bool sent, const Bytes& bytes) const;
 
     TComPort& port_;
     LinkHooks hooks_;
