@@ -1,0 +1,96 @@
+// Calendar dates as day numbers, and the date and time texts of the counter and the files.
+//
+// A day number counts whole days from 30.12.1899 (day 0), as the integer part of the
+// platform's date value does: 1.1.1960 is 21916, and consecutive days differ by 1.
+// Nothing here reads a clock; "today" is always a parameter.
+#pragma once
+
+#include <compare>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace odoline {
+
+struct CivilDate {
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+    auto operator<=>(const CivilDate&) const = default;
+};
+
+struct CivilDateTime {
+    CivilDate date;
+    int hour = 0;    // 0..23
+    int minute = 0;  // 0..59
+    int second = 0;  // 0..59
+    auto operator<=>(const CivilDateTime&) const = default;
+};
+
+// The empty date 1.1.1960: stands for "no date" in the maintenance dates (stored "01.01.60").
+inline constexpr int EmptyDate = 21916;
+// The range of the maintenance date pickers: 1.1.1960 .. 31.12.2059, the dates a
+// two-digit device year can express.
+inline constexpr int PickerMinDate = 21916;
+inline constexpr int PickerMaxDate = 58440;
+
+// Gregorian calendar, years 1..9999 (the platform's date range).
+bool IsValidDate(int year, int month, int day);
+std::optional<int> TryDayNumber(int year, int month, int day);
+// Precondition: a valid date.
+int DayNumber(const CivilDate& date);
+CivilDate DateFromDayNumber(int dayNumber);
+// 1 = Monday .. 7 = Sunday.
+int IsoWeekday(int dayNumber);
+
+// Local broken-down time (from std::localtime or similar) as a civil date and time.
+CivilDateTime CivilDateTimeFromTm(const std::tm& tm);
+
+// The platform's two-digit-year rule: a year of one or two digits falls into the
+// hundred years that begin 50 years before currentYear (2025: 1975..2074).
+int ExpandTwoDigitYear(int twoDigitYear, int currentYear);
+
+// The system date conversion for "DD.MM.YY" texts: day, ".", month, optionally "." and
+// year; numbers of 1 to 4 digits, blanks allowed before and after. A year of one or two
+// digits goes through ExpandTwoDigitYear with today's year; without a year, today's year
+// is taken. Nothing when the text is no valid date.
+std::optional<int> TryStrToDate(std::string_view text, int todayDay);
+
+// A time of day "h:m" or "h:m:s" (blanks allowed before and after) in seconds after
+// midnight; nothing when the text is empty or not a time.
+std::optional<int> TryStrToTime(std::string_view text);
+
+// The maintenance-date rule on the first 8 characters ("DD.MM.YY"): characters 7-8 (the
+// year) below "60" compared as text give 20yy, otherwise 19yy; that century is put in
+// front of them and the text converted.
+// Nothing when the result is no date or lies outside the picker range.
+std::optional<int> MaintenanceDateFromText(std::string_view text, int todayDay);
+
+// What a maintenance date picker shows for a value from the counter.
+inline constexpr std::string_view PickerFormatDate = " dd.MM.yyyy";
+inline constexpr std::string_view PickerFormatEmpty = "  --.--.--";     // empty date read
+inline constexpr std::string_view PickerFormatFailed = "  --.--.----";  // failed or no date
+
+struct PickerDisplay {
+    bool ok = false;           // false: shown as failed (the picker keeps its old date)
+    int date = 0;              // day number; only when ok
+    int secondsOfDay = 0;      // time of day from characters 10-17; 0 when none
+    std::string_view format;   // one of the PickerFormat texts
+};
+
+// The date picker case of showing a device value. readOk: the device read succeeded;
+// text: the value as read (cleaned of filler characters here).
+PickerDisplay DatePickerDisplay(bool readOk, std::string_view text, int todayDay);
+
+// "DD.MM.YY", the program's short date format.
+std::string FormatShortDate(int dayNumber);
+// "-" for the empty date, else the short date.
+std::string DateToExportText(int dayNumber);
+// "YYYYMMDD-hhmmss": the time stamp in the export file names.
+std::string FormatTimeStamp(const CivilDateTime& moment);
+// The 17 characters handed to the zeroing command: "DD.MM.YY", the weekday digit
+// (1 = Monday .. 7 = Sunday) and "hh:mm:ss", all of one moment.
+std::string ZeroingText(const CivilDateTime& moment);
+
+}  // namespace odoline

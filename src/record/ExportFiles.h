@@ -1,0 +1,85 @@
+// The two export files of a read (maintenance data and logbook), their names, how they
+// are written, and the texts of the messages that report a problem with them.
+#pragma once
+
+#include "record/Dates.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace odoline {
+
+// What the maintenance file records: the texts on screen, named after their controls.
+struct MaintenanceScreen {
+    std::string BesitzerEdit;
+    std::string WagenEdit;
+    std::array<std::string, 6> RadsatzEdit;   // wheelsets 1..6
+    int PressedRadsBtn = 1;                   // 1..6; 0 when no wheelset button is down
+    std::string SerienNrText;
+    int LetzteILDTP = EmptyDate;              // picker dates as day numbers
+    int LetzteIS1DTP = EmptyDate;
+    int LetzteIS2DTP = EmptyDate;
+    std::string WerkstattILCombo;
+    std::string WerkstattIS1Combo;
+    std::string WerkstattIS2Combo;
+    std::string RadEdit;
+    std::string KMText;
+    std::string KMDateText;
+    std::array<std::string, 6> RadsRevEdit;   // wheelsets 1..6
+    std::string LaufzeitText;
+    std::string MaxSpeedText;
+    std::string MaxTempText;
+    int BatteryGaugePosition = 0;             // percent
+    std::string BatterieText;
+    std::string NullDatumText;
+    std::string NullZeitText;
+    std::string BearbeiterText;
+};
+
+// The 33 "key;value" lines of the maintenance file, values as they stand (neither quoted
+// nor trimmed); the "RadsatznummerLLZ" line is left out when no wheelset button is down.
+std::vector<std::string> MaintenanceLines(const MaintenanceScreen& screen);
+
+// How a read was started; part of the file names. Both end with a blank.
+inline constexpr std::string_view ActionWordRead = "lesen ";
+inline constexpr std::string_view ActionWordWrite = "schreiben ";
+
+// Leading and trailing blanks and control characters removed.
+std::string TrimWagonNumber(std::string_view wagon);
+// A text made fit for a file name on Windows and Linux: / \ : * ? " < > | and control
+// characters become "_"; a text of dots only becomes underscores, so that it can never
+// name the folder itself or its parent.
+std::string SafeFileNamePart(std::string_view text);
+
+// "Wartung " / "Fahrten " + action word + wagon number (trimmed, made safe) + "_" +
+// time stamp ("YYYYMMDD-hhmmss") + ".csv".
+std::string MaintenanceFileName(std::string_view actionWord, std::string_view wagon, std::string_view timeStamp);
+std::string LogbookFileName(std::string_view actionWord, std::string_view wagon, std::string_view timeStamp);
+// The full name of an export file inside exportDir (which may end with a separator).
+// The name is made safe again, so the file cannot land outside exportDir.
+std::string ExportFilePath(std::string_view exportDir, std::string_view fileName);
+
+struct FileWriteResult {
+    bool ok = false;
+    std::string error;  // the system's reason when not ok
+};
+
+// Writes the lines (UTF-8) in code page 1252, each followed by CR LF, without byte order
+// mark. removeExisting: delete a file of that name first, and fail when that is not
+// possible; otherwise an existing file is replaced. A file that could not be written
+// completely is removed again. Never throws for file errors.
+FileWriteResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>& lines,
+                                 bool removeExisting);
+
+// Captions of the message boxes of the export.
+inline constexpr std::string_view MaintenanceCaption = "Wartungsdaten";
+inline constexpr std::string_view LogbookCaption = "Fahrtenbuch";
+
+enum class ResultMessageKind { SaveFailed = 1, UnexpectedError = 3 };
+
+// The message box text; lines are separated by "\r". fileName is used by SaveFailed only.
+std::string ResultMessageText(ResultMessageKind kind, std::string_view fileName = {});
+
+}  // namespace odoline

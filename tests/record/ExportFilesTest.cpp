@@ -1,0 +1,223 @@
+#include "record/ExportFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+using namespace odoline;
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+MaintenanceScreen SampleScreen()
+{
+    MaintenanceScreen s;
+    s.BesitzerEdit = "Muster-G\xC3\xBCterwagen GmbH";
+    s.WagenEdit = " 31 80 4951 123-4";
+    s.RadsatzEdit = {"RS-1001", "RS-1002", "RS-1003", "RS-1004", "", ""};
+    s.PressedRadsBtn = 2;
+    s.SerienNrText = "2010-0001";
+    s.LetzteILDTP = DayNumber({2015, 3, 1});
+    s.LetzteIS1DTP = EmptyDate;
+    s.LetzteIS2DTP = DayNumber({2009, 8, 24});
+    s.WerkstattILCombo = "NB1012";
+    s.WerkstattIS1Combo = "-";
+    s.WerkstattIS2Combo = "X99";
+    s.RadEdit = "905";
+    s.KMText = "12.345,6";
+    s.KMDateText = "03.03.15";
+    s.RadsRevEdit = {"0", "100", "0", "0", "", ""};
+    s.LaufzeitText = "    2:05";
+    s.MaxSpeedText = "85";
+    s.MaxTempText = "-12";
+    s.BatteryGaugePosition = 86;
+    s.BatterieText = "05.03.14";
+    s.NullDatumText = "01.03.15";
+    s.NullZeitText = "09:30";
+    s.BearbeiterText = "Meier";
+    return s;
+}
+
+std::string ReadBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ExportFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        root_ = fs::temp_directory_path() / ("odoline-export-test-" + std::to_string(rd()));
+        dir_ = root_ / "export";
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    std::string Dir() const { return dir_.string() + "/"; }
+
+    fs::path root_, dir_;
+};
+
+}  // namespace
+
+TEST(ExportFiles, MaintenanceLinesInOrder)
+{
+    const Lines expected = {
+        "Halter;Muster-G\xC3\xBCterwagen GmbH",
+        "Wagennummer; 31 80 4951 123-4",
+        "Radsatznummer1;RS-1001",
+        "Radsatznummer2;RS-1002",
+        "Radsatznummer3;RS-1003",
+        "Radsatznummer4;RS-1004",
+        "Radsatznummer5;",
+        "Radsatznummer6;",
+        "RadsatznummerLLZ;2",
+        "SerienNrLLZ;2010-0001",
+        "LetzteIL;01.03.15",
+        "LetzteIS1;-",
+        "LetzteIS2;24.08.09",
+        "WerkstattNrIL;NB1012",
+        "WerkstattNrIS1;-",
+        "WerkstattNrIS2;X99",
+        "RadDMR;905",
+        "Kilometerstand;12.345,6",
+        "LetzteFahrt;03.03.15",
+        "DifferenzRadsatz1/km;0",
+        "DifferenzRadsatz2/km;100",
+        "DifferenzRadsatz3/km;0",
+        "DifferenzRadsatz4/km;0",
+        "DifferenzRadsatz5/km;",
+        "DifferenzRadsatz6/km;",
+        "Laufzeit;    2:05",
+        "TempoMax;85",
+        "TemperaturMax;-12",
+        "Batterie;86%",
+        "Batteriedatum;05.03.14",
+        "Nullstellung Datum;01.03.15",
+        "Nullstellung Uhrzeit;09:30",
+        "Bearbeiter;Meier",
+    };
+    MaintenanceScreen s = SampleScreen();
+    EXPECT_EQ(MaintenanceLines(s), expected);
+
+    // No wheelset button down: that line is left out.
+    s.PressedRadsBtn = 0;
+    Lines without = expected;
+    without.erase(without.begin() + 8);
+    EXPECT_EQ(MaintenanceLines(s), without);
+}
+
+TEST(ExportFiles, FileNames)
+{
+    const char* stamp = "20251208-143015";
+    struct Case { std::string_view action; const char* wagon; const char* maintenance; const char* logbook; };
+    const Case cases[] = {
+        {ActionWordRead, "31 80 4951 123-4", "Wartung lesen 31 80 4951 123-4_20251208-143015.csv",
+         "Fahrten lesen 31 80 4951 123-4_20251208-143015.csv"},
+        {ActionWordWrite, " \t31\x01" "80\x01 ", "Wartung schreiben 31_80_20251208-143015.csv",
+         "Fahrten schreiben 31_80_20251208-143015.csv"},
+        {ActionWordRead, "../../etc/x", "Wartung lesen .._.._etc_x_20251208-143015.csv",
+         "Fahrten lesen .._.._etc_x_20251208-143015.csv"},
+        {ActionWordRead, "..\\x", "Wartung lesen .._x_20251208-143015.csv", "Fahrten lesen .._x_20251208-143015.csv"},
+        {ActionWordRead, "a:b*c?d\"e<f>g|h", "Wartung lesen a_b_c_d_e_f_g_h_20251208-143015.csv",
+         "Fahrten lesen a_b_c_d_e_f_g_h_20251208-143015.csv"},
+        {ActionWordRead, "..", "Wartung lesen ___20251208-143015.csv", "Fahrten lesen ___20251208-143015.csv"},
+        {ActionWordRead, "", "Wartung lesen _20251208-143015.csv", "Fahrten lesen _20251208-143015.csv"},
+        {ActionWordRead, "W\xC3\xA4gen", "Wartung lesen W\xC3\xA4gen_20251208-143015.csv",
+         "Fahrten lesen W\xC3\xA4gen_20251208-143015.csv"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaintenanceFileName(c.action, c.wagon, stamp), c.maintenance) << c.wagon;
+        EXPECT_EQ(LogbookFileName(c.action, c.wagon, stamp), c.logbook) << c.wagon;
+    }
+}
+
+TEST(ExportFiles, SafeNamesStayInTheExportFolder)
+{
+    struct Case { const char* text; const char* safe; };
+    const Case cases[] = {
+        {".", "_"}, {"..", "__"}, {"...", "___"}, {"a.b", "a.b"}, {"", ""},
+        {"a/b\\c", "a_b_c"}, {"\x7F", "_"}, {"\xC3\xA4", "\xC3\xA4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeFileNamePart(c.text), c.safe) << c.text;
+
+    EXPECT_EQ(TrimWagonNumber("\t 31 80 \r\n"), "31 80");
+    EXPECT_EQ(ExportFilePath("/data/export/", "x.csv"), "/data/export/x.csv");
+    EXPECT_EQ(ExportFilePath("/data/export", "x.csv"), "/data/export/x.csv");
+    EXPECT_EQ(ExportFilePath("/data/export/", "../x.csv"), "/data/export/.._x.csv");
+    EXPECT_EQ(ExportFilePath("/data/export/", ".."), "/data/export/__");
+    EXPECT_EQ(ExportFilePath("/data/export/", ""), "/data/export/_");
+}
+
+TEST_F(ExportFolder, WritesCp1252WithCrLfAfterEveryLine)
+{
+    const std::string path = ExportFilePath(Dir(), "Wartung lesen x_20251208-143015.csv");
+    const FileWriteResult r = WriteLinesCp1252(path, {"Halter;M\xC3\xBCller \xE2\x82\xAC", "Wagennummer;x", ""}, true);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(ReadBytes(path), "Halter;M\xFCller \x80\r\nWagennummer;x\r\n\r\n");
+
+    ASSERT_TRUE(WriteLinesCp1252(path, {}, true).ok);
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+TEST_F(ExportFolder, ReplacesAnExistingFile)
+{
+    const std::string path = ExportFilePath(Dir(), "f.csv");
+    for (bool removeFirst : {true, false}) {
+        std::ofstream(path, std::ios::binary) << "a much longer old content\r\n";
+        const FileWriteResult r = WriteLinesCp1252(path, {"neu"}, removeFirst);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(ReadBytes(path), "neu\r\n") << removeFirst;
+    }
+}
+
+TEST_F(ExportFolder, FailureIsAResult)
+{
+    // A missing folder.
+    const std::string missing = ExportFilePath((dir_ / "missing").string(), "f.csv");
+    FileWriteResult r = WriteLinesCp1252(missing, {"x"}, true);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(fs::exists(missing));
+
+    // The name is taken by a folder, empty or not: it is left alone.
+    fs::create_directories(dir_ / "taken" / "inside");
+    for (const fs::path& folder : {dir_ / "taken", dir_ / "taken" / "inside"})
+        for (bool removeFirst : {true, false}) {
+            r = WriteLinesCp1252(folder.string(), {"x"}, removeFirst);
+            EXPECT_FALSE(r.ok) << folder;
+            EXPECT_FALSE(r.error.empty());
+            EXPECT_TRUE(fs::is_directory(folder)) << folder;
+        }
+}
+
+TEST_F(ExportFolder, WagonNumberCannotLeaveTheFolder)
+{
+    for (const char* wagon : {"../evil", "..\\evil", "..", "/tmp/evil"}) {
+        const std::string name = MaintenanceFileName(ActionWordRead, wagon, "20251208-143015");
+        const std::string path = ExportFilePath(Dir(), name);
+        ASSERT_TRUE(WriteLinesCp1252(path, {"x"}, true).ok) << wagon;
+        EXPECT_EQ(fs::path(path).parent_path(), fs::path(Dir()).parent_path()) << wagon;
+        EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << wagon;
+    }
+    std::size_t outside = 0;
+    for (const auto& e : fs::directory_iterator(root_))
+        outside += e.path() != dir_;
+    EXPECT_EQ(outside, 0U);
+}
+
+TEST(ExportFiles, ResultMessageTexts)
+{
+    EXPECT_EQ(ResultMessageText(ResultMessageKind::SaveFailed, "/data/export/Wartung lesen x_1.csv"),
+              "Der Datensatz \r/data/export/Wartung lesen x_1.csv\r konnte nicht geschrieben werden!");
+    EXPECT_EQ(ResultMessageText(ResultMessageKind::UnexpectedError),
+              "Ein unerwarteter Fehler ist aufgetreten!\rDie Daten werden nicht exportiert.");
+    EXPECT_EQ(MaintenanceCaption, "Wartungsdaten");
+    EXPECT_EQ(LogbookCaption, "Fahrtenbuch");
+}
