@@ -185,6 +185,14 @@ void TComPort::ClearBuffer(bool input, bool output)
 {
     if (!Connected() || (!input && !output))
         return;
+    // Only bytes still queued are discarded on the transmit side. On a pseudo-terminal a
+    // transmit flush also drops bytes already handed to the other side but not yet read
+    // there: a write request followed at once by the next request's flush would be lost.
+    int unsent = 0;
+    if (output && (ioctl(impl_->fd, TIOCOUTQ, &unsent) != 0 || unsent == 0))
+        output = false;
+    if (!input && !output)
+        return;
     const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
     if (tcflush(impl_->fd, which) != 0)
         ThrowPortError(port_, "ClearBuffer", errno);

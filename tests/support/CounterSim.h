@@ -1,0 +1,99 @@
+// Runs odoline-counter-sim for a test or a benchmark: a counter on a pseudo-terminal,
+// reached as the port PortName() in the folder PortDir().
+//
+//   odoline::test::CounterSim sim(odoline::test::WagonFile("sample"));
+//   odoline::test::ScopedPortDir dir(sim.PortDir());   // ODOLINE_PORT_DIR for TComPort
+//   port.SetPort(sim.PortName());
+//
+// Every object has its own temporary folder (port link, state file), removed at the end.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace odoline::test {
+
+// tools/counter-sim/wagons in the source tree.
+std::filesystem::path WagonsDir();
+// A sample wagon by name: "sample" (365 logbook entries) or "full-logbook" (2191).
+std::filesystem::path WagonFile(std::string_view name);
+nlohmann::json LoadWagon(std::string_view name);
+
+struct CounterSimOptions {
+    int port = 3;                        // the link is COM<port>
+    bool pace = false;                   // take the time of a real 19200-baud line
+    std::optional<double> turnaroundMs;  // with pace; the simulator's default is 1
+    std::vector<std::string> faults;     // --fault SPECs, e.g. "no-reply:code=00C0:times=2"
+    std::vector<std::string> extraArgs;
+};
+
+class CounterSim {
+public:
+    // Starts the simulator on a copy of the wagon file and waits (up to 10 s) until it
+    // serves. An empty path starts the simulator's built-in default wagon. Throws
+    // std::runtime_error when it does not start.
+    explicit CounterSim(const std::filesystem::path& wagon, CounterSimOptions options = {});
+    // The same, with the state given as JSON (keys left out keep the default wagon's values).
+    explicit CounterSim(const nlohmann::json& state, CounterSimOptions options = {});
+    ~CounterSim();
+    CounterSim(const CounterSim&) = delete;
+    CounterSim& operator=(const CounterSim&) = delete;
+
+    int Port() const noexcept { return options_.port; }
+    std::string PortName() const { return "COM" + std::to_string(options_.port); }
+    const std::filesystem::path& PortDir() const noexcept { return dir_; }
+    std::filesystem::path LinkPath() const { return dir_ / PortName(); }
+    const std::filesystem::path& StateFile() const noexcept { return stateFile_; }
+    const std::string& SlavePath() const noexcept { return slavePath_; }
+    pid_t Pid() const noexcept { return pid_; }
+
+    // Replaces all faults (one SPEC each) and returns once the simulator applies them;
+    // the requests made before are served under the old faults. Throws
+    // std::runtime_error when the simulator refuses a SPEC (the old faults then stay).
+    void SetFaults(const std::vector<std::string>& specs);
+    // Returns once the simulator has served every request made before and saved its state.
+    void Sync();
+    // The state file after Sync.
+    nlohmann::json ReadState();
+    // Valid requests received since the start, by code ("00C0", "4000", "4001"), after Sync.
+    std::map<std::string, long> RequestCounts();
+    long RequestCount(std::string_view code);
+
+    // SIGTERM and wait. Returns the exit status (0 expected); later calls return it again.
+    int Stop();
+    bool Running() const noexcept { return pid_ > 0; }
+
+private:
+    void Start(const std::optional<nlohmann::json>& state, const std::filesystem::path& wagon);
+    void Launch(const std::optional<nlohmann::json>& state, const std::filesystem::path& wagon);
+    std::string Signal(int sig);  // sends sig, waits for the acknowledgement, returns its status
+    long AckCount() const;
+
+    CounterSimOptions options_;
+    std::filesystem::path dir_, stateFile_, controlFile_;
+    std::string slavePath_;
+    pid_t pid_ = -1;
+    int exitStatus_ = -1;
+};
+
+// Sets ODOLINE_PORT_DIR for this process while alive, then restores the old value.
+class ScopedPortDir {
+public:
+    explicit ScopedPortDir(const std::filesystem::path& dir);
+    ~ScopedPortDir();
+    ScopedPortDir(const ScopedPortDir&) = delete;
+    ScopedPortDir& operator=(const ScopedPortDir&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+}  // namespace odoline::test
