@@ -46,7 +46,7 @@ struct Connected {
     ScopedPortDir portDir;
     TComPort port;
     // The settle time after a write is not needed: the simulator serves requests in order.
-    TLinkIR232 link{port, LinkHooks{{}, [](std::chrono::milliseconds) {}}};
+    TLinkIR232 link{port, LinkHooks{{}, [](std::chrono::milliseconds) {}, {}}};
 };
 
 }  // namespace
