@@ -7,6 +7,7 @@
 
 #include "link/Checksum.h"
 
+#include <sys/prctl.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -466,5 +467,7 @@ int Main(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Paced replies are timed to the microsecond; the default 50 us timer slack would blur them.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     return odoline::sim::Main(argc, argv);
 }

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -165,6 +166,9 @@ void TComPort::Open() noexcept
     ioctl(fd, TIOCMBIC, &lines);
     tcflush(fd, TCIOFLUSH);
     impl_->fd = fd;
+    // A read ends 2 ms after the last byte; the default timer slack of 50 us would add
+    // 2.5 % to every exchange. The thread that opens the port is the one that talks on it.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 void TComPort::Close() noexcept
