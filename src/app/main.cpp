@@ -25,7 +25,10 @@ int main(int argc, char** argv)
         folders = SetupDataFolders(TStartupInputs::FromSystem(argc, argv));
     } catch (const EEnvironmentMissing& e) {
         std::fprintf(stderr, "odoline: %s\n", MessageText(e.what()).toLocal8Bit().constData());
-        TOdolineApplication::ShowErrorBox(MessageText(e.what()));
+        // Without a screen nobody could close the box; the message above is all there is.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+            TOdolineApplication::ShowErrorBox(MessageText(e.what()));
         return 2;
     }
     InitDataFolders(folders);

@@ -2,6 +2,7 @@
 
 #include "about/AboutBox.h"
 #include "mainwindow/Pictures.h"
+#include "mainwindow/SingleInstanceServer.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -316,6 +317,10 @@ TMainForm::~TMainForm()
 {
     qApp->removeEventFilter(this);
     core_->Screen.Unsubscribe(observerId_);
+    // The widgets read the model while they go; they go first.
+    for (QObject* child : children())
+        if (child->isWidgetType())
+            delete child;
 }
 
 QWidget* TMainForm::ToolBar() const
@@ -1032,6 +1037,7 @@ void TMainForm::BringToFront()
     show();
     raise();
     activateWindow();
+    qCInfo(lcInstance) << "main window raised";
     emit raiseRequestHandled();
 }
 

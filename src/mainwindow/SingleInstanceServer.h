@@ -6,10 +6,14 @@
 // reach nor raise ours.
 #pragma once
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 
 class QLocalServer;
+
+// "odoline.instance": requests between the copies (off unless QT_LOGGING_RULES enables it).
+Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 
 namespace odoline {
 
