@@ -456,11 +456,15 @@ QWidget* TMainForm::BuildWartung()
         g_sizes.push_back({b, 0, 0, 24, 22});
         rg->addWidget(b, n, 0);
         rg->addWidget(edit(s.RadsatzEdit(n), 96), n, 1);
-        rg->addWidget(edit(s.RadsRevEdit(n), 62), n, 2);
+        QLineEdit* rev = edit(s.RadsRevEdit(n), 0);
+        g_sizes.push_back({rev, 0, 0, 64, 0});
+        rg->addWidget(rev, n, 2);
         TStaticText* units[] = {&s.RadsRevUnit1, &s.RadsRevUnit2, &s.RadsRevUnit3,
                                 &s.RadsRevUnit4, &s.RadsRevUnit5, &s.RadsRevUnit6};
         rg->addWidget(text(*units[n - 1], 0), n, 3);
-        rg->addWidget(text(s.RadsKMText(n), 74), n, 4);
+        QLabel* km = text(s.RadsKMText(n), 0);
+        g_sizes.push_back({km, 0, 0, 84, 0});
+        rg->addWidget(km, n, 4);
     }
     rg->setColumnStretch(1, 1);
     rg->setRowStretch(7, 1);
@@ -472,6 +476,7 @@ QWidget* TMainForm::BuildWartung()
     g_layouts.push_back({kg, 5, 3});
     int r = 0;
     auto reading = [&](QWidget* caption, QWidget* value, QWidget* unit) {
+        g_sizes.push_back({value, 0, 0, 84, 0});  // room for "1.234.567,8", no more
         kg->addWidget(caption, r, 0);
         kg->addWidget(value, r, 1);
         if (unit)
@@ -501,8 +506,8 @@ QWidget* TMainForm::BuildWartung()
     kg->setColumnStretch(1, 1);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(rads, 11);
-    bottom->addWidget(kontroll, 8);
+    bottom->addWidget(rads, 1);  // the wheelset numbers get every pixel the readings leave
+    bottom->addWidget(kontroll, 0);
     v->addLayout(bottom);
     return wartung;
 }
