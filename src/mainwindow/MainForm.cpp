@@ -280,32 +280,29 @@ protected:
     }
 };
 
-namespace {
-
 // Sizes of the design (pixels at scale 1), applied again after ScaleToScreen.
-struct SizeRule {
-    QWidget* widget;
-    int minW = 0, minH = 0, fixW = 0, fixH = 0;
+struct TMainForm::TDesignSizes {
+    struct SizeRule {
+        QWidget* widget;
+        int minW = 0, minH = 0, fixW = 0, fixH = 0;
+    };
+    struct LayoutRule {
+        QLayout* layout;
+        int margin, spacing;
+    };
+    std::vector<SizeRule> sizes;
+    std::vector<LayoutRule> layouts;
 };
-struct LayoutRule {
-    QLayout* layout;
-    int margin, spacing;
-};
-std::vector<SizeRule> g_sizes;     // filled by BuildUi of the one main window
-std::vector<LayoutRule> g_layouts;
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 
 TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, QWidget* parent)
     : QWidget(parent), env_(std::make_unique<TQtEnvironment>(this)),
-      core_(std::make_unique<TMainFormCore>(*env_, preset, std::move(folders)))
+      core_(std::make_unique<TMainFormCore>(*env_, preset, std::move(folders))),
+      design_(std::make_unique<TDesignSizes>())
 {
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    g_sizes.clear();
-    g_layouts.clear();
     BuildUi();
     BindAll();
     resize(596, 742);
@@ -359,7 +356,7 @@ void TMainForm::BuildUi()
     auto* content = new QWidget(scrollBox_);
     content->setObjectName(QStringLiteral("ScrollContent"));
     auto* col = new QVBoxLayout(content);
-    g_layouts.push_back({col, 6, 6});
+    design_->layouts.push_back({col, 6, 6});
     col->addWidget(BuildWartung());
     col->addWidget(BuildFahrten(), 1);  // the logbook takes the height that is left
     scrollBox_->setWidget(content);
@@ -386,20 +383,20 @@ QWidget* TMainForm::BuildWartung()
     wartung->setFocusPolicy(Qt::ClickFocus);
     Bind(s.WartungGroupBox, wartung);
     auto* v = new QVBoxLayout(wartung);
-    g_layouts.push_back({v, 6, 6});
+    design_->layouts.push_back({v, 6, 6});
 
     auto group = [&](TControl& model, QWidget* field) {
         auto* box = new QGroupBox(Q(model.Text()));
         Bind(model, box);
         auto* l = new QHBoxLayout(box);
-        g_layouts.push_back({l, 5, 4});
+        design_->layouts.push_back({l, 5, 4});
         l->addWidget(field);
         return box;
     };
     auto edit = [&](TEdit& model, int minWidth) {
         auto* e = new QLineEdit;
         Bind(model, e);
-        g_sizes.push_back({e, minWidth, 0, 0, 0});
+        design_->sizes.push_back({e, minWidth, 0, 0, 0});
         return e;
     };
     auto combo = [&](TComboBox& model) {
@@ -407,19 +404,19 @@ QWidget* TMainForm::BuildWartung()
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         Bind(model, c);
-        g_sizes.push_back({c, 80, 0, 0, 0});
+        design_->sizes.push_back({c, 80, 0, 0, 0});
         return c;
     };
     auto picker = [&](TDatePicker& model) {
         auto* d = new TDateEdit(nullptr);
         Bind(model, d);
-        g_sizes.push_back({d, 118, 0, 0, 0});
+        design_->sizes.push_back({d, 118, 0, 0, 0});
         return d;
     };
     auto text = [&](TStaticText& model, int minWidth) {
         auto* l = new QLabel;
         Bind(model, l);
-        g_sizes.push_back({l, minWidth, 0, 0, 0});
+        design_->sizes.push_back({l, minWidth, 0, 0, 0});
         return l;
     };
 
@@ -431,7 +428,7 @@ QWidget* TMainForm::BuildWartung()
 
     // Maintenance levels: date above workshop.
     auto* levels = new QGridLayout;
-    g_layouts.push_back({levels, 0, 6});
+    design_->layouts.push_back({levels, 0, 6});
     levels->addWidget(group(s.GroupBox4, picker(s.LetzteILDTP)), 0, 0);
     levels->addWidget(group(s.GroupBox5, picker(s.LetzteIS1DTP)), 0, 1);
     levels->addWidget(group(s.GroupBox6, picker(s.LetzteIS2DTP)), 0, 2);
@@ -446,24 +443,24 @@ QWidget* TMainForm::BuildWartung()
     auto* rads = new QGroupBox(Q(s.GroupBox7.Text()));
     Bind(s.GroupBox7, rads);
     auto* rg = new QGridLayout(rads);
-    g_layouts.push_back({rg, 5, 3});
+    design_->layouts.push_back({rg, 5, 3});
     rg->addWidget(text(s.StaticText1, 0), 0, 1);
     rg->addWidget(text(s.StaticText2, 0), 0, 2, 1, 2);
     rg->addWidget(text(s.StaticText3, 0), 0, 4);
     for (int n = 1; n <= 6; ++n) {
         auto* b = new QToolButton;
         Bind(s.RadsBtn(n), b);
-        g_sizes.push_back({b, 0, 0, 24, 22});
+        design_->sizes.push_back({b, 0, 0, 24, 22});
         rg->addWidget(b, n, 0);
         rg->addWidget(edit(s.RadsatzEdit(n), 96), n, 1);
         QLineEdit* rev = edit(s.RadsRevEdit(n), 0);
-        g_sizes.push_back({rev, 0, 0, 64, 0});
+        design_->sizes.push_back({rev, 0, 0, 64, 0});
         rg->addWidget(rev, n, 2);
         TStaticText* units[] = {&s.RadsRevUnit1, &s.RadsRevUnit2, &s.RadsRevUnit3,
                                 &s.RadsRevUnit4, &s.RadsRevUnit5, &s.RadsRevUnit6};
         rg->addWidget(text(*units[n - 1], 0), n, 3);
         QLabel* km = text(s.RadsKMText(n), 0);
-        g_sizes.push_back({km, 0, 0, 84, 0});
+        design_->sizes.push_back({km, 0, 0, 84, 0});
         rg->addWidget(km, n, 4);
     }
     rg->setColumnStretch(1, 1);
@@ -473,10 +470,10 @@ QWidget* TMainForm::BuildWartung()
     auto* kontroll = new QGroupBox(Q(s.GroupBox8.Text()));
     Bind(s.GroupBox8, kontroll);
     auto* kg = new QGridLayout(kontroll);
-    g_layouts.push_back({kg, 5, 3});
+    design_->layouts.push_back({kg, 5, 3});
     int r = 0;
     auto reading = [&](QWidget* caption, QWidget* value, QWidget* unit) {
-        g_sizes.push_back({value, 0, 0, 84, 0});  // room for "1.234.567,8", no more
+        design_->sizes.push_back({value, 0, 0, 84, 0});  // room for "1.234.567,8", no more
         kg->addWidget(caption, r, 0);
         kg->addWidget(value, r, 1);
         if (unit)
@@ -489,7 +486,7 @@ QWidget* TMainForm::BuildWartung()
     reading(text(s.StaticText74, 0), text(s.BatterieText, 78), nullptr);
     auto* gauge = new TGaugeWidget(nullptr);
     Bind(s.BatteryStatusGauge, gauge);
-    g_sizes.push_back({gauge, 78, 18, 0, 0});
+    design_->sizes.push_back({gauge, 78, 18, 0, 0});
     reading(text(s.StaticText75, 0), gauge, nullptr);
     reading(text(s.StaticText76, 0), text(s.SerienNrText, 78), nullptr);
     reading(text(s.StaticText77, 0), text(s.MaxSpeedText, 78), text(s.StaticText6, 0));
@@ -518,7 +515,7 @@ QWidget* TMainForm::BuildFahrten()
     auto* box = new QGroupBox(Q(s.FahrtenGroupBox.Text()));
     Bind(s.FahrtenGroupBox, box);
     auto* v = new QVBoxLayout(box);
-    g_layouts.push_back({v, 5, 3});
+    design_->layouts.push_back({v, 5, 3});
 
     auto* status = new QLabel;
     Bind(s.FahrtenStatus, status);
@@ -534,7 +531,7 @@ QWidget* TMainForm::BuildFahrten()
     grid->setWordWrap(false);
     Bind(s.FahrtenGrid, grid);
     v->addWidget(grid, 1);
-    g_sizes.push_back({box, 0, 250, 0, 0});
+    design_->sizes.push_back({box, 0, 250, 0, 0});
     return box;
 }
 
@@ -961,7 +958,7 @@ void TMainForm::ApplyScale()
 {
     auto S = [this](int v) { return static_cast<int>(std::lround(v * scale_)); };
     setFont(WindowFont(S(13)));
-    for (const auto& r : g_sizes) {
+    for (const auto& r : design_->sizes) {
         if (r.minW)
             r.widget->setMinimumWidth(S(r.minW));
         if (r.minH)
@@ -971,7 +968,7 @@ void TMainForm::ApplyScale()
         if (r.fixH)
             r.widget->setFixedHeight(S(r.fixH));
     }
-    for (const auto& l : g_layouts) {
+    for (const auto& l : design_->layouts) {
         l.layout->setContentsMargins(S(l.margin), S(l.margin), S(l.margin), S(l.margin));
         l.layout->setSpacing(S(l.spacing));
     }

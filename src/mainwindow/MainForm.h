@@ -111,8 +111,10 @@ private:
     bool FilterKey(QObject* watched, QEvent* e);
     void ConnectScreens();
 
+    struct TDesignSizes;
     std::unique_ptr<TQtEnvironment> env_;
     std::unique_ptr<TMainFormCore> core_;
+    std::unique_ptr<TDesignSizes> design_;
     std::map<const TControl*, QWidget*> widgets_;
     int observerId_ = 0;
     bool syncing_ = false;
