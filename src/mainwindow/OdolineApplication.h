@@ -1,0 +1,21 @@
+// The application object: German locale and texts, and the general error handling.
+//
+// An exception that reaches the event loop (a port fault during a device operation, a
+// printing error) is shown in an error box with its message; the program goes on.
+#pragma once
+
+#include <QApplication>
+
+namespace odoline {
+
+class TOdolineApplication : public QApplication {
+    Q_OBJECT
+public:
+    TOdolineApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The error box of the general handler ("Fehler", the message, OK).
+    static void ShowErrorBox(const QString& message);
+};
+
+}  // namespace odoline

@@ -1,0 +1,37 @@
+// Process environment, executable path and the few file-system calls that the start-up and
+// the settings need. One backend file per OS.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace odoline {
+
+// The separator that every folder text of the program ends with.
+#ifdef _WIN32
+inline constexpr char PathDelim = '\\';
+#else
+inline constexpr char PathDelim = '/';
+#endif
+
+// The variable's value (possibly empty), or nothing when it is not set.
+std::optional<std::string> GetEnvironmentVariable(const std::string& name);
+
+// Full path of the running executable; empty when the system does not tell.
+std::string ExecutablePath();
+
+bool FileExists(const std::string& path);       // a file (not a folder) is there
+bool DirectoryExists(const std::string& path);
+// Creates the folder with all its missing parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& path);
+
+// Whole file as bytes. False when it does not exist or cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Creates or replaces the file with exactly these bytes. False with the system error
+// number in err when it cannot be created or written.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, int& err);
+
+// A short German text for a system error number, for messages to the user.
+std::string OsErrorText(int err);
+
+}  // namespace odoline

@@ -1,0 +1,77 @@
+// The preset file "OdolinePreset.prs": the program's settings as "KEY=value" lines.
+//
+// On disk the whole text (every line followed by CR LF) is scrambled character by
+// character and written as code page 1252 bytes without a byte-order mark. In memory it is
+// held as plain lines; every reader looks its key up in the current lines when it needs the
+// value, so an edit in the setup editor is in force at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace odoline {
+
+inline constexpr const char* PresetFileName = "OdolinePreset.prs";
+
+// Every 16-bit character code c becomes c XOR 0x10. Its own inverse.
+std::u16string ScrambleText(std::u16string_view text);
+// The same on UTF-8 text (converted to 16-bit codes and back).
+std::string ScrambleText(std::string_view utf8);
+
+// The twelve lines that a new preset starts with.
+const std::vector<std::string>& DefaultPresetLines();
+
+// The preset lines and the key lookup.
+class TPresetText {
+public:
+    std::vector<std::string> Lines;
+
+    // Value of the first line whose text before its first "=" equals key, letter case
+    // ignored; everything after that "=", unchanged. Empty when no line matches.
+    std::string Value(std::string_view key) const;
+    // Replaces the first line of key by "KEY=value", or appends it when there is none.
+    void SetValue(std::string_view key, std::string_view value);
+
+    // The whole text, every line followed by CR LF.
+    std::string Text() const;
+    void SetText(std::string_view text);
+    void Clear() { Lines.clear(); }
+    void LoadDefaults() { Lines = DefaultPresetLines(); }
+
+    // --- The keys as the program reads them ---
+    // COMPORT as an integer (leading blanks, sign, hexadecimal after $, x or 0x); 1 when
+    // empty or not a number (a trailing blank included). No range check: 0 stays 0.
+    int ComPort() const;
+    // MASTER equals "1" exactly.
+    bool MasterMode() const;
+    // BILDTASTEN equals "JA" exactly (upper case).
+    bool ShowBildTasten() const;
+    std::string MasterKennwort() const { return Value("MASTERKENNWORT"); }
+    std::string Zugangscode() const { return Value("ZUGANGSCODE"); }
+};
+
+// Outcome of a save; error is a German message for the user when ok is false.
+struct TPresetSaveResult {
+    bool ok = false;
+    std::string error;
+};
+
+// The preset as the setup editor holds it: the text plus the file it came from.
+class TPresetStore {
+public:
+    TPresetText PresetText;
+    std::string FileName;     // file of the last Reload
+    bool Scrambling = false;  // whether that file is scrambled
+
+    // Remembers both arguments. A missing file gives false and leaves PresetText as it was;
+    // otherwise PresetText becomes the file's text (byte-order mark honoured, else code page
+    // 1252), unscrambled when iScrambling, and the result is true.
+    bool Reload(const std::string& iFileName, bool iScrambling);
+
+    // Writes PresetText to FileName (scrambled when Scrambling), replacing the file.
+    // PresetText itself always stays plain, also after a failed save.
+    TPresetSaveResult Save() const;
+};
+
+}  // namespace odoline

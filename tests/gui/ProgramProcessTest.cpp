@@ -1,0 +1,132 @@
+// The program started as a real process: single instance per user and the fatal start-up
+// error.
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/odoline-proc-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        fs::create_directories(dir + "/home");
+        fs::create_directories(dir + "/run");
+        fs::create_directories(dir + "/ports");
+        chmod((dir + "/run").c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : started) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();  // by its own process id
+                if (!p->waitForFinished(5000)) {
+                    p->kill();
+                    p->waitForFinished(5000);
+                }
+            }
+            delete p;
+        }
+        fs::remove_all(dir);
+    }
+    QProcessEnvironment Env() const
+    {
+        QProcessEnvironment env;
+        env.insert("HOME", QString::fromStdString(dir + "/home"));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir + "/run"));
+        env.insert("ODOLINE_PORT_DIR", QString::fromStdString(dir + "/ports"));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_LOGGING_RULES", "odoline.instance.info=true;odoline.startup.info=true");
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        return env;
+    }
+    QProcess* Start(const QProcessEnvironment& env, QStringList args = {})
+    {
+        auto* p = new QProcess;
+        started.push_back(p);
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::SeparateChannels);
+        p->start(ODOLINE_EXE, args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+    // Waits until the process has written text on standard error; keeps what it read.
+    static bool WaitForStderr(QProcess* p, QByteArray& seen, const char* text, int timeoutMs)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!seen.contains(text)) {
+            if (t.elapsed() > timeoutMs || p->state() == QProcess::NotRunning)
+                return seen.contains(text);
+            p->waitForReadyRead(100);
+            seen += p->readAllStandardError();
+        }
+        return true;
+    }
+
+    std::string dir;
+    std::vector<QProcess*> started;
+};
+
+}  // namespace
+
+TEST_F(ProgramProcess, SecondStartRaisesTheFirstAndEndsWithZero)
+{
+    QProcess* first = Start(Env());
+    QByteArray firstErr;
+    ASSERT_TRUE(WaitForStderr(first, firstErr, "main window shown", 20000)) << firstErr.constData();
+
+    QProcess* second = Start(Env());
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(second->readAllStandardError().contains("main window shown"));
+
+    EXPECT_TRUE(WaitForStderr(first, firstErr, "main window raised", 10000)) << firstErr.constData();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    // The data folders, named after the program's folder.
+    const std::string app = fs::path(ODOLINE_EXE).parent_path().filename().string();
+    EXPECT_TRUE(fs::is_directory(dir + "/home/.config/" + app));
+    EXPECT_TRUE(fs::is_directory(dir + "/home/Documents/" + app + "/Export/Archiv"));
+    EXPECT_FALSE(fs::exists(dir + "/home/Documents/" + app + "/Help"));
+}
+
+TEST_F(ProgramProcess, AnotherUsersRuntimeFolderDoesNotBlock)
+{
+    // Another user has another runtime folder: a copy there starts its own window.
+    QProcess* first = Start(Env());
+    QByteArray firstErr;
+    ASSERT_TRUE(WaitForStderr(first, firstErr, "main window shown", 20000)) << firstErr.constData();
+    fs::create_directories(dir + "/run2");
+    chmod((dir + "/run2").c_str(), 0700);
+    QProcessEnvironment env = Env();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir + "/run2"));
+    QProcess* other = Start(env);
+    QByteArray otherErr;
+    EXPECT_TRUE(WaitForStderr(other, otherErr, "main window shown", 20000)) << otherErr.constData();
+    EXPECT_FALSE(firstErr.contains("raise request received"));
+}
+
+TEST_F(ProgramProcess, MissingVariableIsFatalAndCreatesNoFolder)
+{
+    QProcessEnvironment env = Env();
+    env.remove("HOME");
+    QProcess* p = Start(env);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_NE(p->exitCode(), 0);
+    const QByteArray err = p->readAllStandardError();
+    EXPECT_TRUE(err.contains("Umgebungsvariable APPDATA")) << err.constData();
+    EXPECT_TRUE(fs::is_empty(dir + "/home"));
+    EXPECT_TRUE(fs::is_empty(dir + "/run")) << "the single-instance check has not run";
+}
