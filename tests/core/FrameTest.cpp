@@ -62,7 +62,7 @@ TEST(ClosedPort, EveryCommandFailsAtOnceWithoutSending)
 {
     TComPort port;  // never opened
     int calls = 0;
-    TLinkIR232 link(port, {[&] { ++calls; }, [&](std::chrono::milliseconds) { ++calls; }});
+    TLinkIR232 link(port, {[&] { ++calls; }, [&](std::chrono::milliseconds) { ++calls; }, {}});
     int a = 0, b = 0;
     float f = 0;
     std::string s;
