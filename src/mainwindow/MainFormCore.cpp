@@ -27,7 +27,7 @@ bool MainFormKeyAllowed(char32_t ch)
 }
 
 TMainFormCore::TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders)
-    : Link(Serial1), Env(env), Preset(preset), Folders(std::move(folders))
+    : Link(Serial1), Env(env), Preset(preset), Folders(std::move(folders)), Separators(SystemNumberSeparators())
 {
     // Creation: the device link lets the window system breathe before every request and
     // sleeps through the environment, so tests run on a fake clock.

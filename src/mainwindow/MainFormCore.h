@@ -12,6 +12,7 @@
 #include "mainwindow/ScreenModel.h"
 #include "mainwindow/WorkflowEnvironment.h"
 #include "platform/ComPort.h"
+#include "record/NumberFormat.h"
 #include "settings/Preset.h"
 
 #include <cstdint>
@@ -52,6 +53,7 @@ public:
     std::uint32_t StopZeit = 0;
     std::vector<std::string> Fahrtenbuch;    // logbook export lines
     std::vector<std::string> Wartungsdaten;  // maintenance export lines
+    NumberSeparators Separators;             // of the system's locale, fixed at creation
 
     // Reloads the preset file from UserDataDir and applies it: MasterMode, the enabled
     // groups and buttons, read-only fields, port name and speed (the port is neither opened

@@ -1,5 +1,7 @@
 #include "mainwindow/ScreenModel.h"
 
+#include "record/DeviceText.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -440,8 +442,9 @@ TScreenModel::TScreenModel()
       Timer(*this, "Timer", 1000),
       PortTimer(*this, "PortTimer", 3000)
 {
+    const auto& codes = WorkshopCodes();
     for (TComboBox* c : {&WerkstattILCombo, &WerkstattIS1Combo, &WerkstattIS2Combo}) {
-        c->SetItems({"-"});
+        c->SetItems(std::vector<std::string>(codes.begin(), codes.end()));
         c->SetItemIndex(0);
     }
     Rads1Btn.SetDown(true);

@@ -43,8 +43,8 @@ inline constexpr TColor ColourNeutral = 0xF0F0F0;  // untouched or edited by the
 inline constexpr TColor ColourWhite = 0xFFFFFF;
 inline constexpr TColor ColourNavy = 0x800000;     // the window's font colour
 
-// The date pickers' empty date and their range (1.1.1960 .. 31.12.2059).
-inline constexpr std::chrono::year_month_day EmptyDate{std::chrono::year{1960}, std::chrono::January,
+// The date pickers' range; the first day is the empty date (1.1.1960 .. 31.12.2059).
+inline constexpr std::chrono::year_month_day MinPickerDate{std::chrono::year{1960}, std::chrono::January,
                                                        std::chrono::day{1}};
 inline constexpr std::chrono::year_month_day MaxPickerDate{std::chrono::year{2059}, std::chrono::December,
                                                            std::chrono::day{31}};
@@ -173,7 +173,7 @@ public:
     // such as EmptyDateDisplayText, which is then shown instead of the date.
     const std::string& DisplayFormat() const noexcept { return format_; }
     void SetDisplayFormat(std::string_view format);
-    std::chrono::year_month_day MinDate() const noexcept { return EmptyDate; }
+    std::chrono::year_month_day MinDate() const noexcept { return MinPickerDate; }
     std::chrono::year_month_day MaxDate() const noexcept { return MaxPickerDate; }
 
 private:

@@ -1,0 +1,203 @@
+#include "mainwindow/ReadWorkflow.h"
+#include "WorkflowFixture.h"
+
+using namespace odoline;
+using namespace odoline::test;
+
+namespace {
+
+class ReadTest : public WorkflowFixture {};
+
+}  // namespace
+
+TEST_F(ReadTest, SampleWagonGivesTheExpectedFilesByteForByte)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(DatenLesenClick(*core));
+    const auto names = ExportFiles();
+    ASSERT_EQ(names, (std::vector<std::string>{"Fahrten lesen 338047952183_20261214-093005.csv",
+                                               "Wartung lesen 338047952183_20261214-093005.csv"}));
+    const std::filesystem::path expected = ODOLINE_EXPECTED_DIR;
+    for (const auto& name : names) {
+        if (std::getenv("ODOLINE_WRITE_EXPECTED"))
+            std::filesystem::copy_file(folders.ExportDir + name, expected / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(ExportFile(name), ReadBytes(expected / name)) << name;
+    }
+}
+
+TEST_F(ReadTest, ScreenAfterAGoodRead)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(DatenLesenClick(*core));
+    auto& s = core->Screen;
+    EXPECT_EQ(s.Caption.Text(), "Odoline - V" + core->Version + "  \xC2\xB7  Firmware - LLZ V2.1");
+    EXPECT_EQ(s.BesitzerEdit.Text(), "Elbtal G\xC3\xBCterwagen-Miete GmbH");
+    EXPECT_EQ(s.BesitzerEdit.Color(), ColourOk);
+    EXPECT_EQ(s.LetzteIS2DTP.DisplayFormat(), " dd.MM.yyyy");
+    EXPECT_EQ(DayNumberOf(s.LetzteIS2DTP.DateTime()), DayNumberOf(LocalDateTime(std::chrono::local_days(
+                                                          std::chrono::year{2021} / 9 / 29))));
+    EXPECT_TRUE(s.Rads2Btn.Down());
+    EXPECT_EQ(s.RadsKMText1.Text(), "230.051,2");  // 77.711,2 + 152340
+    EXPECT_EQ(s.LaufzeitText.Text(), " 1365:14");
+    EXPECT_EQ(s.NullZeitText.Text(), "08:15");
+    EXPECT_EQ(s.BatteryStatusGauge.Position(), 69);
+    EXPECT_EQ(s.FahrtenStatus.Text(), " 365 Tage im Fahrtenbuch gespeichert, noch 1826 Tage frei.");
+    EXPECT_EQ(s.FahrtenGrid.RowCount(), 368);  // header + 367 days
+    EXPECT_EQ(s.FahrtenGrid.Row(367), (std::vector<std::string>{"338047952183", "366", "77.711,2", "0", "14.12.26"}));
+    EXPECT_EQ(s.ActionBtn.Text(), "Ok (0s)");
+    EXPECT_EQ(s.ActionBtn.ImageIndex(), TScreenModel::PicResult);
+    EXPECT_TRUE(s.PortTimer.Enabled());
+    EXPECT_TRUE(s.LesenBtn.Enabled());
+    EXPECT_EQ(env.sleeps.back(), std::chrono::milliseconds(3000)) << "buttons come back after three seconds";
+    EXPECT_EQ(env.sounds, 1);
+    EXPECT_FALSE(core->IsGeandert);
+}
+
+TEST_F(ReadTest, LogbookDaysAreFilledInUpToToday)
+{
+    nlohmann::json state;
+    state["zeroingTime"] = {{"date", "01.03.15"}, {"weekday", 7}, {"time", "10:00:00"}};
+    state["logbook"] = nlohmann::json::array({{{"km", 120.0}, {"date", "03.03.15"}}});
+    Start(state);
+    env.now = LocalDateTime(std::chrono::local_days(std::chrono::year{2015} / 3 / 5)) + std::chrono::hours(12);
+    ASSERT_TRUE(DatenLesenClick(*core));
+    auto& s = core->Screen;
+    EXPECT_EQ(s.FahrtenStatus.Text(), " 1 Tage im Fahrtenbuch gespeichert, noch 2190 Tage frei.");
+    const std::vector<std::vector<std::string>> rows = {
+        {"01.03.15", "0", "0,0", "0"},   {"02.03.15", "1", "0,0", "0"}, {"03.03.15", "2", "120,0", "120,0"},
+        {"04.03.15", "3", "120,0", "0"}, {"05.03.15", "4", "120,0", "0"},
+    };
+    ASSERT_EQ(s.FahrtenGrid.RowCount(), 6);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = s.FahrtenGrid.Row(static_cast<int>(i) + 1);
+        EXPECT_EQ(row[4], rows[i][0]);
+        EXPECT_EQ(row[1], rows[i][1]);
+        EXPECT_EQ(row[2], rows[i][2]);
+        EXPECT_EQ(row[3], rows[i][3]);
+    }
+    EXPECT_EQ(core->Fahrtenbuch.front(), "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum");
+}
+
+// Reads that go wrong: what the screen shows, which files appear, what the user is told.
+TEST_F(ReadTest, FailedReads)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        nlohmann::json state;
+        bool ok;
+        std::vector<std::string> files;  // name prefixes, in order
+        const char* title;               // suffix after the version, or nullptr
+        const char* panel;
+        int messages;                    // kind-3 boxes
+    };
+    const char* firmwareTitle = "  \xC2\xB7  Firmware - LLZ V";
+    const Case cases[] = {
+        {"one field fails", {"no-reply:addr=4000"}, {}, false, {}, nullptr, "", 0},
+        {"firmware unanswered", {"no-reply:code=00C0"}, {}, false, {}, "  -  Lesefehler - ", "", 0},
+        {"firmware 1.7", {}, {{"firmware", {{"major", 1}, {"minor", 7}}}}, false, {}, "", "Fehler: Falsche Firmware Version!", 0},
+        {"firmware 0.9", {}, {{"firmware", {{"major", 0}, {"minor", 9}}}}, true, {"Fahrten", "Wartung"}, "", "", 0},
+        {"firmware 1.8", {}, {{"firmware", {{"major", 1}, {"minor", 8}}}}, true, {"Fahrten", "Wartung"}, "", "", 0},
+        {"firmware 2.0", {}, {{"firmware", {{"major", 2}, {"minor", 0}}}}, true, {"Fahrten", "Wartung"}, "", "", 0},
+        {"logbook entry fails", {"no-reply:code=00E0"}, {}, false, {"Wartung"}, nullptr, "", 0},
+        {"adapter pulled in the record", {"hangup:addr=4058"}, {}, false, {}, nullptr, "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        env = TFakeEnvironment();
+        nlohmann::json state = c.state.is_null() ? LoadWagon("sample") : c.state;
+        Start(state, CounterSimOptions{3, false, {}, c.faults, {}});
+        EXPECT_EQ(DatenLesenClick(*core), c.ok);
+        const auto files = ExportFiles();
+        ASSERT_EQ(files.size(), c.files.size());
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(files[i].rfind(c.files[i], 0), 0U) << files[i];
+        const std::string title = core->Screen.Caption.Text();
+        if (c.title && std::string(c.title).empty()) {
+            EXPECT_NE(title.find(firmwareTitle), std::string::npos) << title;
+        } else if (c.title) {
+            EXPECT_EQ(title, "Odoline - V" + core->Version + c.title);
+        }
+        EXPECT_EQ(core->Screen.SpacePanel.Text(), c.panel);
+        EXPECT_EQ(core->Screen.ActionBtn.Text(), std::string(c.ok ? "Ok" : "Fehler") + " (0s)");
+        EXPECT_EQ(static_cast<int>(env.messages.size()), c.messages);
+        for (const auto& m : env.messages) {
+            EXPECT_EQ(m.caption, "Wartungsdaten");
+            EXPECT_EQ(m.text, "Ein unerwarteter Fehler ist aufgetreten!\rDie Daten werden nicht exportiert.");
+        }
+        EXPECT_TRUE(core->Screen.LesenBtn.Enabled()) << "the read button always comes back";
+        EXPECT_TRUE(core->Screen.PortTimer.Enabled());
+    }
+}
+
+TEST_F(ReadTest, OneFailedFieldShowsDashOnRedAndTheReadGoesOn)
+{
+    Start(WagonFile("sample"), CounterSimOptions{3, false, {}, {"no-reply:addr=401E"}, {}});
+    EXPECT_FALSE(DatenLesenClick(*core));
+    auto& s = core->Screen;
+    EXPECT_EQ(s.LetzteILDTP.DisplayFormat(), "  --.--.----");
+    EXPECT_EQ(s.LetzteILDTP.Color(), ColourFailed);
+    EXPECT_EQ(s.WerkstattILCombo.Text(), "D-1473") << "the next field was still read";
+    EXPECT_EQ(s.KMText.Color(), ColourOk);
+    EXPECT_EQ(s.RadsKMText1.Text(), "0") << "derived values need a complete record";
+    EXPECT_EQ(s.SerienNrText.Text(), "2010-0001") << "shown only while everything succeeded";
+    EXPECT_EQ(s.FahrtenStatus.Text(), "-") << "no logbook after a failed field";
+}
+
+TEST_F(ReadTest, ReadAfterWriteAndUnwritableExportFolder)
+{
+    Start(WagonFile("sample"));
+    EXPECT_TRUE(ReadCounter(*core, TReadSender::SchreibenBtn));
+    EXPECT_EQ(ExportFiles(), std::vector<std::string>{"Wartung schreiben 338047952183_20261214-093005.csv"});
+    EXPECT_EQ(core->Fahrtenbuch.size(), 367U) << "the logbook is shown, without header";
+    EXPECT_EQ(core->Fahrtenbuch.front().rfind("\"338047952183\";0;", 0), 0U);
+
+    // The export folder is gone: both files are reported with their full names, the read
+    // itself succeeds.
+    std::filesystem::remove_all(folders.ExportDir);
+    EXPECT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+    ASSERT_EQ(env.messages.size(), 2U);
+    EXPECT_EQ(env.messages[0].caption, "Wartungsdaten");
+    EXPECT_EQ(env.messages[0].text, "Der Datensatz \r" + folders.ExportDir +
+                                        "Wartung lesen 338047952183_20261214-093005.csv\r konnte nicht geschrieben werden!");
+    EXPECT_FALSE(env.messages[0].ownedByMainWindow);
+    EXPECT_EQ(env.messages[1].caption, "Fahrtenbuch");
+}
+
+TEST_F(ReadTest, WagonNumberCannotLeaveTheExportFolder)
+{
+    for (const char* wagon : {"../../x/y", "..\\..\\win", "a:b*c?\"<>|", ".."}) {
+        SCOPED_TRACE(wagon);
+        TearDown();
+        nlohmann::json state = LoadWagon("sample");
+        std::string padded = wagon;
+        padded.resize(16, ' ');
+        state["record"]["Wagennummer"] = padded;
+        Start(state);
+        ASSERT_TRUE(DatenLesenClick(*core));
+        const auto files = ExportFiles();
+        ASSERT_EQ(files.size(), 2U) << "both files in the export folder itself";
+        for (const auto& f : files)
+            EXPECT_EQ(f.find_first_of("/\\:*?\"<>|"), std::string::npos) << f;
+    }
+}
+
+TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
+{
+    Start(WagonFile("sample"));
+    core->IsGeandert = true;
+    core->Screen.BesitzerEdit.SetText("bearbeitet");
+    EXPECT_FALSE(DatenLesenClick(*core));  // the fake answers No
+    ASSERT_EQ(env.questions.size(), 1U);
+    EXPECT_EQ(env.questions[0],
+              "Der Auslesevorgang wird die letzten Eingaben \xC3\xBC" "berschreiben!\r\rM\xC3\xB6" "chten Sie trotzdem fortfahren ?");
+    EXPECT_EQ(core->Screen.BesitzerEdit.Text(), "bearbeitet");
+    EXPECT_EQ(sim->RequestCounts().size(), 0U) << "nothing was sent";
+
+    core->Serial1.Close();
+    core->IsGeandert = false;
+    EXPECT_FALSE(DatenLesenClick(*core));
+    EXPECT_EQ(core->Screen.SpacePanel.Text(), "Fehler: \rKein Leseger\xC3\xA4t angeschlossen!");
+}

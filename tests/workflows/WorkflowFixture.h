@@ -1,0 +1,94 @@
+// A main window core without a window, on a fake clock, connected to the counter
+// simulator: the workflows run exactly as in the program.
+#pragma once
+
+#include "mainwindow/MainFormCore.h"
+#include "support/CounterSim.h"
+#include "support/FakeEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace odoline::test {
+
+class WorkflowFixture : public ::testing::Test {
+protected:
+    // Monday 14 December 2026, 09:30:05: two days after the sample wagon's last logbook day.
+    static LocalDateTime ReadMoment()
+    {
+        return LocalDateTime(std::chrono::local_days(std::chrono::year{2026} / 12 / 14)) + std::chrono::hours(9) +
+               std::chrono::minutes(30) + std::chrono::seconds(5);
+    }
+
+    void Start(const std::filesystem::path& wagon, CounterSimOptions options = {})
+    {
+        sim = std::make_unique<CounterSim>(wagon, std::move(options));
+        Connect();
+    }
+    void Start(const nlohmann::json& state, CounterSimOptions options = {})
+    {
+        sim = std::make_unique<CounterSim>(state, std::move(options));
+        Connect();
+    }
+
+    void Connect()
+    {
+        char tmpl[] = "/tmp/odoline-flow-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        folders.UserDataDir = (root / "data").string() + "/";
+        folders.ExportDir = (root / "export").string() + "/";
+        std::filesystem::create_directories(folders.UserDataDir);
+        std::filesystem::create_directories(folders.ExportDir);
+        portDir = std::make_unique<ScopedPortDir>(sim->PortDir());
+        env.now = ReadMoment();
+        store.PresetText.Lines = {"COMPORT=" + std::to_string(sim->Port()), "MASTER=1"};
+        core = std::make_unique<TMainFormCore>(env, store, folders);
+        core->Separators = {".", ","};
+        core->ApplyPreset();  // no preset file: the lines above stay in force
+        core->FormActivate();
+        ASSERT_TRUE(core->Serial1.Connected()) << core->Serial1.LastOpenError();
+    }
+
+    void TearDown() override
+    {
+        core.reset();
+        portDir.reset();
+        sim.reset();
+        if (!root.empty())
+            std::filesystem::remove_all(root);
+    }
+
+    // The export files, by name.
+    std::vector<std::string> ExportFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folders.ExportDir))
+            if (e.is_regular_file())
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string ExportFile(const std::string& name) const { return ReadBytes(folders.ExportDir + name); }
+    static std::string ReadBytes(const std::filesystem::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::unique_ptr<CounterSim> sim;
+    std::unique_ptr<ScopedPortDir> portDir;
+    TFakeEnvironment env;
+    TPresetStore store;
+    TDataFolders folders;
+    std::filesystem::path root;
+    std::unique_ptr<TMainFormCore> core;
+};
+
+}  // namespace odoline::test
