@@ -1,5 +1,7 @@
 #include "mainwindow/MainForm.h"
 
+#include "mainwindow/ReadWorkflow.h"
+
 #include "about/AboutBox.h"
 #include "mainwindow/Pictures.h"
 #include "mainwindow/SingleInstanceServer.h"
@@ -297,14 +299,22 @@ struct TMainForm::TDesignSizes {
 // ---------------------------------------------------------------------------------------
 
 TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, QWidget* parent)
-    : QWidget(parent), env_(std::make_unique<TQtEnvironment>(this)),
+    : TMainForm(preset, std::move(folders), std::make_unique<TQtEnvironment>(), parent)
+{
+}
+
+TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, std::unique_ptr<TQtEnvironment> env,
+                     QWidget* parent)
+    : QWidget(parent), env_(std::move(env)),
       core_(std::make_unique<TMainFormCore>(*env_, preset, std::move(folders))),
       design_(std::make_unique<TDesignSizes>())
 {
+    env_->SetMainWindow(this);
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildUi();
     BindAll();
+    commands.datenLesen = [this] { odoline::DatenLesenClick(*core_); };
     resize(596, 742);
     qApp->installEventFilter(this);  // the message hook: wheel and keys
     ConnectScreens();

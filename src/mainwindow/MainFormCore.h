@@ -54,6 +54,7 @@ public:
     std::vector<std::string> Fahrtenbuch;    // logbook export lines
     std::vector<std::string> Wartungsdaten;  // maintenance export lines
     NumberSeparators Separators;             // of the system's locale, fixed at creation
+    std::vector<std::string> SavedExportFiles;  // full names of the files the last read saved
 
     // Reloads the preset file from UserDataDir and applies it: MasterMode, the enabled
     // groups and buttons, read-only fields, port name and speed (the port is neither opened

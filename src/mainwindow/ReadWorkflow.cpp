@@ -195,6 +195,7 @@ public:
         s_.FahrtenStatus.SetText("-");
         s_.FahrtenGrid.SetRowCount(2);
         core_.Fahrtenbuch.clear();
+        core_.SavedExportFiles.clear();
 
         try {
             if (!ReadRecordAndReadings())
@@ -354,8 +355,7 @@ private:
 
         const std::string path = ExportFilePath(
             core_.Folders.ExportDir, MaintenanceFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
-        if (!WriteLinesCp1252(path, core_.Wartungsdaten, true).ok)
-            ShowResultMessage(core_, MaintenanceCaption, 1, path);
+        Save(path, core_.Wartungsdaten, true, MaintenanceCaption);
     }
 
     void ReadLogbook()
@@ -393,8 +393,16 @@ private:
         core_.Fahrtenbuch.insert(core_.Fahrtenbuch.begin(), LogbookHeaderLine());
         const std::string path =
             ExportFilePath(core_.Folders.ExportDir, LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
-        if (!WriteLinesCp1252(path, core_.Fahrtenbuch, false).ok)
-            ShowResultMessage(core_, LogbookCaption, 1, path);
+        Save(path, core_.Fahrtenbuch, false, LogbookCaption);
+    }
+
+    void Save(const std::string& path, const std::vector<std::string>& lines, bool removeExisting,
+              std::string_view caption)
+    {
+        if (WriteLinesCp1252(path, lines, removeExisting).ok)
+            core_.SavedExportFiles.push_back(path);
+        else
+            ShowResultMessage(core_, caption, 1, path);
     }
 
     TMainFormCore& core_;
