@@ -105,15 +105,17 @@ TEST(ScreenModel, ComboBoxItemsAndTypedText)
     TScreenModel m;
     auto& c = m.WerkstattILCombo;
     EXPECT_EQ(c.ItemIndex(), 0);
+    ASSERT_EQ(c.Items().size(), 51u) << "the workshop codes";
+    EXPECT_EQ(c.Text(), "-");
     const int i = c.AddItem("R4711");
     c.SetItemIndex(i);
     EXPECT_EQ(c.Text(), "R4711");
     c.SetText("X12");  // typed: no entry selected, the list stays
     EXPECT_EQ(c.ItemIndex(), -1);
-    EXPECT_EQ(c.Items().size(), 2u);
+    EXPECT_EQ(c.Items().size(), 52u);
     c.SetItemIndex(-1);
     EXPECT_EQ(c.Text(), "X12");
-    EXPECT_THROW(c.SetItemIndex(5), std::out_of_range);
+    EXPECT_THROW(c.SetItemIndex(52), std::out_of_range);
 }
 
 TEST(ScreenModel, GridRowsKeepCellsAndReportTheRow)
