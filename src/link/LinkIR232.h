@@ -108,6 +108,10 @@ public:
 
     TComPort& Port() noexcept { return port_; }
     void SetHooks(LinkHooks hooks);
+    void SetFrameObserver(std::function<void(bool sent, const Bytes& bytes)> observer)
+    {
+        hooks_.frameObserver = std::move(observer);
+    }
 
     // --- Frame layer ---
     // Senders do nothing when the port is closed. Code: four hexadecimal digits.

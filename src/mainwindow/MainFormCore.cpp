@@ -32,9 +32,21 @@ TMainFormCore::TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TD
     // Creation: the device link lets the window system breathe before every request and
     // sleeps through the environment, so tests run on a fake clock.
     LinkHooks hooks;
-    hooks.processMessages = [this] { Env.ProcessMessages(); };
+    hooks.processMessages = [this] { ProcessMessagesBetweenExchanges(); };
     hooks.sleep = [this](std::chrono::milliseconds ms) { Env.Sleep(ms); };
     Link.SetHooks(std::move(hooks));
+}
+
+void TMainFormCore::ProcessMessagesBetweenExchanges()
+{
+    // Called before every exchange, some hundred times a second in a logbook read: a
+    // repaint each time would cost more than the line itself.
+    const std::uint32_t now = Env.TickCountMs();
+    if (messagesProcessed_ && now - lastMessagesMs_ < ExchangeMessagesIntervalMs)
+        return;
+    messagesProcessed_ = true;
+    lastMessagesMs_ = now;
+    Env.ProcessMessages();
 }
 
 void TMainFormCore::ApplyPreset()

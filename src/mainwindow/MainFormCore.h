@@ -81,8 +81,15 @@ public:
     // The port name for a number: "COM" followed by the number in decimal.
     static std::string PortName(int com) { return "COM" + std::to_string(com); }
 
+    // During a device operation the window processes its messages at most this often
+    // (ten times a second): live to the eye, and cheap next to the line's own time.
+    static constexpr std::uint32_t ExchangeMessagesIntervalMs = 100;
+
 private:
     void ApplyColourScheme();
+    void ProcessMessagesBetweenExchanges();
+    bool messagesProcessed_ = false;
+    std::uint32_t lastMessagesMs_ = 0;
     bool activated_ = false;
     bool timerBusy_ = false;
 };

@@ -1,0 +1,125 @@
+// Window benchmark: the full read (2191 logbook entries) through the real main window,
+// offscreen, against the paced simulator; the cost of one logbook line appended to the
+// window's grid, from the first to the 6000th; and the peak memory.
+//
+//   QT_QPA_PLATFORM=offscreen gui_read_bench [--turnaround-ms T]
+#include "mainwindow/MainForm.h"
+#include "mainwindow/OdolineApplication.h"
+#include "mainwindow/ReadWorkflow.h"
+#include "support/CounterSim.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <sys/resource.h>
+
+using namespace odoline;
+using namespace odoline::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double PeakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    double turnaroundMs = 1;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (!std::strcmp(argv[i], "--turnaround-ms"))
+            turnaroundMs = std::atof(argv[i + 1]);
+    TOdolineApplication app(argc, argv);
+
+    char tmpl[] = "/tmp/odoline-bench-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 1;
+    const std::filesystem::path root = tmpl;
+    TDataFolders folders;
+    folders.UserDataDir = (root / "data").string() + "/";
+    folders.ExportDir = (root / "export").string() + "/";
+    std::filesystem::create_directories(folders.UserDataDir);
+    std::filesystem::create_directories(folders.ExportDir);
+
+    CounterSimOptions options;
+    options.pace = true;
+    options.turnaroundMs = turnaroundMs;
+    CounterSim sim(WagonFile("full-logbook"), options);
+    ScopedPortDir portDir(sim.PortDir());
+    TPresetStore store;
+    store.PresetText.Lines = {"COMPORT=" + std::to_string(sim.Port())};
+
+    int status = 0;
+    {
+        TMainForm form(store, folders);
+        form.show();
+        QTest::qWaitForWindowExposed(&form);
+        form.activateWindow();
+        QTest::qWait(50);
+        TMainFormCore& core = form.Core();
+        if (!core.Serial1.Connected()) {
+            std::fprintf(stderr, "port not open: %s\n", core.Serial1.LastOpenError().c_str());
+            return 1;
+        }
+        long exchanges = 0, bytes = 0;
+        core.Link.SetFrameObserver([&](bool sent, const Bytes& b) {
+            bytes += static_cast<long>(b.size());
+            if (sent)
+                ++exchanges;
+        });
+
+        // The read exactly as the read button runs it, without the 3 s button lock.
+        const auto t0 = Clock::now();
+        ShowOperationStatus(core, "lesen", true, false);
+        const bool ok = ReadCounter(core, TReadSender::LesenBtn);
+        ShowOperationStatus(core, "lesen", false, ok);
+        const double took = Seconds(Clock::now() - t0);
+        const double floor = static_cast<double>(bytes) * 10 / 19200 +
+                             static_cast<double>(exchanges) * (turnaroundMs + ComPortSettings::ReadIntervalMs) / 1000.0;
+        std::printf("window read: %ld exchanges, %zu logbook lines, %s\n", exchanges, core.Fahrtenbuch.size(),
+                    ok ? "all read" : "FAILED");
+        std::printf("peak memory after the read: %.1f MiB\n", PeakMiB());
+        std::printf("window read: %.3f s, floor %.3f s, ratio %.4f\n", took, floor, took / floor);
+        status = ok ? 0 : 1;
+        core.Link.SetFrameObserver({});
+
+        // Logbook lines into the window's grid, each followed by the repaint a device
+        // exchange lets happen.
+        core.Fahrtenbuch.clear();
+        core.Screen.FahrtenGrid.SetRowCount(2);
+        constexpr int Lines = 6000, Block = 500;
+        double first = 0, last = 0;
+        for (int start = 0; start < Lines; start += Block) {
+            const auto b0 = Clock::now();
+            for (int i = start; i < start + Block; ++i) {
+                AppendLogbookLine(core, "\"338047952183\";" + std::to_string(i) + ";77.711,2;0;13.12.26");
+                QApplication::processEvents();
+            }
+            const double perLineUs = Seconds(Clock::now() - b0) / Block * 1e6;
+            if (start == 0)
+                first = perLineUs;
+            last = perLineUs;
+            std::printf("logbook lines %5d..%5d: %.1f us per line\n", start + 1, start + Block, perLineUs);
+        }
+        std::printf("per appended line: first %d %.1f us, last %d %.1f us, ratio %.2f\n", Block, first, Block, last,
+                    last / first);
+        std::printf("peak memory after %d lines: %.1f MiB\n", Lines, PeakMiB());
+    }
+    std::filesystem::remove_all(root);
+    return status;
+}
