@@ -68,7 +68,8 @@ int main(int argc, char** argv)
     {
         TMainForm form(store, folders);
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        if (!QTest::qWaitForWindowExposed(&form))
+            return 1;
         form.activateWindow();
         QTest::qWait(50);
         TMainFormCore& core = form.Core();

@@ -45,6 +45,11 @@ struct ComPortSettings {
 // Resolves a port name ("COM3") to the device path the backend opens. On POSIX the name is
 // looked up in the port folder: $ODOLINE_PORT_DIR, or /dev when that is unset or empty.
 std::string ComPortDevicePath(const std::string& portName);
+// The port folder itself, with a trailing separator (POSIX only; empty on Windows).
+std::string ComPortFolder();
+
+// Why the last Open failed, coarse enough to tell the user what to do about it.
+enum class TOpenFailure { None, NotFound, Permission, InUse, Other };
 
 class TComPort {
 public:
@@ -82,6 +87,8 @@ public:
 
     // Why the last Open failed (empty after a successful open). For diagnostics only.
     const std::string& LastOpenError() const noexcept { return lastOpenError_; }
+    // The kind of that failure (None after a successful open).
+    TOpenFailure LastOpenFailure() const noexcept { return lastOpenFailure_; }
 
     struct Impl;
 
@@ -90,6 +97,7 @@ private:
     std::string port_ = "COM1";
     int baudRate_ = ComPortSettings::DefaultBaudRate;
     std::string lastOpenError_;
+    TOpenFailure lastOpenFailure_ = TOpenFailure::None;
 };
 
 }  // namespace odoline

@@ -49,12 +49,7 @@ std::string TPresetText::Value(std::string_view key) const
 
 void TPresetText::SetValue(std::string_view key, std::string_view value)
 {
-    std::string line = std::string(key) + "=" + std::string(value);
-    const int i = FindKeyLine(Lines, key);
-    if (i >= 0)
-        Lines[static_cast<std::size_t>(i)] = std::move(line);
-    else
-        Lines.push_back(std::move(line));
+    SetKeyLine(Lines, key, value);
 }
 
 std::string TPresetText::Text() const

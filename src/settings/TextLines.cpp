@@ -88,13 +88,28 @@ int FindKeyLine(const std::vector<std::string>& lines, std::string_view key)
     return -1;
 }
 
-std::string KeyValue(const std::vector<std::string>& lines, std::string_view key)
+std::optional<std::string> FindKeyValue(const std::vector<std::string>& lines, std::string_view key)
 {
     const int i = FindKeyLine(lines, key);
     if (i < 0)
-        return {};
+        return std::nullopt;
     const auto& line = lines[static_cast<std::size_t>(i)];
     return line.substr(line.find('=') + 1);
+}
+
+std::string KeyValue(const std::vector<std::string>& lines, std::string_view key)
+{
+    return FindKeyValue(lines, key).value_or(std::string());
+}
+
+void SetKeyLine(std::vector<std::string>& lines, std::string_view key, std::string_view value)
+{
+    std::string line = std::string(key) + "=" + std::string(value);
+    const int i = FindKeyLine(lines, key);
+    if (i >= 0)
+        lines[static_cast<std::size_t>(i)] = std::move(line);
+    else
+        lines.push_back(std::move(line));
 }
 
 }  // namespace odoline

@@ -2,6 +2,7 @@
 // Installation.ini. Texts are UTF-8 inside the program.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,11 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // or -1. A line without "=" never matches.
 int FindKeyLine(const std::vector<std::string>& lines, std::string_view key);
 
-// Everything after the first "=" of that line, unchanged; empty when no line matches.
+// Everything after the first "=" of that line, unchanged; nothing when no line matches.
+std::optional<std::string> FindKeyValue(const std::vector<std::string>& lines, std::string_view key);
+// The same, empty when no line matches.
 std::string KeyValue(const std::vector<std::string>& lines, std::string_view key);
+// Replaces the first line of key by key + "=" + value, or appends that line when none matches.
+void SetKeyLine(std::vector<std::string>& lines, std::string_view key, std::string_view value);
 
 }  // namespace odoline

@@ -79,12 +79,14 @@ TEST_F(PtyFixture, OpenCloseAndExclusive)
     second.SetPort("COM7");
     second.Open();
     EXPECT_FALSE(second.Connected()) << "the port is held exclusively";
+    EXPECT_EQ(second.LastOpenFailure(), TOpenFailure::InUse);
 
     port_.Close();
     port_.Close();
     EXPECT_FALSE(port_.Connected());
     second.Open();
     EXPECT_TRUE(second.Connected()) << "closing released the port: " << second.LastOpenError();
+    EXPECT_EQ(second.LastOpenFailure(), TOpenFailure::None);
 }
 
 TEST_F(PtyFixture, OpenNeverThrowsOnMissingOrBadPorts)
@@ -94,6 +96,7 @@ TEST_F(PtyFixture, OpenNeverThrowsOnMissingOrBadPorts)
         p.SetPort(name);
         p.Open();
         EXPECT_FALSE(p.Connected()) << name;
+        EXPECT_EQ(p.LastOpenFailure(), TOpenFailure::NotFound) << name;
     }
     // A regular file is no serial device.
     std::ofstream(dir_ / "COM8") << "x";
@@ -101,6 +104,7 @@ TEST_F(PtyFixture, OpenNeverThrowsOnMissingOrBadPorts)
     p.SetPort("COM8");
     p.Open();
     EXPECT_FALSE(p.Connected());
+    EXPECT_EQ(p.LastOpenFailure(), TOpenFailure::Other);
 }
 
 TEST_F(PtyFixture, SameNameKeepsPortOpenNewNameReopens)

@@ -100,14 +100,42 @@ struct TComPort::Impl {
     int fd = -1;
 };
 
-std::string ComPortDevicePath(const std::string& portName)
+std::string ComPortFolder()
 {
     const char* dir = std::getenv("ODOLINE_PORT_DIR");
     std::string folder = (dir && *dir) ? dir : "/dev";
     if (folder.back() != '/')
         folder += '/';
-    return folder + portName;
+    return folder;
 }
+
+std::string ComPortDevicePath(const std::string& portName)
+{
+    return ComPortFolder() + portName;
+}
+
+namespace {
+
+TOpenFailure OpenFailureOf(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+        return TOpenFailure::NotFound;
+    case EACCES:
+    case EPERM:
+        return TOpenFailure::Permission;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return TOpenFailure::InUse;
+    default:
+        return TOpenFailure::Other;
+    }
+}
+
+}  // namespace
 
 TComPort::TComPort() : impl_(std::make_unique<Impl>()) {}
 
@@ -127,9 +155,11 @@ void TComPort::Open() noexcept
     if (Connected())
         return;
     lastOpenError_.clear();
+    lastOpenFailure_ = TOpenFailure::None;
     // A port name with a path separator would leave the port folder.
     if (port_.empty() || port_.find('/') != std::string::npos) {
         lastOpenError_ = "invalid port name";
+        lastOpenFailure_ = TOpenFailure::NotFound;
         return;
     }
     const std::string path = ComPortDevicePath(port_);
@@ -139,10 +169,12 @@ void TComPort::Open() noexcept
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         lastOpenError_ = OsText(errno);
+        lastOpenFailure_ = OpenFailureOf(errno);
         return;
     }
     auto fail = [&](const char* what) {
         lastOpenError_ = std::string(what) + ": " + OsText(errno);
+        lastOpenFailure_ = OpenFailureOf(errno);
         ::close(fd);
     };
     if (!isatty(fd)) {
