@@ -6,10 +6,12 @@
 #include "mainwindow/NullstellungForm.h"
 #include "mainwindow/OdolineApplication.h"
 #include "mainwindow/QtEnvironment.h"
+#include "mainwindow/SetupCommand.h"
 #include "mainwindow/SingleInstanceServer.h"
 #include "platform/SingleInstance.h"
 #include "settings/Preset.h"
 #include "settings/SetupForm.h"
+#include "settings/SetupRules.h"
 
 #include <cstdio>
 
@@ -52,6 +54,12 @@ int main(int argc, char** argv)
     TNullstellungForm nullstellungForm(&mainForm);
     TTastaturForm tastaturForm(&mainForm);
     TSetupForm setupForm(preset, &mainForm);
+
+    TSetupUi setupUi;
+    setupUi.showEditor = [&] { setupForm.ShowModal(); };
+    mainForm.commands.setup = [&] {
+        Setup1Click(mainForm.Core(), setupForm.Core(), setupUi, LoadServiceWord(folders.AppDir + "Installation.ini"));
+    };
 
     TSingleInstanceServer server;
     if (held == TSingleInstanceLock::Result::Acquired && !socketPath.isEmpty())

@@ -1,10 +1,16 @@
-// The setup editor. Created once at start-up, last of the four long-lived windows; it shows
-// and edits the preset text held by TPresetStore.
+// The setup editor "Setup Editor": the preset text in a plain editor, the adapter search,
+// cancel and save. Created once at start-up, last of the four long-lived windows; shown
+// modally by the setup command.
 #pragma once
 
+#include "mainwindow/QtEnvironment.h"
+#include "mainwindow/SetupCommand.h"
 #include "settings/Preset.h"
 
 #include <QDialog>
+
+class QPlainTextEdit;
+class QToolButton;
 
 namespace odoline {
 
@@ -13,9 +19,36 @@ class TSetupForm : public QDialog {
 public:
     explicit TSetupForm(TPresetStore& preset, QWidget* parent = nullptr);
     TPresetStore& Preset() noexcept { return preset_; }
+    TSetupEditorCore& Core() noexcept { return core_; }
+
+    // Shows the current preset text and runs the editor modally. Accepted after a save,
+    // rejected after "Abbruch" or Escape.
+    int ShowModal();
+
+    QPlainTextEdit* Memo() const noexcept { return memo_; }
+    QToolButton* COMBtn() const noexcept { return comBtn_; }
+    QToolButton* AbbruchBtn() const noexcept { return abbruchBtn_; }
+    QToolButton* SpeichernBtn() const noexcept { return speichernBtn_; }
+
+public slots:
+    void COMBtnClick();
+    void AbbruchBtnClick();
+    void SpeichernBtnClick();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void ShowPresetText();
+
     TPresetStore& preset_;
+    TQtEnvironment env_;
+    TSetupEditorCore core_;
+    QPlainTextEdit* memo_ = nullptr;
+    QToolButton* comBtn_ = nullptr;
+    QToolButton* abbruchBtn_ = nullptr;
+    QToolButton* speichernBtn_ = nullptr;
+    bool showing_ = false;
 };
 
 }  // namespace odoline

@@ -57,6 +57,14 @@ class FakeSystem {
                        const std::string& interface = "")
     {
         const std::string slave = NewPty();
+        DescribeUsb(slave, product, interface);
+        Link(PortDir() / comName, slave);
+        return slave;
+    }
+
+    // Describes an existing terminal (the counter simulator's) as a USB serial adapter.
+    void DescribeUsb(const std::string& slave, const std::string& product, const std::string& interface = "")
+    {
         const int k = next_++;
         const fs::path dev = usbRoot_ / "usb1" / ("1-" + std::to_string(k));
         const fs::path intf = dev / ("1-" + std::to_string(k) + ":1.0");
@@ -72,8 +80,6 @@ class FakeSystem {
         Link(intf / "subsystem", Sys() / "bus/usb");
         Link(port / "subsystem", Sys() / "bus/usb-serial");
         AddTty(port, "ttyUSB" + std::to_string(k), slave);
-        Link(PortDir() / comName, slave);
-        return slave;
     }
 
     // A mainboard port (a pnp device behind the serial core), as ttyS ports look.
