@@ -1,7 +1,7 @@
 // The record screen model: what the main window shows, without Qt.
 //
 // Every control of the main window that a workflow reads or changes has an object here with
-// the spec'd name (WagenEdit, LetzteILDTP, WerkstattILCombo, Rads1Btn, BatteryStatusGauge,
+// the program's name for it (WagenEdit, LetzteILDTP, WerkstattILCombo, Rads1Btn, BatteryStatusGauge,
 // FahrtenGrid, ActionBtn, StatusBtn ...). It holds the control's state: text or caption,
 // background and font colour, enabled, read-only, visible, items, date and display format,
 // pressed button, gauge position, grid cells, timer interval. Every setter that changes
