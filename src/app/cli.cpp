@@ -1,20 +1,29 @@
 // odoline-cli: the program's workflows without a window.
 //
-//   odoline-cli read [--port N] [PQZN]
+//   odoline-cli read  [--port N] [PQZN]
+//   odoline-cli write [--port N] [--from FILE] [--set KEY=VALUE]... [PQZN]
+//   odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]
 //
-// Folders and preset as the program computes them; the read is the window's own read, on
-// the same screen model, and writes the same export files. Exit code 0 only when the read
-// was fully successful.
+// Folders and preset as the program computes them; each command runs the window's own
+// workflow on the same screen model and writes the same export files. There are no
+// questions on the way: what the command line says is the confirmation.
 #include "app/DataFolders.h"
 #include "mainwindow/MainFormCore.h"
 #include "mainwindow/ReadWorkflow.h"
+#include "mainwindow/WriteWorkflow.h"
+#include "mainwindow/ZeroingWorkflow.h"
 #include "record/Codepage1252.h"
+#include "record/Dates.h"
 #include "record/TextNumbers.h"
 #include "settings/Preset.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,20 +31,51 @@ using namespace odoline;
 
 namespace {
 
-enum ExitCode { ExitOk = 0, ExitReadFailed = 1, ExitUsage = 2, ExitNoPort = 3, ExitEnvironment = 4 };
+enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitNoPort = 3, ExitEnvironment = 4, ExitRefused = 5 };
 
 void Usage(std::ostream& out)
 {
-    out << "Aufruf: odoline-cli read [--port N] [PQZN]\n"
+    out << "Aufruf: odoline-cli read  [--port N] [PQZN]\n"
+           "        odoline-cli write [--port N] [--from DATEI] [--set SCHL\xC3\x9C" "SSEL=WERT]... [PQZN]\n"
+           "        odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]\n"
+           "\n"
            "  read        liest den Z\xC3\xA4hler am eingestellten Port aus und schreibt die Exportdateien\n"
+           "  write       schreibt Wartungsdaten in den Z\xC3\xA4hler, jeden Wert mit R\xC3\xBC" "cklesen:\n"
+           "              liest zuerst den Z\xC3\xA4hler wie \"read\", \xC3\xBC" "bernimmt die angegebenen Werte,\n"
+           "              schreibt dann den ganzen Datensatz wie \"Schreiben\" im Fenster und liest neu.\n"
+           "              Nicht angegebene Werte bleiben, wie der Z\xC3\xA4hler sie hat.\n"
+           "  --from DATEI  Zeilen \"Schl\xC3\xBCssel;Wert\" wie in der Exportdatei \"Wartung ...csv\"\n"
+           "              (eine solche Datei kann direkt dienen; Messwerte wie Kilometerstand,\n"
+           "              Laufzeit oder Bearbeiter darin werden \xC3\xBC" "bergangen)\n"
+           "  --set SCHL\xC3\x9C" "SSEL=WERT  ein Wert, nach der Datei angewandt; mehrfach m\xC3\xB6glich\n"
+           "              Schl\xC3\xBCssel: Halter, Wagennummer, LetzteIL, LetzteIS1, LetzteIS2 (TT.MM.JJ\n"
+           "              oder - f\xC3\xBCr kein Datum), WerkstattNrIL, WerkstattNrIS1, WerkstattNrIS2,\n"
+           "              Radsatznummer1..6, DifferenzRadsatz1/km..6/km, RadsatznummerLLZ (1..6),\n"
+           "              RadDMR (700..1000 oder 9999)\n"
+           "  zero        Nullstellung: Name speichern, Z\xC3\xA4hler nullen, neue Werte lesen\n"
+           "  --code CODE Zugangscode (ZUGANGSCODE der Voreinstellung); \"-\" liest ihn aus der\n"
+           "              ersten Zeile der Standardeingabe, damit er nicht in der Prozessliste steht\n"
+           "  --name NAME Bearbeiter, h\xC3\xB6" "chstens 8 Zeichen\n"
            "  --port N    Port COM<N> statt des Ports aus der Voreinstellung\n"
            "  PQZN        alle Datenordner im Programmordner\n"
-           "Exit-Code 0 nur, wenn alles gelesen und exportiert wurde.\n";
+           "\n"
+           "write und zero nur im Master-Modus (MASTER=1). Es gibt keine R\xC3\xBC" "ckfragen: die\n"
+           "Befehlszeile ist die Best\xC3\xA4tigung.\n"
+           "Exit-Code 0 nur, wenn alles gelungen ist; 1 Fehler am Z\xC3\xA4hler, 2 Aufruf, 3 kein\n"
+           "Leseger\xC3\xA4t, 4 Umgebung, 5 abgelehnt (Eingabe, Zugangscode, kein Master-Modus).\n";
 }
 
-std::string Mark(const TControl& c)
+// After a write a value is either confirmed (green), failed (red) or, when it was given but
+// not reached, still neutral.
+enum class TMarks { Read, Write };
+
+std::string Mark(const TControl& c, TMarks marks)
 {
-    return c.Color() == ColourFailed ? "   (Fehler)" : "";
+    if (c.Color() == ColourFailed)
+        return "   (Fehler)";
+    if (marks == TMarks::Write && c.Color() == ColourNeutral)
+        return "   (nicht geschrieben)";
+    return "";
 }
 
 std::string PickerText(const TDatePicker& p)
@@ -50,34 +90,36 @@ std::string PickerText(const TDatePicker& p)
     return buf;
 }
 
-void Line(const std::string& label, const std::string& value, const TControl& c)
+void Line(const std::string& label, const std::string& value, const TControl& c, TMarks marks = TMarks::Read)
 {
     std::string head = label + ":";
     head.append(22 - std::min<std::size_t>(22, Utf8Length(head)), ' ');  // width in characters
-    std::printf("  %s %s%s\n", head.c_str(), value.c_str(), Mark(c).c_str());
+    std::printf("  %s %s%s\n", head.c_str(), value.c_str(), Mark(c, marks).c_str());
 }
 
-void PrintRecord(const TMainFormCore& core)
+void PrintRecord(const TMainFormCore& core, TMarks marks = TMarks::Read)
 {
     const TScreenModel& s = core.Screen;
     std::printf("%s\n\nWartungsdaten\n", s.Caption.Text().c_str());
-    Line("Halter", s.BesitzerEdit.Text(), s.BesitzerEdit);
-    Line("Wagennummer", s.WagenEdit.Text(), s.WagenEdit);
+    Line("Halter", s.BesitzerEdit.Text(), s.BesitzerEdit, marks);
+    Line("Wagennummer", s.WagenEdit.Text(), s.WagenEdit, marks);
     const std::pair<const char*, const TDatePicker*> dates[] = {
         {"Letzte IL", &s.LetzteILDTP}, {"Letzte IS1", &s.LetzteIS1DTP}, {"Letzte IS2 / Neubau", &s.LetzteIS2DTP}};
     const TComboBox* workshops[] = {&s.WerkstattILCombo, &s.WerkstattIS1Combo, &s.WerkstattIS2Combo};
     const char* workshopLabels[] = {"Werkstatt Nr. IL", "Werkstatt Nr. IS1", "Werkstatt Nr. IS2"};
     for (int i = 0; i < 3; ++i) {
-        Line(dates[i].first, PickerText(*dates[i].second), *dates[i].second);
-        Line(workshopLabels[i], workshops[i]->Text(), *workshops[i]);
+        Line(dates[i].first, PickerText(*dates[i].second), *dates[i].second, marks);
+        Line(workshopLabels[i], workshops[i]->Text(), *workshops[i], marks);
     }
     std::printf("\nRadsatzdaten    %-18s %-16s %s\n", "Radsatznummer", "Revisionsstand", "Kilometerstand");
     for (int n = 1; n <= 6; ++n) {
         TScreenModel& m = const_cast<TScreenModel&>(s);
-        const bool failed = m.RadsatzEdit(n).Color() == ColourFailed || m.RadsRevEdit(n).Color() == ColourFailed;
+        std::string mark = Mark(m.RadsatzEdit(n), marks);
+        if (mark.empty())
+            mark = Mark(m.RadsRevEdit(n), marks);
         std::printf("  %s Radsatz %d  %-18s %-16s %s%s\n", m.RadsBtn(n).Down() ? "*" : " ", n,
                     m.RadsatzEdit(n).Text().c_str(), (m.RadsRevEdit(n).Text() + " km").c_str(),
-                    m.RadsKMText(n).Text().c_str(), failed ? "   (Fehler)" : "");
+                    m.RadsKMText(n).Text().c_str(), mark.c_str());
     }
     std::printf("  (* Radsatz mit LLZ)\n\nKontrollwerte\n");
     Line("Kilometerstand", s.KMText.Text() + " km", s.KMText);
@@ -88,34 +130,57 @@ void PrintRecord(const TMainFormCore& core)
     Line("Seriennummer", s.SerienNrText.Text(), s.SerienNrText);
     Line("Tempo max.", s.MaxSpeedText.Text() + " km/h", s.MaxSpeedText);
     Line("Temperatur max.", s.MaxTempText.Text() + " \xC2\xB0" "C", s.MaxTempText);
-    Line("Rad \xC3\x98", s.RadEdit.Text() + " mm", s.RadEdit);
+    Line("Rad \xC3\x98", s.RadEdit.Text() + " mm", s.RadEdit, marks);
     Line("Nullstellung", s.NullDatumText.Text() + " " + s.NullZeitText.Text(), s.NullDatumText);
     Line("Bearbeiter", s.BearbeiterText.Text(), s.BearbeiterText);
     std::printf("\nFahrtenbuch\n  %s\n  %zu Tage angezeigt\n", s.FahrtenStatus.Text().c_str(),
                 core.Fahrtenbuch.empty() ? std::size_t{0} : static_cast<std::size_t>(s.FahrtenGrid.RowCount() - 1));
 }
 
-int Read(const std::vector<std::string>& args, const char* argv0)
+void PrintResult(const TMainFormCore& core)
+{
+    if (!core.Screen.SpacePanel.Text().empty())
+        std::printf("\n%s\n", core.Screen.SpacePanel.Text().c_str());
+    std::printf("\n");
+    for (const auto& f : core.SavedExportFiles)
+        std::printf("Exportiert: %s\n", f.c_str());
+    std::printf("Ergebnis: %s\n", core.Screen.ActionBtn.Text().c_str());
+}
+
+// The main window's core without a window: folders, preset and port as at start-up.
+struct TSession {
+    TPresetStore preset;
+    THeadlessEnvironment env;
+    std::unique_ptr<TMainFormCore> core;
+};
+
+// Options every command takes: --port N and PQZN. The others of the command are left in
+// args. Returns an exit code when the session could not be set up.
+std::optional<int> OpenSession(TSession& session, std::vector<std::string>& args, const char* argv0)
 {
     std::optional<int> port;
-    std::vector<std::string> rest;
+    std::vector<std::string> own, startup;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--port" && i + 1 < args.size()) {
-            port = TryStrToInt(args[++i]);
+        if (args[i] == "--port") {
+            port = i + 1 < args.size() ? TryStrToInt(args[++i]) : std::nullopt;
             if (!port) {
                 std::cerr << "odoline-cli: --port braucht eine Zahl\n";
                 return ExitUsage;
             }
-        } else if (args[i] == "--help" || args[i] == "-h") {
-            Usage(std::cout);
-            return ExitOk;
+        } else if (args[i].rfind("--", 0) == 0 && i + 1 < args.size()) {
+            own.push_back(args[i]);
+            own.push_back(args[++i]);
+        } else if (args[i].rfind("--", 0) == 0) {
+            std::cerr << "odoline-cli: " << args[i] << " braucht einen Wert\n";
+            return ExitUsage;
         } else {
-            rest.push_back(args[i]);
+            startup.push_back(args[i]);
         }
     }
+    args = std::move(own);
 
     std::vector<char*> fakeArgv{const_cast<char*>(argv0)};
-    for (auto& a : rest)
+    for (auto& a : startup)
         fakeArgv.push_back(a.data());
     TDataFolders folders;
     try {
@@ -126,31 +191,340 @@ int Read(const std::vector<std::string>& args, const char* argv0)
     }
     InitDataFolders(folders);
 
-    TPresetStore preset;
-    THeadlessEnvironment env;
-    TMainFormCore core(env, preset, folders);
+    session.core = std::make_unique<TMainFormCore>(session.env, session.preset, folders);
+    TMainFormCore& core = *session.core;
     core.ApplyPreset();
     if (port)
-        preset.PresetText.SetValue("COMPORT", std::to_string(*port));
+        session.preset.PresetText.SetValue("COMPORT", std::to_string(*port));
     core.FormActivate();
     if (!core.Serial1.Connected()) {
         std::cerr << "Fehler: Kein Leseger\xC3\xA4t angeschlossen! (" << core.Serial1.Port() << ": "
                   << core.Serial1.LastOpenError() << ")\n";
         return ExitNoPort;
     }
+    return std::nullopt;
+}
 
+bool WantsHelp(const std::vector<std::string>& args)
+{
+    return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+int Read(std::vector<std::string> args, const char* argv0)
+{
+    if (WantsHelp(args)) {
+        Usage(std::cout);
+        return ExitOk;
+    }
+    TSession session;
+    if (const auto failed = OpenSession(session, args, argv0))
+        return *failed;
+    if (!args.empty()) {
+        std::cerr << "odoline-cli: unbekannte Option " << args.front() << "\n";
+        return ExitUsage;
+    }
+    TMainFormCore& core = *session.core;
     ShowOperationStatus(core, "lesen", true, false);
     const bool ok = ReadCounter(core, TReadSender::LesenBtn);
     ShowOperationStatus(core, "lesen", false, ok);
-
     PrintRecord(core);
-    if (!core.Screen.SpacePanel.Text().empty())
-        std::printf("\n%s\n", core.Screen.SpacePanel.Text().c_str());
-    std::printf("\n");
-    for (const auto& f : core.SavedExportFiles)
-        std::printf("Exportiert: %s\n", f.c_str());
-    std::printf("Ergebnis: %s\n", core.Screen.ActionBtn.Text().c_str());
-    return ok ? ExitOk : ExitReadFailed;
+    PrintResult(core);
+    return ok ? ExitOk : ExitFailed;
+}
+
+// --- write: values for the record on screen ---
+
+// A record value given on the command line or in a file, by its export file key.
+struct TRecordValue {
+    std::string key, value, origin;  // origin: where it came from, for messages
+};
+
+// Keys of the maintenance export file that are readings of the counter, not part of the
+// record the write stores: skipped, so that an export file can serve as input.
+bool IsReadingKey(std::string_view key)
+{
+    static const char* const keys[] = {"SerienNrLLZ", "Kilometerstand", "LetzteFahrt", "Laufzeit",
+                                       "TempoMax", "TemperaturMax", "Batterie", "Batteriedatum",
+                                       "Nullstellung Datum", "Nullstellung Uhrzeit", "Bearbeiter"};
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+// The text of a values file: UTF-8 (with or without byte-order mark) or, as the program's
+// own export files are, code page 1252.
+std::string FileText(const std::string& bytes)
+{
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+        return bytes.substr(3);
+    if (Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes)
+        return bytes;
+    return Cp1252ToUtf8(bytes);
+}
+
+bool ReadValuesFile(const std::string& path, std::vector<TRecordValue>& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "Fehler: Die Datei \"" << path << "\" kann nicht gelesen werden.\n";
+        return false;
+    }
+    std::ostringstream raw;
+    raw << in.rdbuf();
+    std::istringstream lines(FileText(raw.str()));
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        const auto sep = line.find(';');
+        const std::string origin = path + ", Zeile " + std::to_string(number);
+        if (sep == std::string::npos) {
+            std::cerr << "Fehler: " << origin << ": \"Schl\xC3\xBCssel;Wert\" erwartet.\n";
+            return false;
+        }
+        out.push_back({line.substr(0, sep), line.substr(sep + 1), origin});
+    }
+    return true;
+}
+
+// Puts one value on screen as typing it would: the control's new text on the neutral
+// background of an edited field. Returns a message when the value cannot be taken.
+std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
+{
+    TScreenModel& s = core.Screen;
+    auto text = [&](TControl& control, std::size_t fieldLength) -> std::optional<std::string> {
+        if (Utf8Length(v.value) > fieldLength)
+            return v.key + ": h\xC3\xB6" "chstens " + std::to_string(fieldLength) + " Zeichen";
+        control.SetText(v.value);
+        control.SetColor(ColourNeutral);
+        return std::nullopt;
+    };
+    auto numbered = [&](const char* prefix, const char* suffix) -> int {
+        const std::string p = prefix, sfx = suffix;
+        if (v.key.size() != p.size() + 1 + sfx.size() || v.key.rfind(p, 0) != 0 || !v.key.ends_with(sfx))
+            return 0;
+        const char n = v.key[p.size()];
+        return n >= '1' && n <= '6' ? n - '0' : 0;
+    };
+
+    if (v.key == "Halter")
+        return text(s.BesitzerEdit, 30);
+    if (v.key == "Wagennummer")
+        return text(s.WagenEdit, 16);
+    if (v.key == "WerkstattNrIL")
+        return text(s.WerkstattILCombo, 6);
+    if (v.key == "WerkstattNrIS1")
+        return text(s.WerkstattIS1Combo, 6);
+    if (v.key == "WerkstattNrIS2")
+        return text(s.WerkstattIS2Combo, 6);
+    if (v.key == "RadDMR") {
+        if (!WheelDiameterAccepted(v.value))
+            return "RadDMR: 700..1000 mm oder 9999";
+        return text(s.RadEdit, 4);
+    }
+    if (const int n = numbered("Radsatznummer", ""))
+        return text(s.RadsatzEdit(n), 16);
+    if (const int n = numbered("DifferenzRadsatz", "/km"))
+        return text(s.RadsRevEdit(n), 8);
+    if (v.key == "RadsatznummerLLZ") {
+        if (v.value.size() != 1 || v.value[0] < '1' || v.value[0] > '6')
+            return "RadsatznummerLLZ: eine Zahl von 1 bis 6";
+        s.RadsBtn(v.value[0] - '0').SetDown(true);
+        return std::nullopt;
+    }
+    const std::pair<const char*, TDatePicker*> dates[] = {
+        {"LetzteIL", &s.LetzteILDTP}, {"LetzteIS1", &s.LetzteIS1DTP}, {"LetzteIS2", &s.LetzteIS2DTP}};
+    for (const auto& [key, picker] : dates) {
+        if (v.key != key)
+            continue;
+        std::optional<int> day = v.value == "-" ? std::optional<int>(EmptyDate) : std::nullopt;
+        if (!day && v.value.size() == 8)
+            day = MaintenanceDateFromText(v.value, DayNumberOf(core.Env.Now()));
+        if (!day)
+            return v.key + ": ein Datum TT.MM.JJ (1960 bis 2059) oder - f\xC3\xBCr kein Datum";
+        picker->SetDateTime(LocalDateTimeOf(*day));
+        picker->SetDisplayFormat(*day == EmptyDate ? "  --.--.----" : DateDisplayFormat);
+        picker->SetColor(ColourNeutral);
+        return std::nullopt;
+    }
+    if (IsReadingKey(v.key))
+        return std::nullopt;
+    return "unbekannter Schl\xC3\xBCssel \"" + v.key + "\"";
+}
+
+// Checks every value against a scratch record, so that nothing is sent when one is wrong.
+bool CheckValues(const std::vector<TRecordValue>& values)
+{
+    THeadlessEnvironment env;
+    TPresetStore preset;
+    TMainFormCore scratch(env, preset, TDataFolders{});
+    bool ok = true;
+    for (const auto& v : values) {
+        if (const auto problem = Enter(scratch, v)) {
+            std::cerr << "Fehler: " << v.origin << ": " << *problem << "\n";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+int Write(std::vector<std::string> args, const char* argv0)
+{
+    if (WantsHelp(args)) {
+        Usage(std::cout);
+        return ExitOk;
+    }
+    TSession session;
+    if (const auto failed = OpenSession(session, args, argv0))
+        return *failed;
+    TMainFormCore& core = *session.core;
+
+    std::vector<TRecordValue> fromFile, fromOptions;
+    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--from") {
+            if (!ReadValuesFile(args[i + 1], fromFile))
+                return ExitUsage;
+        } else if (args[i] == "--set") {
+            const auto eq = args[i + 1].find('=');
+            if (eq == std::string::npos) {
+                std::cerr << "odoline-cli: --set braucht SCHL\xC3\x9C" "SSEL=WERT\n";
+                return ExitUsage;
+            }
+            fromOptions.push_back({args[i + 1].substr(0, eq), args[i + 1].substr(eq + 1), "--set"});
+        } else {
+            std::cerr << "odoline-cli: unbekannte Option " << args[i] << "\n";
+            return ExitUsage;
+        }
+    }
+    std::vector<TRecordValue> values = std::move(fromFile);
+    values.insert(values.end(), fromOptions.begin(), fromOptions.end());
+    if (values.empty()) {
+        std::cerr << "odoline-cli: write braucht --from DATEI oder --set SCHL\xC3\x9C" "SSEL=WERT\n";
+        return ExitUsage;
+    }
+    if (!CheckValues(values))
+        return ExitRefused;
+    if (!core.MasterMode) {
+        std::cerr << "Fehler: Schreiben ist nur im Master-Modus erlaubt (MASTER=1 in der Voreinstellung).\n";
+        return ExitRefused;
+    }
+
+    // As in the window: read first, so that the values not given stay as the counter has them.
+    ShowOperationStatus(core, "lesen", true, false);
+    const bool readOk = ReadCounter(core, TReadSender::LesenBtn);
+    ShowOperationStatus(core, "lesen", false, readOk);
+    if (!readOk) {
+        PrintRecord(core);
+        PrintResult(core);
+        std::cerr << "Fehler: Der Z\xC3\xA4hler konnte nicht vollst\xC3\xA4ndig gelesen werden; es wurde nichts "
+                     "geschrieben.\n";
+        return ExitFailed;
+    }
+    for (const auto& v : values)
+        Enter(core, v);
+    core.IsGeandert = true;
+
+    bool ok = false;
+    try {
+        ok = DatenSchreibenExecute(core);
+    } catch (const EComPortError& e) {
+        PrintRecord(core, TMarks::Write);
+        PrintResult(core);
+        std::cerr << "Fehler: " << e.what() << '\n';
+        return ExitFailed;
+    }
+    PrintRecord(core, TMarks::Write);
+    PrintResult(core);
+    return ok ? ExitOk : ExitFailed;
+}
+
+// --- zero ---
+
+// The zeroing dialog filled in from the command line.
+class TCommandLineDialog : public INullstellungDialog {
+public:
+    TCommandLineDialog(std::string code, std::string name) : code_(std::move(code)), name_(std::move(name)) {}
+    TNullstellungAnswer Execute(const std::string& zugangscode) override
+    {
+        return {NullstellungOkResult(code_, zugangscode, name_), code_, name_};
+    }
+
+private:
+    std::string code_, name_;
+};
+
+int Zero(std::vector<std::string> args, const char* argv0)
+{
+    if (WantsHelp(args)) {
+        Usage(std::cout);
+        return ExitOk;
+    }
+    TSession session;
+    std::optional<std::string> code, name;
+    // The options are checked before the port is touched.
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "--code")
+            code = args[i + 1];
+        else if (args[i] == "--name")
+            name = args[i + 1];
+    }
+    if (!code || !name) {
+        std::cerr << "odoline-cli: zero braucht --code und --name\n";
+        return ExitUsage;
+    }
+    if (*code == "-") {
+        std::string line;
+        std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        code = line;
+    }
+    if (const auto failed = OpenSession(session, args, argv0))
+        return *failed;
+    for (std::size_t i = 0; i < args.size(); i += 2) {
+        if (args[i] != "--code" && args[i] != "--name") {
+            std::cerr << "odoline-cli: unbekannte Option " << args[i] << "\n";
+            return ExitUsage;
+        }
+    }
+    TMainFormCore& core = *session.core;
+    if (!core.MasterMode) {
+        std::cerr << "Fehler: Die Nullstellung ist nur im Master-Modus erlaubt (MASTER=1 in der Voreinstellung).\n";
+        return ExitRefused;
+    }
+
+    TCommandLineDialog dialog(*code, *name);
+    TZeroingResult result = TZeroingResult::Failed;
+    std::string portError;
+    try {
+        result = NullBtnClick(core, dialog);
+    } catch (const EComPortError& e) {
+        portError = e.what();
+    }
+    if (result == TZeroingResult::NotRun) {
+        // As in the dialog: no word on which of the two was wrong.
+        std::cerr << "Fehler: Zugangscode oder Bearbeiter nicht g\xC3\xBCltig; keine Nullstellung.\n";
+        return ExitRefused;
+    }
+    if (result == TZeroingResult::Refused)
+        return ExitRefused;
+
+    const TScreenModel& s = core.Screen;
+    std::printf("Nullstellung\n");
+    Line("Bearbeiter", s.BearbeiterText.Text(), s.BearbeiterText);
+    Line("Kilometerstand", s.KMText.Text() + " km", s.KMText);
+    Line("Letzte Fahrt", s.KMDateText.Text(), s.KMDateText);
+    Line("Laufzeit", s.LaufzeitText.Text(), s.LaufzeitText);
+    Line("Tempo max.", s.MaxSpeedText.Text() + " km/h", s.MaxSpeedText);
+    Line("Temperatur max.", s.MaxTempText.Text() + " \xC2\xB0" "C", s.MaxTempText);
+    Line("Nullstellung", s.NullDatumText.Text(), s.NullDatumText);
+    PrintResult(core);
+    if (!portError.empty()) {
+        std::cerr << "Fehler: " << portError << '\n';
+        return ExitFailed;
+    }
+    return result == TZeroingResult::Ok ? ExitOk : ExitFailed;
 }
 
 }  // namespace
@@ -167,6 +541,10 @@ int main(int argc, char** argv)
     try {
         if (command == "read")
             return Read(args, argv[0]);
+        if (command == "write")
+            return Write(args, argv[0]);
+        if (command == "zero")
+            return Zero(args, argv[0]);
         if (command == "--help" || command == "-h") {
             Usage(std::cout);
             return ExitOk;
@@ -174,7 +552,7 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         // A port error that reached the top (adapter pulled out): reported, never silent.
         std::cerr << "Fehler: " << e.what() << '\n';
-        return ExitReadFailed;
+        return ExitFailed;
     }
     std::cerr << "odoline-cli: unbekannter Befehl \"" << command << "\"\n";
     Usage(std::cerr);

@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     TPresetStore preset;
     TMainForm mainForm(preset, folders);
     TNullstellungForm nullstellungForm(&mainForm);
+    mainForm.SetNullstellungDialog(&nullstellungForm);
     TTastaturForm tastaturForm(&mainForm);
     TSetupForm setupForm(preset, &mainForm);
 

@@ -1,6 +1,7 @@
 #include "mainwindow/MainForm.h"
 
 #include "mainwindow/ReadWorkflow.h"
+#include "mainwindow/WriteWorkflow.h"
 
 #include "about/AboutBox.h"
 #include "mainwindow/Pictures.h"
@@ -315,6 +316,11 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, std::unique_ptr
     BuildUi();
     BindAll();
     commands.datenLesen = [this] { odoline::DatenLesenClick(*core_); };
+    commands.datenSchreiben = [this] { odoline::DatenSchreibenExecute(*core_); };
+    commands.nullstellung = [this] {
+        if (nullstellungDialog_)
+            odoline::NullBtnClick(*core_, *nullstellungDialog_);
+    };
     resize(596, 742);
     qApp->installEventFilter(this);  // the message hook: wheel and keys
     ConnectScreens();

@@ -8,6 +8,7 @@
 
 #include "mainwindow/MainFormCore.h"
 #include "mainwindow/QtEnvironment.h"
+#include "mainwindow/ZeroingWorkflow.h"
 
 #include <QWidget>
 
@@ -50,6 +51,9 @@ public:
     double ScaleFactor() const noexcept { return scale_; }
     // A second copy asked for the window.
     void BringToFront();
+    // The zeroing dialog that NullBtn opens; it lives as long as the window (start-up
+    // creates it after the window). Without one, NullBtn does nothing.
+    void SetNullstellungDialog(INullstellungDialog* dialog) { nullstellungDialog_ = dialog; }
 
     // The widget that shows a model control (by the control's name), or nullptr.
     QWidget* WidgetOf(const std::string& controlName) const;
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<TQtEnvironment> env_;
     std::unique_ptr<TMainFormCore> core_;
     std::unique_ptr<TDesignSizes> design_;
+    INullstellungDialog* nullstellungDialog_ = nullptr;
     std::map<const TControl*, QWidget*> widgets_;
     int observerId_ = 0;
     bool syncing_ = false;

@@ -202,6 +202,19 @@ TEST(CounterSimulator, ZeroingRestartsCountersAndLogbook)
     EXPECT_EQ(state["maxSpeed"], 103) << "not part of the zeroing";
 }
 
+TEST(CounterSimulator, ZeroingThatKeepsTheRunningTime)
+{
+    Connected c(WagonFile("sample"), CounterSimOptions{3, false, {}, {"keep-running-time"}, {}});
+    ASSERT_TRUE(c.link.ZeroCounter("08.12.25114:30:15")) << "the kilometres are still zeroed";
+    std::uint32_t minutes = 0;
+    ASSERT_TRUE(c.link.ReadRunningTime(minutes));
+    EXPECT_EQ(minutes, LoadWagon("sample")["runningTime"].get<std::uint32_t>());
+    const json state = c.sim.ReadState();
+    EXPECT_EQ(state["kilometres"], 0.0);
+    EXPECT_EQ(state["zeroingTime"]["date"], "08.12.25");
+    EXPECT_EQ(state["logbook"].size(), 1U);
+}
+
 TEST(CounterSimulator, ServesAClientThatClosesAndReopens)
 {
     Connected c(WagonFile("sample"));

@@ -54,6 +54,42 @@ protected:
         ASSERT_TRUE(core->Serial1.Connected()) << core->Serial1.LastOpenError();
     }
 
+    // Stops the simulator (it saves its state file) and starts a new one from that file, with
+    // a new core connected to it: what a counter keeps when nobody talks to it.
+    void RestartFromStateFile()
+    {
+        ASSERT_EQ(sim->Stop(), 0);
+        const auto saved = root / "state-after-stop.json";
+        std::filesystem::copy_file(sim->StateFile(), saved, std::filesystem::copy_options::overwrite_existing);
+        core.reset();
+        portDir.reset();
+        sim = std::make_unique<CounterSim>(saved);
+        portDir = std::make_unique<ScopedPortDir>(sim->PortDir());
+        core = std::make_unique<TMainFormCore>(env, store, folders);
+        core->Separators = {".", ","};
+        core->ApplyPreset();
+        core->FormActivate();
+        ASSERT_TRUE(core->Serial1.Connected()) << core->Serial1.LastOpenError();
+    }
+
+    // Counts the request frames sent from now on, and those sent while any of the read,
+    // write and zeroing buttons was enabled (a second operation could have started then).
+    void WatchCommandLock()
+    {
+        LinkHooks hooks;
+        hooks.processMessages = [this] { env.ProcessMessages(); };
+        hooks.sleep = [this](std::chrono::milliseconds ms) { env.Sleep(ms); };
+        hooks.frameObserver = [this](bool sent, const Bytes& bytes) {
+            if (!sent)
+                return;
+            sentFrames.push_back(bytes);
+            const auto& s = core->Screen;
+            if (s.LesenBtn.Enabled() || s.SchreibenBtn.Enabled() || s.NullBtn.Enabled())
+                ++framesWhileUnlocked;
+        };
+        core->Link.SetHooks(std::move(hooks));
+    }
+
     void TearDown() override
     {
         core.reset();
@@ -89,6 +125,8 @@ protected:
     TDataFolders folders;
     std::filesystem::path root;
     std::unique_ptr<TMainFormCore> core;
+    std::vector<Bytes> sentFrames;  // with WatchCommandLock
+    int framesWhileUnlocked = 0;
 };
 
 }  // namespace odoline::test

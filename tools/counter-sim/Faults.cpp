@@ -17,6 +17,7 @@ const std::pair<const char*, FaultKind> KindNames[] = {
     {"refuse-handshake", FaultKind::RefuseHandshake},
     {"write-not-stored", FaultKind::WriteNotStored},
     {"write-altered", FaultKind::WriteAltered},
+    {"keep-running-time", FaultKind::KeepRunningTime},
     {"hangup", FaultKind::Hangup},
 };
 

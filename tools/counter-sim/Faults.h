@@ -4,6 +4,7 @@
 //   kinds  no-reply, bad-checksum, wrong-length, stall, noise   (on requests that get a reply)
 //          refuse-handshake                                     (on "000C")
 //          write-not-stored, write-altered                      (on writes after a handshake)
+//          keep-running-time                                    (on zeroings after a handshake)
 //          hangup                                               (on any request)
 //   keys   code=XXXX   only requests with this code (hexadecimal)
 //          addr=XXXX   only block requests of the block at this even address (read and write)
@@ -31,6 +32,7 @@ enum class FaultKind {
     RefuseHandshake,
     WriteNotStored,
     WriteAltered,
+    KeepRunningTime,  // a zeroing that leaves the running time as it was
     Hangup,
 };
 

@@ -285,7 +285,7 @@ bool CounterEngine::Write(const Request& r, WriteMode mode)
         s.inspectionLine = data;
         break;
     case cmd::Zeroing:
-        Zero({data[0], data[1], data[2], data[3], data[4], data[5], data[6]});
+        Zero({data[0], data[1], data[2], data[3], data[4], data[5], data[6]}, mode == WriteMode::KeepRunningTime);
         break;
     default:
         std::copy(data.begin(), data.end(), s.memory.begin() + (r.code - 1 - MemoryStart));
@@ -294,11 +294,12 @@ bool CounterEngine::Write(const Request& r, WriteMode mode)
     return true;
 }
 
-void CounterEngine::Zero(const std::array<std::uint8_t, 7>& stamp)
+void CounterEngine::Zero(const std::array<std::uint8_t, 7>& stamp, bool keepRunningTime)
 {
     // The logbook starts again with the zeroing day at 0.0 km, so it is never empty.
     state_.kilometres = 0;
-    state_.runningTime = 0;
+    if (!keepRunningTime)
+        state_.runningTime = 0;
     state_.zeroingTime = stamp;
     state_.logbook = {LogEntry{0.0, ShortDate{stamp[0], stamp[1], stamp[2]}}};
 }

@@ -36,8 +36,9 @@ private:
     Bytes buffer_;
 };
 
-// How a write request is carried out; faults choose the two other ways.
-enum class WriteMode { Store, Ignore, Alter };
+// How a write request is carried out; faults choose the other ways. KeepRunningTime
+// matters to a zeroing only: it stores like Store but leaves the running time.
+enum class WriteMode { Store, Ignore, Alter, KeepRunningTime };
 
 // What a request did to the counter.
 struct Answer {
@@ -61,7 +62,7 @@ public:
 private:
     std::optional<Bytes> Read(const Request& request) const;
     bool Write(const Request& request, WriteMode mode);
-    void Zero(const std::array<std::uint8_t, 7>& stamp);
+    void Zero(const std::array<std::uint8_t, 7>& stamp, bool keepRunningTime);
 
     CounterState& state_;
     bool armed_ = false;

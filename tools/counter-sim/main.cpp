@@ -67,7 +67,8 @@ void Usage(std::ostream& out)
            "\n"
            "Fault SPEC: kind[:code=XXXX|:addr=XXXX][:times=N][:ms=N][:reply=TEXT]\n"
            "  kinds: no-reply, bad-checksum, wrong-length, stall (ms=, default 20), noise,\n"
-           "         refuse-handshake (reply=, default 'no'), write-not-stored, write-altered, hangup\n";
+           "         refuse-handshake (reply=, default 'no'), write-not-stored, write-altered, hangup,\n"
+           "         keep-running-time (a zeroing that leaves the running time)\n";
 }
 
 [[noreturn]] void UsageError(const std::string& why)
@@ -242,9 +243,11 @@ private:
         WriteMode mode = WriteMode::Store;
         std::optional<std::string> refusal;
         if (engine_.IsAcceptedWrite(r)) {
-            fault = faults_.Take(r, {FaultKind::WriteNotStored, FaultKind::WriteAltered});
+            fault = faults_.Take(r, {FaultKind::WriteNotStored, FaultKind::WriteAltered, FaultKind::KeepRunningTime});
             if (fault)
-                mode = fault->kind == FaultKind::WriteNotStored ? WriteMode::Ignore : WriteMode::Alter;
+                mode = fault->kind == FaultKind::WriteNotStored ? WriteMode::Ignore
+                       : fault->kind == FaultKind::WriteAltered ? WriteMode::Alter
+                                                                : WriteMode::KeepRunningTime;
         } else if (r.code == 0x000C) {
             fault = faults_.Take(r, {FaultKind::RefuseHandshake});
             if (fault)

@@ -1,0 +1,342 @@
+#include "mainwindow/ReadWorkflow.h"
+#include "mainwindow/WriteWorkflow.h"
+#include "record/Dates.h"
+#include "WorkflowFixture.h"
+
+#include <array>
+#include <functional>
+#include <map>
+
+using namespace odoline;
+using namespace odoline::test;
+using nlohmann::json;
+
+namespace {
+
+std::string Pad(std::string text, std::size_t len)
+{
+    text.resize(std::max(len, text.size()), ' ');
+    return text;
+}
+
+int Day(int y, int m, int d)
+{
+    return DayNumber({y, m, d});
+}
+
+// A maintenance record that differs from the sample wagon in every value.
+struct Record {
+    std::string halter = "Nordbahn Logistik AG";
+    std::string wagen = "318054471120";
+    int il = Day(2026, 5, 12), is1 = Day(2025, 2, 14), is2 = Day(2025, 11, 3);
+    std::string wil = "D-5501", wis1 = "D-5502", wis2 = "D-5503";
+    std::array<std::string, 6> wheelsets = {"RS 25 30001-1", "RS 25 30001-2", "RS 25 30001-3",
+                                            "RS 25 30001-4", "RS 25 30001-5", "RS 25 30001-6"};
+    std::array<std::string, 6> offsets = {"10001", "10002", "10003", "10004", "10005", "10006"};
+    int llz = 5;
+    std::string diameter = "880";
+
+    // Puts the record on screen as a user would type it.
+    void Enter(TScreenModel& s) const
+    {
+        s.BesitzerEdit.SetText(halter);
+        s.WagenEdit.SetText(wagen);
+        s.LetzteILDTP.SetDateTime(LocalDateTimeOf(il));
+        s.LetzteIS1DTP.SetDateTime(LocalDateTimeOf(is1));
+        s.LetzteIS2DTP.SetDateTime(LocalDateTimeOf(is2));
+        s.WerkstattILCombo.SetText(wil);
+        s.WerkstattIS1Combo.SetText(wis1);
+        s.WerkstattIS2Combo.SetText(wis2);
+        for (int n = 1; n <= 6; ++n) {
+            s.RadsatzEdit(n).SetText(wheelsets[n - 1]);
+            s.RadsRevEdit(n).SetText(offsets[n - 1]);
+        }
+        s.RadsBtn(llz).SetDown(true);
+        s.RadEdit.SetText(diameter);
+    }
+};
+
+// One row of the write: the control coloured by it and whether the counter's state holds
+// the row's new value.
+struct Row {
+    TControl* control;
+    std::function<bool(const json&)> stored;
+};
+
+std::vector<Row> Rows(TScreenModel& s, const Record& r)
+{
+    auto field = [](const char* key, const std::string& text, std::size_t len) {
+        return [key, want = Pad(text, len)](const json& st) { return st["record"][key] == want; };
+    };
+    std::vector<Row> rows = {
+        {&s.BesitzerEdit, field("Halter", r.halter, 30)},
+        {&s.WagenEdit, field("Wagennummer", r.wagen, 16)},
+        {&s.LetzteILDTP, field("IL-Datum", FormatShortDate(r.il), 8)},
+        {&s.WerkstattILCombo, field("IL-Werkstatt", r.wil, 6)},
+        {&s.LetzteIS1DTP, field("IS1-Datum", FormatShortDate(r.is1), 8)},
+        {&s.WerkstattIS1Combo, field("IS1-Werkstatt", r.wis1, 6)},
+        {&s.LetzteIS2DTP, field("IS2-Datum", FormatShortDate(r.is2), 8)},
+        {&s.WerkstattIS2Combo, field("IS2-Werkstatt", r.wis2, 6)},
+        {&s.LetzteIS2DTP, [want = "  IS2 " + FormatShortDate(r.is2)](const json& st) {
+             return st["inspectionLine"] == want;
+         }},
+    };
+    // Keys in static storage: the checks keep pointers to them.
+    static const char* const wheelsetKeys[] = {"Radsatznummer1", "Radsatznummer2", "Radsatznummer3",
+                                               "Radsatznummer4", "Radsatznummer5", "Radsatznummer6"};
+    static const char* const offsetKeys[] = {"DifferenzRadsatz1/km", "DifferenzRadsatz2/km", "DifferenzRadsatz3/km",
+                                             "DifferenzRadsatz4/km", "DifferenzRadsatz5/km", "DifferenzRadsatz6/km"};
+    for (int n = 1; n <= 6; ++n)
+        rows.push_back({&s.RadsatzEdit(n), field(wheelsetKeys[n - 1], r.wheelsets[n - 1], 16)});
+    rows.push_back({nullptr, field("RadsatznummerLLZ", std::to_string(r.llz), 2)});
+    rows.push_back({&s.RadsatzEdit(r.llz), [want = Pad("   " + r.wheelsets[r.llz - 1], 21)](const json& st) {
+                        return st["wheelsetLine"] == want;
+                    }});
+    for (int n = 1; n <= 6; ++n)
+        rows.push_back({&s.RadsRevEdit(n), field(offsetKeys[n - 1], r.offsets[n - 1], 8)});
+    rows.push_back({&s.RadEdit, [want = std::stoi(r.diameter)](const json& st) { return st["wheelDiameter"] == want; }});
+    return rows;
+}
+
+class WriteTest : public WorkflowFixture {
+protected:
+    void ExpectButtonsBack()
+    {
+        EXPECT_TRUE(core->Screen.LesenBtn.Enabled());
+        EXPECT_TRUE(core->Screen.SchreibenBtn.Enabled());
+        EXPECT_TRUE(core->Screen.NullBtn.Enabled());
+        EXPECT_TRUE(core->Screen.PortTimer.Enabled());
+        ASSERT_FALSE(env.sleeps.empty());
+        EXPECT_EQ(env.sleeps.back(), std::chrono::milliseconds(3000)) << "buttons come back after three seconds";
+    }
+};
+
+}  // namespace
+
+TEST_F(WriteTest, EditedRecordIsInTheCounterAfterARestart)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+    std::filesystem::remove_all(folders.ExportDir);
+    std::filesystem::create_directories(folders.ExportDir);
+
+    Record r;
+    r.is1 = EmptyDate;
+    r.Enter(core->Screen);
+    core->IsGeandert = true;
+    WatchCommandLock();
+    ASSERT_TRUE(DatenSchreibenExecute(*core));
+
+    EXPECT_GT(sentFrames.size(), 100U);
+    EXPECT_EQ(framesWhileUnlocked, 0) << "no other device command could start during the write";
+    ExpectButtonsBack();
+    EXPECT_FALSE(core->IsGeandert);
+    EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Ok (", 0), 0U) << core->Screen.ActionBtn.Text();
+
+    // The read after the write stored its maintenance file under "schreiben ", no logbook file.
+    const auto files = ExportFiles();
+    ASSERT_EQ(files, std::vector<std::string>{"Wartung schreiben 318054471120_20261214-093005.csv"});
+    const std::string file = ExportFile(files[0]);
+    for (const std::string line : {"Halter;Nordbahn Logistik AG\r\n", "Wagennummer;318054471120\r\n",
+                                   "RadsatznummerLLZ;5\r\n", "LetzteIL;12.05.26\r\n", "LetzteIS1;-\r\n",
+                                   "WerkstattNrIS2;D-5503\r\n", "RadDMR;880\r\n", "DifferenzRadsatz6/km;10006\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line;
+
+    RestartFromStateFile();
+    env.questions.clear();
+    ASSERT_TRUE(DatenLesenClick(*core));
+    EXPECT_TRUE(env.questions.empty()) << "nothing left unsaved, so no question";
+    auto& s = core->Screen;
+    EXPECT_EQ(s.BesitzerEdit.Text(), r.halter);
+    EXPECT_EQ(s.WagenEdit.Text(), r.wagen);
+    EXPECT_EQ(DayNumberOf(s.LetzteILDTP.DateTime()), r.il);
+    EXPECT_EQ(DayNumberOf(s.LetzteIS1DTP.DateTime()), EmptyDate);
+    EXPECT_EQ(s.LetzteIS1DTP.DisplayFormat(), "  --.--.--");
+    EXPECT_EQ(DayNumberOf(s.LetzteIS2DTP.DateTime()), r.is2);
+    EXPECT_EQ(s.WerkstattILCombo.Text(), r.wil);
+    EXPECT_EQ(s.WerkstattIS1Combo.Text(), r.wis1);
+    EXPECT_EQ(s.WerkstattIS2Combo.Text(), r.wis2);
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_EQ(s.RadsatzEdit(n).Text(), r.wheelsets[n - 1]);
+        EXPECT_EQ(s.RadsRevEdit(n).Text(), r.offsets[n - 1]);
+    }
+    EXPECT_EQ(s.PressedWheelset(), r.llz);
+    EXPECT_EQ(s.RadEdit.Text(), r.diameter);
+    const json state = sim->ReadState();
+    EXPECT_EQ(state["wheelsetLine"], Pad("   RS 25 30001-5", 21));
+    EXPECT_EQ(state["inspectionLine"], "  IS2 03.11.25");
+}
+
+// Values as the counter receives them.
+TEST_F(WriteTest, ValuesAsWritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Record&)> edit;
+        std::function<void(const json&)> check;
+    };
+    const Case cases[] = {
+        {"diameter 9999 is written as the number", [](Record& r) { r.diameter = "9999"; },
+         [](const json& st) { EXPECT_EQ(st["wheelDiameter"], 9999); }},
+        {"Rads3Btn down", [](Record& r) { r.llz = 3; },
+         [](const json& st) {
+             EXPECT_EQ(st["record"]["RadsatznummerLLZ"], "3 ");
+             EXPECT_EQ(st["wheelsetLine"], Pad("   RS 25 30001-3", 21));
+         }},
+        {"empty dates", [](Record& r) { r.il = r.is1 = r.is2 = EmptyDate; },
+         [](const json& st) {
+             EXPECT_EQ(st["record"]["IL-Datum"], "01.01.60");
+             EXPECT_EQ(st["record"]["IS1-Datum"], "01.01.60");
+             EXPECT_EQ(st["record"]["IS2-Datum"], "01.01.60");
+             EXPECT_EQ(st["inspectionLine"], "  IS2 01.01.60");
+         }},
+        {"wheelset number with a trailing blank on a wheelset without the counter",
+         [](Record& r) { r.wheelsets[2] = "RS 77 00001-3 "; },
+         [](const json& st) { EXPECT_EQ(st["record"]["Radsatznummer3"], Pad("RS 77 00001-3", 16)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        env = TFakeEnvironment();
+        Start(WagonFile("sample"));
+        Record r;
+        c.edit(r);
+        r.Enter(core->Screen);
+        core->IsGeandert = true;
+        EXPECT_TRUE(DatenSchreibenExecute(*core));
+        EXPECT_FALSE(core->IsGeandert);
+        c.check(sim->ReadState());
+    }
+}
+
+// The write stops at its first unconfirmed value. Every row before it is green and in the
+// counter, the failed one is red, the later ones keep their colour and the counter keeps
+// their old values; the operation never ends as a success.
+TEST_F(WriteTest, EveryValueColouredByItsOwnWrite)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        std::function<void(Record&)> edit;
+        int failRow;  // 1..24
+        bool portError;
+    };
+    const Case cases[] = {
+        {"diameter 0905 is stored but never confirmed", {}, [](Record& r) { r.diameter = "0905"; }, 24, false},
+        {"wheelset number with a trailing blank carries the counter", {},
+         [](Record& r) {
+             r.llz = 2;
+             r.wheelsets[1] = "RS 77 00001-2 ";
+         },
+         17, false},
+        {"silent counter", {"no-reply"}, [](Record&) {}, 1, false},
+        {"stalled read-back of wheelset 1", {"stall:addr=4048"}, [](Record&) {}, 10, false},
+        {"wheelset with the counter not stored", {"write-not-stored:addr=40D8"}, [](Record&) {}, 16, false},
+        {"altered read-back of the wagon number", {"write-altered:addr=40DA"}, [](Record&) {}, 2, false},
+        {"adapter pulled at wheelset 1", {"hangup:addr=4048"}, [](Record&) {}, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        env = TFakeEnvironment();
+        Start(WagonFile("sample"), CounterSimOptions{3, false, {}, c.faults, {}});
+        Record r;
+        c.edit(r);
+        r.Enter(core->Screen);
+        core->IsGeandert = true;
+        if (c.portError) {
+            EXPECT_THROW(DatenSchreibenExecute(*core), EComPortError);
+        } else {
+            EXPECT_FALSE(DatenSchreibenExecute(*core));
+        }
+
+        EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U) << core->Screen.ActionBtn.Text();
+        EXPECT_FALSE(core->IsGeandert);
+        ExpectButtonsBack();
+        EXPECT_TRUE(ExportFiles().empty()) << "no read after a failed write";
+
+        const auto rows = Rows(core->Screen, r);
+        ASSERT_EQ(rows.size(), 24U);
+        std::map<const TControl*, TColor> expected;
+        for (const auto& row : rows)
+            if (row.control)
+                expected.emplace(row.control, ColourNeutral);
+        for (int i = 1; i <= c.failRow; ++i)
+            if (const TControl* ctl = rows[i - 1].control)
+                expected[ctl] = i < c.failRow ? ColourOk : ColourFailed;
+        for (const auto& [ctl, colour] : expected)
+            EXPECT_EQ(ctl->Color(), colour) << ctl->Name();
+        for (const TControl* ctl : core->Screen.Controls()) {
+            if (expected.count(ctl))
+                continue;
+            EXPECT_NE(ctl->Color(), ColourFailed) << ctl->Name() << " is no written control";
+        }
+
+        const json after = sim->ReadState();
+        for (int i = 1; i <= 24; ++i) {
+            if (i == c.failRow)
+                continue;
+            EXPECT_EQ(rows[i - 1].stored(after), i < c.failRow) << "row " << i;
+        }
+    }
+}
+
+TEST_F(WriteTest, DiameterAndPortChecksComeFirst)
+{
+    struct Case {
+        const char* diameter;
+        bool portOpen;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"699", true, DiameterMessage},
+        {"1001", true, DiameterMessage},
+        {"", true, DiameterMessage},
+        {"9x", true, DiameterMessage},
+        {"$3E8", true, DiameterMessage},
+        {"905", false, NoAdapterMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.diameter);
+        TearDown();
+        env = TFakeEnvironment();
+        Start(WagonFile("sample"));
+        if (!c.portOpen)
+            core->Serial1.Close();
+        Record r;
+        r.diameter = c.diameter;
+        r.Enter(core->Screen);
+        core->IsGeandert = true;
+        EXPECT_FALSE(DatenSchreibenExecute(*core));
+        ASSERT_EQ(env.messages.size(), 1U);
+        EXPECT_EQ(env.messages[0].text, c.message);
+        EXPECT_EQ(env.messages[0].caption, "Fehler");
+        EXPECT_EQ(env.messages[0].icon, TMessageIcon::Error);
+        EXPECT_TRUE(env.messages[0].ownedByMainWindow);
+        EXPECT_TRUE(sim->RequestCounts().empty()) << "nothing was sent";
+        EXPECT_TRUE(core->IsGeandert) << "the edits are still unsaved";
+        EXPECT_FALSE(core->Screen.ActionBtn.Visible());
+        EXPECT_TRUE(core->Screen.LesenBtn.Enabled());
+        EXPECT_TRUE(env.sleeps.empty());
+        EXPECT_EQ(core->Screen.RadEdit.Color(), ColourNeutral);
+    }
+}
+
+TEST_F(WriteTest, MarkWriteResultColoursOnlyValueControls)
+{
+    Start(WagonFile("sample"));
+    auto& s = core->Screen;
+    for (TControl* c : std::initializer_list<TControl*>{&s.BesitzerEdit, &s.WerkstattILCombo, &s.LetzteILDTP,
+                                                        &s.BearbeiterText}) {
+        EXPECT_TRUE(MarkWriteResult(true, *c));
+        EXPECT_EQ(c->Color(), ColourOk) << c->Name();
+        EXPECT_FALSE(MarkWriteResult(false, *c));
+        EXPECT_EQ(c->Color(), ColourFailed) << c->Name();
+    }
+    const TColor before = s.Rads1Btn.Color();
+    EXPECT_FALSE(MarkWriteResult(true, s.Rads1Btn));
+    EXPECT_EQ(s.Rads1Btn.Color(), before);
+    const TColor group = s.WartungGroupBox.Color();
+    EXPECT_FALSE(MarkWriteResult(true, s.WartungGroupBox));
+    EXPECT_EQ(s.WartungGroupBox.Color(), group);
+}

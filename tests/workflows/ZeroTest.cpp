@@ -1,0 +1,324 @@
+#include "mainwindow/ReadWorkflow.h"
+#include "mainwindow/ZeroingWorkflow.h"
+#include "WorkflowFixture.h"
+
+#include <optional>
+
+using namespace odoline;
+using namespace odoline::test;
+using nlohmann::json;
+using namespace std::chrono;
+
+namespace {
+
+// The zeroing dialog as a user fills it in: the two texts and the button that closes it.
+// Ok runs the dialog's own check against the code it was given.
+struct FakeDialog : INullstellungDialog {
+    std::string code;
+    std::string name = "Meier";
+    TModalResult press = TModalResult::Ok;  // Ok: the "Ok" button; Cancel; Abort (Escape)
+    std::vector<std::string> expectedCodes;  // the Zugangscode of each opening
+    std::function<void()> onConfirm;
+
+    TNullstellungAnswer Execute(const std::string& zugangscode) override
+    {
+        expectedCodes.push_back(zugangscode);
+        if (onConfirm)
+            onConfirm();
+        const TModalResult r = press == TModalResult::Ok ? NullstellungOkResult(code, zugangscode, name) : press;
+        return {r, code, name};
+    }
+};
+
+// The counter's "Bearbeiter" field as stored: padded to its 8 bytes.
+std::string Pad(std::string name)
+{
+    name.resize(std::max<std::size_t>(8, name.size()), ' ');
+    return name;
+}
+
+LocalDateTime At(int y, int m, int d, int hh, int mm, int ss)
+{
+    return LocalDateTime(local_days(year{y} / m / d)) + hours(hh) + minutes(mm) + seconds(ss);
+}
+
+class ZeroTest : public WorkflowFixture {
+protected:
+    void SetCode(const std::optional<std::string>& code)
+    {
+        if (code)
+            store.PresetText.SetValue("ZUGANGSCODE", *code);
+    }
+    void ExpectNothingHappened(const char* bearbeiterBefore)
+    {
+        EXPECT_TRUE(sim->RequestCounts().empty()) << "nothing was sent";
+        EXPECT_EQ(core->Screen.BearbeiterText.Text(), bearbeiterBefore);
+        EXPECT_FALSE(core->Screen.ActionBtn.Visible()) << "no operation status";
+        EXPECT_TRUE(env.sleeps.empty());
+    }
+    FakeDialog dialog;
+};
+
+}  // namespace
+
+TEST(ZeroingEntry, OkButtonAndLengthLimits)
+{
+    struct Case {
+        const char* code;
+        const char* expected;
+        const char* name;
+        TModalResult result;
+    };
+    const Case cases[] = {
+        {"", "", "Meier", TModalResult::Ok},        // no ZUGANGSCODE: an empty code is right
+        {"", "", "", TModalResult::Abort},          // a name is needed
+        {"Ab12", "Ab12", "Meier", TModalResult::Ok},
+        {"ab12", "Ab12", "Meier", TModalResult::Abort},  // letter case counts
+        {"Ab1", "Ab12", "Meier", TModalResult::Abort},
+        {"Ab12 ", "Ab12", "Meier", TModalResult::Abort},
+        {"Ab12", "", "Meier", TModalResult::Abort},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NullstellungOkResult(c.code, c.expected, c.name), c.result) << c.code << "/" << c.expected << "/" << c.name;
+
+    EXPECT_EQ(NullstellungLengthRefusal("1234", "Meier123"), std::nullopt);
+    EXPECT_EQ(NullstellungLengthRefusal("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "M\xC3\xBCllerin"), std::nullopt)
+        << "characters, not bytes";
+    EXPECT_EQ(NullstellungLengthRefusal("12345", ""), "Der Zugangscode darf h\xC3\xB6" "chstens 4 Zeichen lang sein.");
+    EXPECT_EQ(NullstellungLengthRefusal("", "Mustermann"),
+              "Der Name des Bearbeiters darf h\xC3\xB6" "chstens 8 Zeichen lang sein.");
+}
+
+TEST_F(ZeroTest, ZeroingOnMonday8December2025)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+    ASSERT_GT(core->Fahrtenbuch.size(), 300U);
+    core->IsGeandert = true;
+    env = TFakeEnvironment();
+    env.now = At(2025, 12, 8, 14, 30, 15);
+    WatchCommandLock();
+
+    EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
+    EXPECT_EQ(dialog.expectedCodes, std::vector<std::string>{""}) << "no ZUGANGSCODE: the empty code";
+
+    const json state = sim->ReadState();
+    EXPECT_EQ(state["zeroingTime"], json({{"date", "08.12.25"}, {"weekday", 1}, {"time", "14:30:15"}}));
+    EXPECT_EQ(state["record"]["Bearbeiter"], "Meier   ");
+    const Bytes payload = {0x00, 0x15, 0x08, 0x0C, 0x19, 0x01, 0x0E, 0x1E, 0x0F};
+    const auto zeroing = std::find_if(sentFrames.begin(), sentFrames.end(), [&](const Bytes& f) {
+        return f.size() == payload.size() + 3 && std::equal(payload.begin(), payload.end(), f.begin() + 1);
+    });
+    EXPECT_NE(zeroing, sentFrames.end()) << "request 00 15 08 0C 19 01 0E 1E 0F";
+    EXPECT_EQ(framesWhileUnlocked, 0) << "no other device command could start during the zeroing";
+
+    auto& s = core->Screen;
+    EXPECT_EQ(s.BearbeiterText.Text(), "Meier");
+    EXPECT_EQ(s.BearbeiterText.Color(), ColourOk);
+    EXPECT_EQ(s.FahrtenGrid.RowCount(), 2);
+    EXPECT_EQ(s.FahrtenGrid.Row(1), std::vector<std::string>(5)) << "no day of the old logbook is left";
+    EXPECT_TRUE(core->Fahrtenbuch.empty());
+    EXPECT_EQ(s.FahrtenStatus.Text(), "-");
+    EXPECT_EQ(s.KMText.Text(), "0,0");
+    EXPECT_EQ(s.KMText.Color(), ColourOk);
+    EXPECT_EQ(s.LaufzeitText.Text(), "0");
+    EXPECT_EQ(s.LaufzeitText.Color(), ColourOk);
+    EXPECT_EQ(s.MaxSpeedText.Text(), "103");
+    EXPECT_EQ(s.MaxTempText.Text(), "47");
+    EXPECT_EQ(s.KMDateText.Text(), "11.12.26") << "the counter's own last trip replaces today's date";
+    EXPECT_EQ(s.NullDatumText.Text(), "08.12.25");
+
+    EXPECT_NE(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)), env.sleeps.end());
+    EXPECT_EQ(s.ActionBtn.Text(), "Ok (5s)");
+    EXPECT_EQ(env.sounds, 1);
+    EXPECT_TRUE(s.PortTimer.Enabled());
+    EXPECT_TRUE(s.LesenBtn.Enabled());
+    EXPECT_TRUE(s.SchreibenBtn.Enabled());
+    EXPECT_TRUE(s.NullBtn.Enabled());
+    EXPECT_TRUE(core->IsGeandert) << "the zeroing leaves the edit flag alone";
+}
+
+TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)
+{
+    Start(WagonFile("sample"));
+    // Confirmed a second before midnight on Sunday; every request frame takes a second.
+    dialog.onConfirm = [this] { env.now = At(2025, 12, 7, 23, 59, 59); };
+    LinkHooks hooks;
+    hooks.sleep = [this](milliseconds ms) { env.Sleep(ms); };
+    hooks.frameObserver = [this](bool sent, const Bytes&) {
+        if (sent)
+            env.Advance(seconds(1));
+    };
+    core->Link.SetHooks(std::move(hooks));
+
+    EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
+    EXPECT_EQ(sim->ReadState()["zeroingTime"], json({{"date", "07.12.25"}, {"weekday", 7}, {"time", "23:59:59"}}));
+    EXPECT_EQ(core->Screen.NullDatumText.Text(), "08.12.25") << "the zeroing date on screen is today's";
+}
+
+TEST_F(ZeroTest, AccessCodeAndName)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> zugangscode;  // nothing: the key is missing
+        const char* code;
+        const char* editor;
+        TModalResult press;
+        TZeroingResult result;
+    };
+    const Case cases[] = {
+        {"missing key accepts the empty code", std::nullopt, "", "Meier", TModalResult::Ok, TZeroingResult::Ok},
+        {"right code", "Ab12", "Ab12", "Meier", TModalResult::Ok, TZeroingResult::Ok},
+        {"code in other letter case", "Ab12", "ab12", "Meier", TModalResult::Ok, TZeroingResult::NotRun},
+        {"empty code with a code set", "Ab12", "", "Meier", TModalResult::Ok, TZeroingResult::NotRun},
+        {"no name", "Ab12", "Ab12", "", TModalResult::Ok, TZeroingResult::NotRun},
+        {"Abbruch", "Ab12", "Ab12", "Meier", TModalResult::Cancel, TZeroingResult::NotRun},
+        {"Escape", "Ab12", "Ab12", "Meier", TModalResult::Abort, TZeroingResult::NotRun},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        env = TFakeEnvironment();
+        Start(WagonFile("sample"));
+        SetCode(c.zugangscode);
+        dialog = FakeDialog();
+        dialog.code = c.code;
+        dialog.name = c.editor;
+        dialog.press = c.press;
+        EXPECT_EQ(NullBtnClick(*core, dialog), c.result);
+        EXPECT_TRUE(env.messages.empty()) << "no message tells which entry was wrong";
+        if (c.result == TZeroingResult::NotRun) {
+            ExpectNothingHappened("--.--.----");
+        } else {
+            EXPECT_EQ(sim->RequestCount("0015"), 1);
+            EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], Pad(c.editor));
+        }
+    }
+}
+
+TEST_F(ZeroTest, AccessCodeIsLookedUpAtEveryZeroing)
+{
+    Start(WagonFile("sample"));
+    SetCode("Ab12");
+    dialog.code = "Ab12";
+    EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
+    store.PresetText.SetValue("ZUGANGSCODE", "Zz99");
+    EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::NotRun);
+    EXPECT_EQ(dialog.expectedCodes, (std::vector<std::string>{"Ab12", "Zz99"}));
+}
+
+TEST_F(ZeroTest, EntriesLongerThanTheirFieldsAreRefusedBeforeAnythingIsSent)
+{
+    struct Case {
+        const char* zugangscode;
+        const char* code;
+        const char* editor;
+        TZeroingResult result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"12345", "12345", "Meier", TZeroingResult::Refused,
+         "Der Zugangscode darf h\xC3\xB6" "chstens 4 Zeichen lang sein.\rEs wurde nichts an den Z\xC3\xA4hler gesendet."},
+        {"", "", "Mustermann", TZeroingResult::Refused,
+         "Der Name des Bearbeiters darf h\xC3\xB6" "chstens 8 Zeichen lang sein.\rEs wurde nichts an den Z\xC3\xA4hler gesendet."},
+        {"", "", "M\xC3\xBCllerin", TZeroingResult::Ok, nullptr},  // 8 characters, 9 bytes of UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editor);
+        TearDown();
+        env = TFakeEnvironment();
+        Start(WagonFile("sample"));
+        SetCode(std::string(c.zugangscode));
+        dialog = FakeDialog();
+        dialog.code = c.code;
+        dialog.name = c.editor;
+        EXPECT_EQ(NullBtnClick(*core, dialog), c.result);
+        if (c.message) {
+            ASSERT_EQ(env.messages.size(), 1U);
+            EXPECT_EQ(env.messages[0].text, c.message);
+            EXPECT_EQ(env.messages[0].caption, "Nullstellung");
+            ExpectNothingHappened("--.--.----");
+        } else {
+            EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], "M\xC3\xBCllerin");
+        }
+    }
+}
+
+// Zeroings that go wrong: what the counter keeps, what the screen shows, and that the
+// status always says "Fehler".
+TEST_F(ZeroTest, FailedZeroings)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        long zeroRequests;
+        bool waited;              // the 5 s wait and the read-backs ran
+        const char* laufzeit;     // LaufzeitText afterwards
+        TColor laufzeitColour;
+        const char* km;           // KMText afterwards
+        const char* failedText;   // the control shown as failed besides LaufzeitText, or nullptr
+    };
+    const Case cases[] = {
+        {"counter keeps a running time of 5", {"keep-running-time"}, 1, true, "-", ColourFailed, "0,0", nullptr},
+        {"zeroing not confirmed", {"write-not-stored:code=0015"}, 3, true, "-", ColourFailed, "77.711,2", nullptr},
+        {"Bearbeiter not writable", {"write-not-stored:addr=40EA"}, 0, false, "    0:05", ColourOk, "77.711,2",
+         "BearbeiterText"},
+        {"highest speed unanswered", {"no-reply:code=0009"}, 1, true, "0", ColourOk, "0,0", "MaxSpeedText"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        env = TFakeEnvironment();
+        json wagon = LoadWagon("sample");
+        wagon["runningTime"] = 5;
+        Start(wagon, CounterSimOptions{3, false, {}, c.faults, {}});
+        ReadCounter(*core, TReadSender::LesenBtn);
+        const std::size_t logbookLines = core->Fahrtenbuch.size();
+        env.sleeps.clear();
+        const json before = sim->ReadState();
+
+        EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Failed);
+        auto& s = core->Screen;
+        EXPECT_EQ(s.ActionBtn.Text().rfind("Fehler (", 0), 0U) << s.ActionBtn.Text();
+        EXPECT_EQ(sim->RequestCount("0015"), c.zeroRequests);
+        EXPECT_EQ(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)) != env.sleeps.end(), c.waited);
+        EXPECT_EQ(s.LaufzeitText.Text(), c.laufzeit);
+        EXPECT_EQ(s.LaufzeitText.Color(), c.laufzeitColour);
+        EXPECT_EQ(s.KMText.Text(), c.km);
+        if (c.failedText) {
+            const TControl* failed = s.Find(c.failedText);
+            ASSERT_NE(failed, nullptr);
+            EXPECT_EQ(failed->Color(), ColourFailed);
+        }
+        EXPECT_TRUE(s.LesenBtn.Enabled());
+        EXPECT_TRUE(s.NullBtn.Enabled());
+
+        const json after = sim->ReadState();
+        if (c.zeroRequests == 0) {
+            // The counter is left as it was, and so is the logbook on screen.
+            EXPECT_EQ(after["record"]["Bearbeiter"], before["record"]["Bearbeiter"]);
+            EXPECT_EQ(after["kilometres"], before["kilometres"]);
+            EXPECT_EQ(after["logbook"], before["logbook"]);
+            EXPECT_EQ(after["zeroingTime"], before["zeroingTime"]);
+            EXPECT_EQ(core->Fahrtenbuch.size(), logbookLines);
+            EXPECT_EQ(s.BearbeiterText.Text(), "Meier") << "the name given stays, in red";
+        }
+    }
+}
+
+TEST_F(ZeroTest, PulledAdapterEndsTheStepsAndTheErrorComesAfterTheStatus)
+{
+    Start(WagonFile("sample"), CounterSimOptions{3, false, {}, {"hangup:code=0015"}, {}});
+    const std::string speedBefore = core->Screen.MaxSpeedText.Text();
+    EXPECT_THROW(NullBtnClick(*core, dialog), EComPortError);
+    auto& s = core->Screen;
+    EXPECT_EQ(s.ActionBtn.Text().rfind("Fehler (", 0), 0U) << s.ActionBtn.Text();
+    EXPECT_EQ(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)), env.sleeps.end())
+        << "no wait and no read-back after the error";
+    EXPECT_EQ(s.MaxSpeedText.Text(), speedBefore);
+    EXPECT_TRUE(s.LesenBtn.Enabled());
+    EXPECT_TRUE(s.SchreibenBtn.Enabled());
+    EXPECT_TRUE(s.NullBtn.Enabled());
+    EXPECT_TRUE(s.PortTimer.Enabled());
+    EXPECT_FALSE(env.busy);
+}
