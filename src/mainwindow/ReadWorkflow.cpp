@@ -151,6 +151,20 @@ bool ToggleReadWriteButtons(TMainFormCore& core)
     return true;
 }
 
+void LockDeviceCommands(TMainFormCore& core)
+{
+    core.Screen.LesenBtn.SetEnabled(false);
+    core.Screen.SchreibenBtn.SetEnabled(false);
+    core.Screen.NullBtn.SetEnabled(false);
+}
+
+void UnlockDeviceCommands(TMainFormCore& core)
+{
+    core.Screen.LesenBtn.SetEnabled(true);
+    core.Screen.SchreibenBtn.SetEnabled(core.MasterMode);
+    core.Screen.NullBtn.SetEnabled(core.MasterMode);
+}
+
 void ShowBatteryStatus(TMainFormCore& core, float usage)
 {
     auto& gauge = core.Screen.BatteryStatusGauge;
@@ -434,12 +448,14 @@ bool DatenLesenClick(TMainFormCore& core)
         return false;
     }
     ToggleReadWriteButtons(core);
+    core.Screen.NullBtn.SetEnabled(false);
     core.Screen.SpacePanel.SetText("");
     ShowOperationStatus(core, "lesen", true, false);
     auto finish = [&](bool ok) {
         core.IsGeandert = false;
         ShowOperationStatus(core, "lesen", false, ok);
         ToggleReadWriteButtons(core);
+        UnlockDeviceCommands(core);
     };
     bool ok = false;
     try {

@@ -32,6 +32,13 @@ void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starti
 // button only in master mode). Returns true.
 bool ToggleReadWriteButtons(TMainFormCore& core);
 
+// While a read, a write or a zeroing runs, no other device command can be started from a click
+// that the link lets through between two exchanges: the read, write and zeroing buttons
+// are disabled. UnlockDeviceCommands gives them back as the preset has them (read always,
+// write and zeroing in master mode).
+void LockDeviceCommands(TMainFormCore& core);
+void UnlockDeviceCommands(TMainFormCore& core);
+
 // The battery gauge from the usage value and the battery date shown in BatterieText.
 void ShowBatteryStatus(TMainFormCore& core, float usage);
 

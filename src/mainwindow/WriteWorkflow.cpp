@@ -31,20 +31,6 @@ bool WheelDiameterAccepted(std::string_view text)
     return (d >= 700 && d <= 1000) || text == "9999";
 }
 
-void LockDeviceCommands(TMainFormCore& core)
-{
-    core.Screen.LesenBtn.SetEnabled(false);
-    core.Screen.SchreibenBtn.SetEnabled(false);
-    core.Screen.NullBtn.SetEnabled(false);
-}
-
-void UnlockDeviceCommands(TMainFormCore& core)
-{
-    core.Screen.LesenBtn.SetEnabled(true);
-    core.Screen.SchreibenBtn.SetEnabled(core.MasterMode);
-    core.Screen.NullBtn.SetEnabled(core.MasterMode);
-}
-
 namespace {
 
 // One value of the write: the operation (which takes its value from the screen when it

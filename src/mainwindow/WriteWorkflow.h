@@ -22,12 +22,6 @@ inline constexpr const char* NoAdapterMessage = "Es ist kein Leseger\xC3\xA4t an
 inline constexpr const char* DiameterMessage =
     "Unzul\xC3\xA4ssiger Raddurchmesser!\r\rZul\xC3\xA4ssiger Bereich 700..1000 mm!";
 
-// While a write or a zeroing runs, no other device command can be started from a click
-// that the link lets through between two exchanges: the read, write and zeroing buttons
-// are disabled. UnlockDeviceCommands gives them back as the preset has them (read always,
-// write and zeroing in master mode).
-void LockDeviceCommands(TMainFormCore& core);
-void UnlockDeviceCommands(TMainFormCore& core);
 
 // The write button's handler. Checks the port and the diameter (a message box and nothing
 // else when either fails), then writes the 24 values in order and stops at the first that

@@ -94,7 +94,7 @@ TEST(NullstellungForm, LayoutAsDesigned)
 
     if (const char* shots = std::getenv("ODOLINE_SCREENSHOT_DIR")) {
         dlg.show();
-        QTest::qWaitForWindowExposed(&dlg);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
         dlg.grab().save(QString::fromStdString(std::string(shots) + "/nullstellung.png"));
     }
 }

@@ -29,7 +29,10 @@ TEST_F(ReadTest, SampleWagonGivesTheExpectedFilesByteForByte)
 TEST_F(ReadTest, ScreenAfterAGoodRead)
 {
     Start(WagonFile("sample"));
+    WatchCommandLock();
     ASSERT_TRUE(DatenLesenClick(*core));
+    EXPECT_EQ(framesWhileUnlocked, 0) << "no other device command can start during the read";
+    EXPECT_TRUE(core->Screen.NullBtn.Enabled()) << "master mode: zeroing is back afterwards";
     auto& s = core->Screen;
     EXPECT_EQ(s.Caption.Text(), "Odoline - V" + core->Version + "  \xC2\xB7  Firmware - LLZ V2.1");
     EXPECT_EQ(s.BesitzerEdit.Text(), "Elbtal G\xC3\xBCterwagen-Miete GmbH");
