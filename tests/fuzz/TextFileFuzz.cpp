@@ -1,0 +1,43 @@
+// Fuzz target: the two text files the program reads as settings, the scrambled preset file
+// and "Installation.ini" (any bytes, any byte-order mark).
+#include "app/DataFolders.h"
+#include "settings/Preset.h"
+#include "settings/SetupRules.h"
+#include "settings/TextLines.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using namespace odoline;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    // The preset file as Reload reads it: decoded, unscrambled, split, then every key read.
+    TPresetText preset;
+    preset.SetText(ScrambleText(DecodeTextFile(bytes)));
+    preset.ComPort();
+    preset.MasterMode();
+    preset.ShowBildTasten();
+    preset.MasterKennwort();
+    preset.Zugangscode();
+    preset.SetValue("COMPORT", "5");
+    ScrambleText(preset.Text());
+
+    // The same bytes as Installation.ini beside the program.
+    const auto lines = SplitLines(DecodeTextFile(bytes));
+    ServiceWordFromIni(lines);
+    TStartupInputs in;
+    in.exePath = "/opt/Odoline/odoline";
+    in.getEnv = [](const std::string&) { return std::optional<std::string>("/home/user"); };
+    in.fileExists = [](const std::string&) { return true; };
+    in.readFile = [&](const std::string&, std::string& out) {
+        out = bytes;
+        return true;
+    };
+    in.forceDirectories = [](const std::string&) { return true; };
+    ComputeDataFolders(in);
+    return 0;
+}
