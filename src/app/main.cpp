@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     TPresetStore preset;
     TMainForm mainForm(preset, folders);
     TNullstellungForm nullstellungForm(&mainForm);
-    TTastaturForm tastaturForm(&mainForm);
+    TTastaturForm tastaturForm(folders.UserDataDir, &mainForm);
     TSetupForm setupForm(preset, &mainForm);
 
     TSingleInstanceServer server;
