@@ -203,7 +203,9 @@ void TTastaturForm::BuildUi()
         QToolButton* b = makeKey(k.X, k.Y, k.Width, k.Height);
         b->setFont(bold);
         QPalette bp = b->palette();
-        bp.setColor(QPalette::ButtonText, Qt::black);
+        // Black where enabled; a disabled key keeps the style's grey.
+        bp.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
+        bp.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
         b->setPalette(bp);
         b->setText(QString(QChar(k.Caption)));
         // The numbering leaves out 37 and 38 (38 is the delete key).
