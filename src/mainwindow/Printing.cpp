@@ -18,6 +18,8 @@ namespace odoline {
 namespace {
 
 const char* const PrintCaption = "Drucken";
+// Height of one strip of the window's image, in window pixels.
+constexpr int PrintStripHeight = 1024;
 
 // Everything a print changes on the window, given back by Restore (also when the print
 // failed or threw).
@@ -128,8 +130,6 @@ QString PrintWidgetPage(QWidget& widget, QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return failed;
-    // The window's own drawing, scaled onto the page: sharp at the printer's resolution,
-    // and no screen-sized bitmap even for a long logbook.
     const QRect page = painter.viewport();
     const QSize size = widget.size();
     if (size.isEmpty()) {
@@ -137,8 +137,16 @@ QString PrintWidgetPage(QWidget& widget, QPrinter& printer)
         return failed;
     }
     const qreal scale = std::min(page.width() / qreal(size.width()), page.height() / qreal(size.height()));
-    painter.scale(scale, scale);
-    widget.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::LosslessImageRendering);
+    // The window's image in strips: a long logbook never needs one huge bitmap. The strips
+    // meet on whole printer pixels, so no seam shows between them.
+    for (int y = 0; y < size.height(); y += PrintStripHeight) {
+        const int h = std::min(PrintStripHeight, size.height() - y);
+        const QPixmap strip = widget.grab(QRect(0, y, size.width(), h));
+        const int top = qRound(y * scale);
+        const int bottom = qRound((y + h) * scale);
+        painter.drawPixmap(QRect(0, top, qRound(size.width() * scale), std::max(1, bottom - top)), strip);
+    }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         return failed;
     return {};

@@ -22,8 +22,8 @@ std::unique_ptr<QPrinter> DefaultPrinter();
 // Where a print goes: by default DefaultPrinter(); a test gives a PDF file. Null: no printer.
 using TPrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
 
-// Draws widget with everything in it on one page, scaled to fit the page with its
-// proportions kept. Returns an empty text, or the German reason why nothing was printed.
+// Prints the image of widget with everything in it on one page, scaled to fit the page with
+// its proportions kept. Returns an empty text, or the German reason why nothing was printed.
 QString PrintWidgetPage(QWidget& widget, QPrinter& printer);
 
 // The two print commands of the context menu. A missing printer or a failed print is
