@@ -82,8 +82,9 @@ TEST_F(EditRulesTest, EveryRecordEditHasItsFilterAndNothingElseHasOne)
     for (const TControl* c : s.Controls()) {
         if (IsRecordEdit(s, *c))
             ++edits;
-        if (c->Kind() != ControlKind::Edit)
+        if (c->Kind() != ControlKind::Edit) {
             EXPECT_EQ(KeyPressFilterOf(s, *c), nullptr) << c->Name();
+        }
     }
     EXPECT_EQ(edits, 15);
     EXPECT_EQ(KeyPressFilterOf(s, s.RadsatzEdit6), &RadEditKeyPress);
