@@ -286,6 +286,8 @@ bool TTastaturForm::GetModalTastenfeldMasked(int xLeft, int yTop, const QString&
 bool TTastaturForm::Open(int xLeft, int yTop, const QString& titel, int maxLength, QString& eingabe,
                          const TKeySet& keys, bool masked)
 {
+    if (isVisible())
+        return false;  // already open for another field
     int left = xLeft;
     if (mainWindow_) {
         const QRect main = mainWindow_->frameGeometry();

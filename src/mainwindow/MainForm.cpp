@@ -1268,8 +1268,10 @@ void TMainForm::FieldFocusIn(QWidget* widget, QFocusEvent* e)
 
 void TMainForm::EditEnter(const TControl& field, bool clickIntoText)
 {
-    const std::optional<TTastenfeldRequest> request = odoline::EditEnter(*core_, field, clickIntoText);
     TTastaturForm* keyboard = TTastaturForm::Instance();
+    if (keyboard && keyboard->isVisible())
+        return;  // a second entry queued while the keyboard is already open
+    const std::optional<TTastenfeldRequest> request = odoline::EditEnter(*core_, field, clickIntoText);
     QWidget* w = WidgetOf(field.Name());
     if (!request || !keyboard || !w)
         return;
