@@ -1,6 +1,7 @@
 // The program's entry: data folders, one copy per user, the four long-lived windows, then
 // the event loop until the main window closes.
 #include "app/DataFolders.h"
+#include "keyboard/KeyboardRules.h"
 #include "keyboard/TastaturForm.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/NullstellungForm.h"
@@ -53,10 +54,29 @@ int main(int argc, char** argv)
     TMainForm mainForm(preset, folders);
     TNullstellungForm nullstellungForm(&mainForm);
     mainForm.SetNullstellungDialog(&nullstellungForm);
-    TTastaturForm tastaturForm(&mainForm);
+    TTastaturForm tastaturForm(folders.UserDataDir, &mainForm);
     TSetupForm setupForm(preset, &mainForm);
 
+    // The zeroing dialog's fields and the setup password are entered on the on-screen
+    // keyboard; secrets are masked and keep no history.
+    nullstellungForm.OpenKeyboard = [&](const TNullstellungKeyboardRequest& r) {
+        QString text;
+        const bool ok = r.masked
+            ? tastaturForm.GetModalTastenfeldMasked(r.topLeft.x(), r.topLeft.y(), r.title, 0, text, KeySetText)
+            : tastaturForm.GetModalTastenfeld(r.topLeft.x(), r.topLeft.y(), r.title, 0, text, KeySetText);
+        return ok ? text : QString();
+    };
     TSetupUi setupUi;
+    setupUi.askPassword = [&] {
+        const QPoint at = mainForm.frameGeometry().topLeft() + QPoint(SetupPromptOffset, SetupPromptOffset);
+        QString text;
+        TSetupUi::Prompt prompt;
+        prompt.confirmed = tastaturForm.GetModalTastenfeldMasked(at.x(), at.y(), QString::fromUtf8(SetupPromptTitle.data(),
+                                                                 static_cast<int>(SetupPromptTitle.size())),
+                                                                 0, text, KeySetText);
+        prompt.entryText = tastaturForm.EntryText().toStdString();
+        return prompt;
+    };
     setupUi.showEditor = [&] { setupForm.ShowModal(); };
     mainForm.commands.setup = [&] {
         Setup1Click(mainForm.Core(), setupForm.Core(), setupUi, LoadServiceWord(folders.AppDir + "Installation.ini"));

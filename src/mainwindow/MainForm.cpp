@@ -4,6 +4,7 @@
 #include "mainwindow/WriteWorkflow.h"
 
 #include "about/AboutBox.h"
+#include "keyboard/TastaturForm.h"
 #include "mainwindow/Pictures.h"
 #include "mainwindow/SingleInstanceServer.h"
 
@@ -321,6 +322,9 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, std::unique_ptr
         if (nullstellungDialog_)
             odoline::NullBtnClick(*core_, *nullstellungDialog_);
     };
+    commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
+    commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };
+    editWatcher_ = std::make_unique<TEditChangeWatcher>(*core_);
     resize(596, 742);
     qApp->installEventFilter(this);  // the message hook: wheel and keys
     ConnectScreens();
@@ -646,17 +650,23 @@ void TMainForm::BindAll()
         } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
             auto* model = static_cast<TComboBox*>(const_cast<TControl*>(control));
             c->lineEdit()->setValidator(new TMaxLengthValidator(model->MaxLength(), c));
-            connect(c->lineEdit(), &QLineEdit::textEdited, this,
-                    [model](const QString& t) { model->SetText(t.toStdString()); });
+            connect(c->lineEdit(), &QLineEdit::textEdited, this, [this, model](const QString& t) {
+                model->SetText(t.toStdString());
+                WerkstattComboChange(*core_, *model);
+            });
             connect(c, &QComboBox::activated, this, [this, model](int i) {
-                if (!syncing_ && i >= 0 && i < static_cast<int>(model->Items().size()))
+                if (!syncing_ && i >= 0 && i < static_cast<int>(model->Items().size())) {
                     model->SetItemIndex(i);
+                    WerkstattComboChange(*core_, *model);
+                }
             });
         } else if (auto* d = dynamic_cast<TDateEdit*>(widget)) {
             auto* model = static_cast<TDatePicker*>(const_cast<TControl*>(control));
             connect(d, &QDateTimeEdit::dateTimeChanged, this, [this, model](const QDateTime& dt) {
-                if (!syncing_)
-                    model->SetDateTime(FromQDateTime(dt));
+                if (syncing_)
+                    return;
+                model->SetDateTime(FromQDateTime(dt));
+                LetzteDTPChange(*core_, *model);  // a change by the user only
             });
         } else if (control->Kind() == ControlKind::SpeedButton) {
             auto* model = static_cast<TSpeedButton*>(const_cast<TControl*>(control));
@@ -734,6 +744,10 @@ void TMainForm::Sync(const TControl& control, QWidget* w, TChange what, int inde
             SetRole(w, QPalette::Base, c);
             break;
         case ControlKind::StaticText:
+            SetRole(w, QPalette::Window, c);
+            break;
+        case ControlKind::StatusBar:
+            w->setAutoFillBackground(true);
             SetRole(w, QPalette::Window, c);
             break;
         case ControlKind::GroupBox:
@@ -1160,7 +1174,8 @@ bool TMainForm::FilterKey(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         const char32_t ch = KeyCharacter(k->key(), k->modifiers(), k->text());
-        return ch != 0 && !MainFormKeyAllowed(ch);
+        if (ch != 0 && !MainFormKeyAllowed(ch))
+            return true;
     }
     if (e->type() == QEvent::InputMethod) {
         auto* im = static_cast<QInputMethodEvent*>(e);
@@ -1168,7 +1183,120 @@ bool TMainForm::FilterKey(QObject* watched, QEvent* e)
             if (!MainFormKeyAllowed(static_cast<char32_t>(ch)))
                 return true;
     }
-    return false;
+    return FilterFieldKey(widget, e);
+}
+
+bool TMainForm::FilterFieldKey(QWidget* widget, QEvent* e)
+{
+    const TControl* control = ControlOf(widget);
+    const TKeyPressFilter filter = control ? KeyPressFilterOf(Screen(), *control) : nullptr;
+    if (!filter)
+        return false;
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        const char32_t ch = KeyCharacter(k->key(), k->modifiers(), k->text());
+        if (ch == 0)
+            return false;  // arrows, Tab, Delete: no character to filter
+        const char32_t out = filter(ch);
+        if (out == 0)
+            return true;
+        if (out != ch) {
+            // The field types another character than the key's: send that one instead.
+            QKeyEvent changed(QEvent::KeyPress, k->key(), k->modifiers() & ~Qt::ShiftModifier,
+                              QString::fromUcs4(&out, 1), k->isAutoRepeat(), k->count());
+            QCoreApplication::sendEvent(widget, &changed);
+            return true;
+        }
+        return false;
+    }
+    auto* im = static_cast<QInputMethodEvent*>(e);
+    if (im->commitString().isEmpty())
+        return false;
+    QString typed;
+    for (uint ch : im->commitString().toUcs4()) {
+        const char32_t out = filter(static_cast<char32_t>(ch));
+        if (out != 0)
+            typed += QString::fromUcs4(&out, 1);
+    }
+    if (typed == im->commitString())
+        return false;
+    QInputMethodEvent changed(im->preeditString(), im->attributes());
+    changed.setCommitString(typed, im->replacementStart(), im->replacementLength());
+    QCoreApplication::sendEvent(widget, &changed);
+    return true;
+}
+
+const TControl* TMainForm::ControlOf(const QObject* widget) const
+{
+    for (int up = 0; widget && up < 2; ++up, widget = widget->parent()) {
+        for (const auto& [control, w] : widgets_)
+            if (w == widget)
+                return (up == 0 || qobject_cast<const QComboBox*>(w)) ? control : nullptr;
+    }
+    return nullptr;
+}
+
+// --- Entering a field ---
+
+void TMainForm::FieldFocusIn(QWidget* widget, QFocusEvent* e)
+{
+    switch (e->reason()) {
+    case Qt::ActiveWindowFocusReason:  // the window came back, nobody entered the field
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+        return;
+    default:
+        break;
+    }
+    const TControl* field = ControlOf(widget);
+    if (!field)
+        return;
+    const bool combo = IsWorkshopCombo(Screen(), *field);
+    if (!combo && !IsRecordEdit(Screen(), *field))
+        return;
+    if (combo) {
+        if (comboEntering_ == field)
+            return;
+        // The mouse press that gave the focus comes next; it tells where the click went.
+        comboEntering_ = field;
+        comboClickIntoText_ = false;
+    }
+    // After the event that entered the field is done, not inside it.
+    QTimer::singleShot(0, this, [this, field, combo] {
+        bool clickIntoText = false;
+        if (combo) {
+            clickIntoText = comboClickIntoText_;
+            comboEntering_ = nullptr;
+        }
+        EditEnter(*field, clickIntoText);
+    });
+}
+
+void TMainForm::EditEnter(const TControl& field, bool clickIntoText)
+{
+    TTastaturForm* keyboard = TTastaturForm::Instance();
+    if (keyboard && keyboard->isVisible())
+        return;  // a second entry queued while the keyboard is already open
+    const std::optional<TTastenfeldRequest> request = odoline::EditEnter(*core_, field, clickIntoText);
+    QWidget* w = WidgetOf(field.Name());
+    if (!request || !keyboard || !w)
+        return;
+    QWidget* group = w->parentWidget();
+    TFieldPlace place;
+    place.MainLeft = frameGeometry().x();
+    place.MainTop = frameGeometry().y();
+    place.FieldLeft = w->x();
+    // The record's groups sit in a scrolled area: the group's top as the window shows it.
+    place.GroupTop = group->mapTo(this, QPoint(0, 0)).y();
+    place.FieldTop = w->y();
+    place.FieldClientHeight = w->contentsRect().height();
+    const TScreenPoint at = TastenfeldPosition(place);
+    QString text = Q(request->Text);
+    keyboard->GetModalTastenfeld(at.X, at.Y, Q(request->Title), request->MaxLength, text, request->Keys);
+    EditEntered(const_cast<TControl&>(field), text.toStdString());
+    // The next click into the same field enters it again.
+    if (QWidget* wartung = WidgetOf("WartungGroupBox"))
+        wartung->setFocus(Qt::OtherFocusReason);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e)
@@ -1188,6 +1316,19 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     case QEvent::KeyPress:
     case QEvent::InputMethod:
         return FilterKey(watched, e);
+    case QEvent::FocusIn: {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w->window() == this)
+            FieldFocusIn(w, static_cast<QFocusEvent*>(e));
+        return false;
+    }
+    case QEvent::MouseButtonPress:
+        if (comboEntering_) {
+            auto* c = qobject_cast<QComboBox*>(WidgetOf(comboEntering_->Name()));
+            if (c && watched == c->lineEdit())
+                comboClickIntoText_ = true;
+        }
+        return false;
     default:
         return false;
     }

@@ -6,7 +6,9 @@
 // TMainFormCore; this class only translates between Qt and the model.
 #pragma once
 
+#include "mainwindow/EditRules.h"
 #include "mainwindow/MainFormCore.h"
+#include "mainwindow/Printing.h"
 #include "mainwindow/QtEnvironment.h"
 #include "mainwindow/ZeroingWorkflow.h"
 
@@ -74,6 +76,9 @@ public:
     };
     Commands commands;
 
+    // Where the print commands print; empty: the system's default printer.
+    TPrinterFactory printerFactory;
+
     // Character code of a key press as the window's key filter sees it (Ctrl+letter gives
     // 1..26, Enter 13, Escape 27), or 0 for a key that types no character (arrows, Tab,
     // Delete, function keys).
@@ -117,6 +122,12 @@ private:
     void ApplyScale();
     bool FilterKey(QObject* watched, QEvent* e);
     void ConnectScreens();
+    // The model control a widget shows (a combo box's entry line counts as the combo box).
+    const TControl* ControlOf(const QObject* widget) const;
+    bool FilterFieldKey(QWidget* widget, QEvent* e);
+    void FieldFocusIn(QWidget* widget, QFocusEvent* e);
+    // Entering a record field (the on-screen keyboard when the preset asks for it).
+    void EditEnter(const TControl& field, bool clickIntoText);
 
     struct TDesignSizes;
     std::unique_ptr<TQtEnvironment> env_;
@@ -134,6 +145,10 @@ private:
     QMenu* menu_ = nullptr;
     QTimer* timer_ = nullptr;
     QTimer* portTimer_ = nullptr;
+
+    std::unique_ptr<TEditChangeWatcher> editWatcher_;
+    const TControl* comboEntering_ = nullptr;  // combo box entered, its EditEnter pending
+    bool comboClickIntoText_ = false;          // ... by a click into its entry line
 };
 
 }  // namespace odoline
