@@ -48,9 +48,15 @@ TEST_F(SetupFormFixture, LayoutEditSaveAndEscape)
     EXPECT_EQ(form.SpeichernBtn()->text(), "Speichern");
     EXPECT_EQ(form.Memo()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
-    // Typing changes the preset at once; Escape closes without saving.
+    // Typing changes the preset at once, line breaks included; Escape closes without saving.
     int result = RunModal(form, [&] {
         EXPECT_EQ(form.Memo()->toPlainText().split('\n').value(4), "COMPORT=3");
+        form.Memo()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(form.Memo(), "A=1");
+        QTest::keyClick(form.Memo(), Qt::Key_Return);
+        QTest::keyClicks(form.Memo(), "B=2");
+        EXPECT_EQ(store.PresetText.Value("A"), "1");
+        EXPECT_EQ(store.PresetText.Value("B"), "2");
         form.Memo()->setPlainText(form.Memo()->toPlainText().replace("COMPORT=3", "COMPORT=8"));
         QTest::keyClick(form.Memo(), Qt::Key_Escape);
     });
