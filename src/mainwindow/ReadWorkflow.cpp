@@ -8,6 +8,7 @@
 #include "record/Logbook.h"
 #include "record/NumberFormat.h"
 #include "record/ReadRules.h"
+#include "record/TextNumbers.h"
 
 #include <array>
 #include <utility>
@@ -260,8 +261,9 @@ private:
         std::string text;
         const bool llzOk = link_.ReadField("RadsatznummerLLZ", text);
         allOk_ = allOk_ && llzOk;
-        if (llzOk && text.size() == 1 && text[0] >= '1' && text[0] <= '6')
-            s_.RadsBtn(text[0] - '0').SetDown(true);
+        const auto wheelset = llzOk ? TryStrToInt(text) : std::nullopt;
+        if (wheelset && *wheelset >= 1 && *wheelset <= 6)
+            s_.RadsBtn(*wheelset).SetDown(true);
 
         float km = 0.0F;
         const bool kmOk = link_.ReadKilometres(km);

@@ -204,3 +204,18 @@ TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
     EXPECT_FALSE(DatenLesenClick(*core));
     EXPECT_EQ(core->Screen.SpacePanel.Text(), "Fehler: \rKein Leseger\xC3\xA4t angeschlossen!");
 }
+
+TEST_F(ReadTest, WheelsetNumberOutsideOneToSixLeavesTheButtons)
+{
+    for (const char* llz : {"7 ", "  ", "02"}) {
+        SCOPED_TRACE(llz);
+        TearDown();
+        nlohmann::json state = LoadWagon("sample");
+        state["record"]["RadsatznummerLLZ"] = llz;
+        Start(state);
+        ASSERT_TRUE(DatenLesenClick(*core));
+        const int expected = std::string(llz) == "02" ? 2 : 1;  // "02" is the number 2
+        EXPECT_EQ(core->Screen.PressedWheelset(), expected);
+        EXPECT_EQ(core->Wartungsdaten[8], "RadsatznummerLLZ;" + std::to_string(expected));
+    }
+}
