@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--turnaround-ms"))
             turnaroundMs = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--exchanges"))
-            exchanges = std::atoi(argv[i + 1]);
+            exchanges = std::max(1, std::atoi(argv[i + 1]));
     }
 
     // 1. One exchange against the unpaced simulator.

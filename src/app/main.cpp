@@ -47,7 +47,6 @@ int main(int argc, char** argv)
     }
 
     // 3. Application.
-    QApplication::setApplicationDisplayName(QStringLiteral("Odoline"));
 
     // 4. The four windows, in this order; they live until the program ends.
     TPresetStore preset;

@@ -1,6 +1,8 @@
 #include "keyboard/History.h"
 
+#include "platform/Environment.h"
 #include "record/Codepage1252.h"
+#include "settings/TextLines.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,29 +22,12 @@ std::string HistoryFileName(const std::string& userDataDir, int maxLength)
 
 std::vector<std::string> ParseHistory(std::string_view bytes)
 {
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        entries.push_back(Cp1252ToUtf8(bytes.substr(start, i - start)));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        entries.push_back(Cp1252ToUtf8(bytes.substr(start)));
-    return entries;
+    return SplitLines(DecodeTextFile(bytes));
 }
 
 std::string SerializeHistory(const std::vector<std::string>& entries)
 {
-    std::string out;
-    for (const std::string& e : entries) {
-        out += Utf8ToCp1252(e);
-        out += "\r\n";
-    }
-    return out;
+    return Utf8ToCp1252(JoinLines(entries));
 }
 
 namespace {
@@ -122,22 +107,9 @@ THistoryResult LoadHistory(const std::string& fileName, std::vector<std::string>
 
 THistoryResult SaveHistory(const std::string& fileName, const std::vector<std::string>& entries)
 {
-    const std::string bytes = SerializeHistory(entries);
-    const std::string temp = fileName + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f)
-        return {false, OsText(errno)};
     int err = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fflush(f) != 0)
-        err = errno ? errno : EIO;
-    if (std::fclose(f) != 0 && err == 0)
-        err = errno ? errno : EIO;
-    if (err == 0 && std::rename(temp.c_str(), fileName.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        std::remove(temp.c_str());
+    if (!WriteWholeFile(fileName, SerializeHistory(entries), err))
         return {false, OsText(err)};
-    }
     return {};
 }
 

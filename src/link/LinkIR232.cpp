@@ -45,8 +45,6 @@ std::string FourHex(unsigned value)
     return buf;
 }
 
-Bytes ToBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
 bool TraceWanted()
 {
     const char* v = std::getenv("ODOLINE_TRACE");
@@ -100,7 +98,7 @@ bool ExtractReplyPayload(const Bytes& data, Bytes& payload)
     const std::size_t n = data.size();
     if (n < 4)
         return false;
-    // Positions are 1-based as in the frame description: at(k) is the k-th byte.
+    // Positions are 1-based: at(k) is the k-th byte.
     auto at = [&](std::size_t k) { return data[k - 1]; };
     std::size_t p = 0;
     for (std::size_t k = 1; k <= n; ++k) {
@@ -466,16 +464,11 @@ bool TLinkIR232::ZeroCounter(std::string_view text)
             return false;
         stamp.push_back(static_cast<std::uint8_t>(*value));
     }
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        if (!Handshake())
-            continue;
-        SendDataFrame("0015", stamp);
-        Sleep(WriteSettleTime);
-        float km = -1;
-        if (ReadKilometres(km) && km == 0.0F)
-            return true;
-    }
-    return false;
+    return VerifiedWrite([&] { SendDataFrame("0015", stamp); },
+                         [&] {
+                             float km = -1;
+                             return ReadKilometres(km) && km == 0.0F;
+                         });
 }
 
 // --- Record memory ---
@@ -538,7 +531,7 @@ bool TLinkIR232::ReadBlockText(std::uint16_t address, std::string& text, int cou
 
 bool TLinkIR232::WriteBlockText(std::uint16_t address, std::string_view text, int count)
 {
-    const Bytes data = ToBytes(Utf8ToCp1252(PadRight(text, static_cast<std::size_t>(count))));
+    const Bytes data = Utf8ToCp1252Bytes(PadRight(text, static_cast<std::size_t>(count)));
     // A text longer than its field would overwrite the next field: never sent.
     if (data.size() > static_cast<std::size_t>(count))
         return false;

@@ -116,8 +116,12 @@ public:
     {
         const bool isDate = format.contains(QLatin1Char('d')) || format.contains(QLatin1Char('M')) ||
                             format.contains(QLatin1Char('y'));
-        literal_ = isDate ? QString() : format;
-        if (isDate && format != displayFormat())
+        const QString literal = isDate ? QString() : format;
+        const bool formatChanged = isDate && format != displayFormat();
+        if (literal == literal_ && !formatChanged)
+            return;  // resetting the text would move the caret while the user types a date
+        literal_ = literal;
+        if (formatChanged)
             setDisplayFormat(format);
         lineEdit()->setText(textFromDateTime(dateTime()));
     }
@@ -335,9 +339,7 @@ TMainForm::~TMainForm()
     qApp->removeEventFilter(this);
     core_->Screen.Unsubscribe(observerId_);
     // The widgets read the model while they go; they go first.
-    for (QObject* child : children())
-        if (child->isWidgetType())
-            delete child;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 QWidget* TMainForm::ToolBar() const
@@ -701,11 +703,14 @@ void TMainForm::OnModelChanged(const TControl& control, TChange what, int index)
     if (control.Kind() == ControlKind::Timer) {
         QTimer* t = (&control == &s.Timer) ? timer_ : portTimer_;
         const auto& state = static_cast<const TTimerState&>(control);
-        t->setInterval(state.IntervalMs());  // restarts a running timer, as a new interval does
-        if (state.Enabled() && !t->isActive())
-            t->start();
+        if (what == TChange::Interval && state.Enabled())
+            t->start(state.IntervalMs());  // a set interval counts anew
+        else if (state.Enabled() && !t->isActive())
+            t->start(state.IntervalMs());
         else if (!state.Enabled())
             t->stop();
+        else
+            t->setInterval(state.IntervalMs());
         return;
     }
     auto it = widgets_.find(&control);
@@ -838,8 +843,9 @@ void TMainForm::Sync(const TControl& control, QWidget* w, TChange what, int inde
     case TChange::DisplayFormat:
         if (auto* d = dynamic_cast<TDateEdit*>(w)) {
             const auto& m = static_cast<const TDatePicker&>(control);
-            if (what == TChange::DateTime)
-                d->setDateTime(ToQDateTime(m.DateTime()));
+            const QDateTime value = ToQDateTime(m.DateTime());
+            if (what == TChange::DateTime && d->dateTime() != value)
+                d->setDateTime(value);
             d->SetFormat(Q(m.DisplayFormat()));
             d->update();
         }

@@ -17,7 +17,6 @@ namespace odoline {
 TOdolineApplication::TOdolineApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Odoline"));
-    setApplicationDisplayName(QStringLiteral("Odoline"));
     setApplicationVersion(QStringLiteral(ODOLINE_VERSION_TEXT));
     setWindowIcon(ApplicationIcon());
     // One look on every desktop; the colours of the record are the program's own.

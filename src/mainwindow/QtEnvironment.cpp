@@ -61,7 +61,7 @@ void TQtEnvironment::ShowMessage(const std::string& text, const std::string& cap
     const QMessageBox::Icon i = icon == TMessageIcon::Error     ? QMessageBox::Critical
                                 : icon == TMessageIcon::Warning ? QMessageBox::Warning
                                                                 : QMessageBox::Information;
-    QMessageBox box(i, caption.empty() ? QApplication::applicationDisplayName() : QString::fromStdString(caption),
+    QMessageBox box(i, caption.empty() ? QApplication::applicationName() : QString::fromStdString(caption),
                     MessageText(text), QMessageBox::NoButton, ownedByMainWindow ? mainWindow_ : nullptr);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();

@@ -10,6 +10,7 @@
 #include "record/ReadRules.h"
 #include "record/TextNumbers.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -20,17 +21,6 @@ namespace {
 using namespace std::chrono;
 
 constexpr local_days DayZero = local_days{year{1899} / December / 30};
-
-CivilDateTime CivilOf(LocalDateTime t)
-{
-    const auto day = floor<days>(t);
-    const year_month_day ymd{day};
-    const hh_mm_ss hms{t - day};
-    return {{static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
-             static_cast<int>(static_cast<unsigned>(ymd.day()))},
-            static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
-            static_cast<int>(hms.seconds().count())};
-}
 
 // Characters [from, from + count) of a text counted in characters (1-based from), as the
 // record's date and time texts are cut.
@@ -78,6 +68,13 @@ LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay)
     return LocalDateTime(DayZero + days(dayNumber)) + seconds(secondsOfDay);
 }
 
+CivilDateTime CivilDateTimeOf(LocalDateTime moment)
+{
+    const int day = DayNumberOf(moment);
+    const auto secs = static_cast<int>((moment - LocalDateTimeOf(day)).count());
+    return {DateFromDayNumber(day), secs / 3600, secs / 60 % 60, secs % 60};
+}
+
 bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TControl& control)
 {
     const std::string clean = ok ? CleanDeviceText(text) : std::string();
@@ -91,6 +88,13 @@ bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TContr
             return false;
         }
         int i = FindItemContaining(clean, combo.Items());
+        if (i < 0 && clean.empty()) {
+            // No item contains the empty text: reuse an empty entry rather than adding one per read.
+            const auto& items = combo.Items();
+            const auto it = std::find(items.begin(), items.end(), std::string());
+            if (it != items.end())
+                i = static_cast<int>(it - items.begin());
+        }
         if (i < 0)
             i = combo.AddItem(clean);
         combo.SetItemIndex(i);
@@ -127,9 +131,8 @@ void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starti
         s.ActionBtn.SetImageIndex(TScreenModel::PicResult);
         core.StopZeit = core.Env.TickCountMs();
         s.ActionBtn.SetText(OperationResultCaption(ok, milliseconds(core.StopZeit - core.StartZeit)));
-        // A new interval restarts the timer: the result stays for ten seconds.
-        s.Timer.SetIntervalMs(10000);
-        s.Timer.SetEnabled(true);
+        // The result stays for ten seconds, also after a result shown a moment ago.
+        s.Timer.Restart(10000);
         core.Env.SetBusyCursor(false);
         core.Env.PlaySound();
         s.PortTimer.SetEnabled(true);
@@ -203,7 +206,7 @@ public:
     {
         actionWord_ = sender_ == TReadSender::LesenBtn ? ActionWordRead : ActionWordWrite;
         const LocalDateTime now = core_.Env.Now();
-        timeStamp_ = FormatTimeStamp(CivilOf(now));
+        timeStamp_ = FormatTimeStamp(CivilDateTimeOf(now));
         today_ = DayNumberOf(now);
         allOk_ = false;
 
@@ -329,7 +332,10 @@ private:
     {
         std::string text;
         const bool ok = link_.ReadField(name, text);
-        Show(ok, text, control);
+        const bool shown = ShowDeviceValue(core_, ok, text, control);
+        // A maintenance date that is no date keeps the picker's previous date, which the
+        // export would then record as this counter's: such a read is not complete.
+        allOk_ = allOk_ && ok && (control.Kind() != ControlKind::DatePicker || shown);
     }
 
     // Shows a value; the device result, not the display's, counts for the read.
@@ -387,7 +393,6 @@ private:
             return;
         }
         s_.FahrtenStatus.SetText(book.StatusLine());
-        bool usable = true;
         for (int i = 0; i <= lastIndex; ++i) {
             float km = 0.0F;
             std::string date;
@@ -395,14 +400,11 @@ private:
                 book.EntryFailed();
                 break;
             }
-            if (!book.AddEntry(km, date)) {
-                usable = false;
-                break;
-            }
+            if (!book.AddEntry(km, date))
+                break;  // an unusable reading ends the logbook; Finish then adds nothing
         }
-        if (usable)
-            book.Finish();
-        allOk_ = usable && book.Ok();
+        book.Finish();
+        allOk_ = book.Ok();
         if (!allOk_ || sender_ != TReadSender::LesenBtn)
             return;
 

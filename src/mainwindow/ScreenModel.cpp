@@ -340,6 +340,13 @@ void TTimerState::SetIntervalMs(int ms)
     Changed(TChange::Interval);
 }
 
+void TTimerState::Restart(int ms)
+{
+    interval_ = ms;
+    SetEnabled(true);
+    Changed(TChange::Interval);  // the view sets the interval again, which restarts a running timer
+}
+
 // --- TScreenModel ---
 
 #define ODO_TEXT(name, text) name(*this, #name, text)

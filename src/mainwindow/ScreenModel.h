@@ -267,6 +267,8 @@ public:
     TTimerState(TScreenModel& owner, std::string name, int intervalMs);
     int IntervalMs() const noexcept { return interval_; }
     void SetIntervalMs(int ms);
+    // Sets the interval and starts counting it anew, also when it was already set and running.
+    void Restart(int ms);
 
 private:
     int interval_;

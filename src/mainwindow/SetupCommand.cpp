@@ -20,13 +20,23 @@ bool TSetupEditorCore::SpeichernBtnClick()
 
 void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& ui, const std::string& serviceWord)
 {
+    // A click let through between two exchanges of a read, write or zeroing (they all lock
+    // the read button) must not close the port under them.
+    if (!core.Screen.LesenBtn.Enabled())
+        return;
     TSetupUi::Prompt prompt;
     if (!core.MasterMode && ui.askPassword)
         prompt = ui.askPassword();
 
     TPresetStore& preset = core.Preset;
-    if (!preset.Reload(core.Folders.UserDataDir + PresetFileName, true))
+    if (!preset.Reload(core.Folders.UserDataDir + PresetFileName, true)) {
+        if (!preset.LoadError.empty()) {
+            // Neither the editor nor a save may replace settings that could not be read.
+            core.Env.ShowMessage(preset.LoadError, "Odoline", TMessageIcon::Error);
+            return;
+        }
         preset.PresetText.LoadDefaults();
+    }
 
     // The search test-opens the adapter's port: ours must be closed meanwhile.
     core.Screen.PortTimer.SetEnabled(false);

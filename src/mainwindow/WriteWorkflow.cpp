@@ -5,6 +5,7 @@
 #include "record/TextNumbers.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,29 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
     for (int n = 1; n <= 6; ++n)
         rows.push_back(field(wheelsetFields[n - 1], s.RadsatzEdit(n)));
 
-    // The radio group always has a button down; without one the two wheelset rows are left out.
-    if (const int k = s.PressedWheelset(); k != 0) {
-        rows.push_back({[&link, k] { return link.WriteField("RadsatznummerLLZ", std::to_string(k)); }, nullptr});
-        TEdit& wheelset = s.RadsatzEdit(k);
-        rows.push_back({[&link, &wheelset] { return link.WriteWheelsetLine("   " + wheelset.Text()); }, &wheelset});
-    }
+    // The wheelset that carries the counter is taken when its row runs (the window stays
+    // editable during the write); the wheelset line and its colour follow it. The radio group
+    // always has a button down; without one both rows leave the flag as it is.
+    auto k = std::make_shared<int>(0);
+    rows.push_back({[&link, &s, k] {
+                        *k = s.PressedWheelset();
+                        return *k == 0 || link.WriteField("RadsatznummerLLZ", std::to_string(*k));
+                    },
+                    nullptr});
+    rows.push_back({[&link, &s, k] {
+                        if (*k == 0)
+                            return true;
+                        TEdit& wheelset = s.RadsatzEdit(*k);
+                        bool written = false;
+                        try {
+                            written = link.WriteWheelsetLine("   " + wheelset.Text());
+                        } catch (...) {
+                            MarkWriteResult(false, wheelset);
+                            throw;
+                        }
+                        return MarkWriteResult(written, wheelset);
+                    },
+                    nullptr});
 
     for (int n = 1; n <= 6; ++n)
         rows.push_back(field(offsetFields[n - 1], s.RadsRevEdit(n)));

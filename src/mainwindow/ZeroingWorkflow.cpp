@@ -28,13 +28,6 @@ TModalResult NullstellungOkResult(std::string_view code, std::string_view zugang
 
 namespace {
 
-CivilDateTime CivilDateTimeOf(LocalDateTime t)
-{
-    const int day = DayNumberOf(t);
-    const auto secs = static_cast<int>((t - LocalDateTimeOf(day)).count());
-    return {DateFromDayNumber(day), secs / 3600, secs / 60 % 60, secs % 60};
-}
-
 }  // namespace
 
 TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)

@@ -27,8 +27,9 @@ bool ForceDirectories(const std::string& path);
 
 // Whole file as bytes. False when it does not exist or cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
-// Creates or replaces the file with exactly these bytes. False with the system error
-// number in err when it cannot be created or written.
+// Creates or replaces the file with exactly these bytes, atomically (a temporary file
+// renamed over it) and readable by the user only. False with the system error number in
+// err when it cannot be created or written; the old file then stays as it was.
 bool WriteWholeFile(const std::string& path, const std::string& bytes, int& err);
 
 // A short German text for a system error number, for messages to the user.

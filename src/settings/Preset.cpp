@@ -77,17 +77,26 @@ bool TPresetText::ShowBildTasten() const
     return Value("BILDTASTEN") == "JA";
 }
 
+std::string PresetTextFromBytes(std::string_view bytes, bool scrambled)
+{
+    std::string text = DecodeTextFile(bytes);
+    return scrambled ? ScrambleText(text) : text;
+}
+
 bool TPresetStore::Reload(const std::string& iFileName, bool iScrambling)
 {
     FileName = iFileName;
     Scrambling = iScrambling;
+    LoadError.clear();
     std::string bytes;
-    if (!ReadWholeFile(iFileName, bytes))
+    if (!ReadWholeFile(iFileName, bytes)) {
+        // A file that is there but cannot be read is no missing file: whoever would put
+        // the default text in its place must not overwrite it.
+        if (FileExists(iFileName))
+            LoadError = "Die Datei \"" + iFileName + "\" kann nicht gelesen werden.";
         return false;
-    std::string text = DecodeTextFile(bytes);
-    if (Scrambling)
-        text = ScrambleText(text);
-    PresetText.SetText(text);
+    }
+    PresetText.SetText(PresetTextFromBytes(bytes, Scrambling));
     return true;
 }
 

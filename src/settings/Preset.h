@@ -22,6 +22,10 @@ std::string ScrambleText(std::string_view utf8);
 // The twelve lines that a new preset starts with.
 const std::vector<std::string>& DefaultPresetLines();
 
+// The text of a preset file's bytes (byte-order mark honoured, else code page 1252),
+// unscrambled when scrambled.
+std::string PresetTextFromBytes(std::string_view bytes, bool scrambled);
+
 // The preset lines and the key lookup.
 class TPresetText {
 public:
@@ -62,6 +66,7 @@ class TPresetStore {
 public:
     TPresetText PresetText;
     std::string FileName;     // file of the last Reload
+    std::string LoadError;    // German message when that file exists but could not be read
     bool Scrambling = false;  // whether that file is scrambled
 
     // Remembers both arguments. A missing file gives false and leaves PresetText as it was;

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The preset file as Reload reads it: decoded, unscrambled, split, then every key read.
     TPresetText preset;
-    preset.SetText(ScrambleText(DecodeTextFile(bytes)));
+    preset.SetText(PresetTextFromBytes(bytes, true));
     preset.ComPort();
     preset.MasterMode();
     preset.ShowBildTasten();

@@ -216,6 +216,13 @@ TEST_F(EditWindowTest, PickingTheFirstDayShowsDashes)
     EXPECT_EQ(picker->findChild<QLineEdit*>()->text(), " 15.03.2024");
     EXPECT_EQ(DayNumberOf(s.LetzteILDTP.DateTime()), 45366);
 
+    // Typed digit by digit: each change reaches the model without throwing the caret back.
+    picker->setFocus();
+    picker->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(picker, "17081999");
+    EXPECT_EQ(picker->findChild<QLineEdit*>()->text(), " 17.08.1999");
+    EXPECT_EQ(DayNumberOf(s.LetzteILDTP.DateTime()), *TryDayNumber(1999, 8, 17));
+
     // A read that puts the empty date there shows the short dashes and stays green.
     form->Core().IsGeandert = false;
     ShowDeviceValue(form->Core(), true, "01.01.60", s.LetzteIS1DTP);

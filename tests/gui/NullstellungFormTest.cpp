@@ -4,6 +4,7 @@
 #include "mainwindow/NullstellungForm.h"
 #include "mainwindow/WriteWorkflow.h"
 #include "support/CounterSim.h"
+#include "ModalCloser.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,15 +25,6 @@ using namespace odoline::test;
 namespace {
 
 // Closes the next modal message box once it is shown; its text goes to *text.
-void CloseNextMessageBox(QString* text)
-{
-    QTimer::singleShot(0, [text] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            *text = box->text();
-            box->done(0);
-        }
-    });
-}
 
 }  // namespace
 
@@ -181,10 +173,9 @@ TEST(NullstellungForm, ClickIntoAFieldOpensTheKeyboard)
 
     // Longer than the field: refused with a message, never cut.
     typed = "Mustermann";
-    QString message;
-    CloseNextMessageBox(&message);
+    TModalCloser closer;
     QTest::mouseClick(dlg.BearbeiterLEdit, Qt::LeftButton);
-    EXPECT_EQ(message, QString::fromUtf8("Der Name des Bearbeiters darf h\xC3\xB6" "chstens 8 Zeichen lang sein.\n"
+    EXPECT_EQ(closer.text, QString::fromUtf8("Der Name des Bearbeiters darf h\xC3\xB6" "chstens 8 Zeichen lang sein.\n"
                                          "Die Eingabe wurde nicht \xC3\xBC" "bernommen."));
     EXPECT_EQ(dlg.BearbeiterLEdit->text(), "");
 }
@@ -223,10 +214,9 @@ TEST(NullstellungForm, MainWindowButtonsRunTheWorkflows)
         auto* schreiben = qobject_cast<QToolButton*>(form.WidgetOf("SchreibenBtn"));
         ASSERT_NE(schreiben, nullptr);
         ASSERT_TRUE(schreiben->isEnabled());
-        QString message;
-        CloseNextMessageBox(&message);
+        TModalCloser closer;
         QTest::mouseClick(schreiben, Qt::LeftButton);
-        EXPECT_EQ(message, QString::fromUtf8(NoAdapterMessage));
+        EXPECT_EQ(closer.text, QString::fromUtf8(NoAdapterMessage));
 
         auto* nullBtn = form.WidgetOf("NullBtn");
         ASSERT_NE(nullBtn, nullptr);

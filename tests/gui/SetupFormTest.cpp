@@ -1,6 +1,8 @@
 // The setup editor window offscreen.
 #include "settings/SetupForm.h"
 
+#include "ModalCloser.h"
+
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -81,20 +83,14 @@ TEST_F(SetupFormFixture, SearchPutsTheFoundPortIntoTheText)
         r.Report = "COM12 Virtual IR-RS232\r";
         return r;
     };
-    bool boxSeen = false;
+    TModalCloser closer;  // the search's information box is modal too
     const int result = RunModal(form, [&] {
-        // The search's information box is modal too: close it when it shows.
-        QTimer::singleShot(0, [&] {
-            if (auto* box = QApplication::activeModalWidget(); box && box != &form) {
-                boxSeen = true;
-                box->close();
-            }
-        });
         form.COMBtn()->click();
         EXPECT_NE(form.Memo()->toPlainText().indexOf("COMPORT=12"), -1);
         form.AbbruchBtn()->click();
     });
-    EXPECT_TRUE(boxSeen);
+    EXPECT_TRUE(closer.closed);
+    EXPECT_EQ(closer.text, "COM12 Virtual IR-RS232\n\nwurde ins Setup eingetragen.");
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(store.PresetText.Value("COMPORT"), "12");
 }

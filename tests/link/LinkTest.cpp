@@ -140,7 +140,7 @@ TEST(LinkOnTheLine, RequestFramesAreExact)
     EXPECT_THROW(link.SendTextFrame("00G0", ""), EConvertError);
 }
 
-TEST(LinkOnTheLine, VerifiedWritesSendTheDocumentedBytes)
+TEST(LinkOnTheLine, VerifiedWritesSendTheExactBytes)
 {
     LinePeer peer;
     ScopedPortDir dir(peer.Dir());

@@ -136,3 +136,15 @@ TEST(ScreenModel, GridRowsKeepCellsAndReportTheRow)
     EXPECT_EQ(r.events[1], std::make_tuple(std::string("FahrtenGrid"), TChange::Cells, 3));
     EXPECT_THROW(g.SetCell(0, 9, "x"), std::out_of_range);
 }
+
+TEST(ScreenModel, TimerRestartIsHeardEvenWithTheSameInterval)
+{
+    TScreenModel m;
+    m.Timer.Restart(10000);
+    Recorder r(m);
+    m.Timer.Restart(10000);  // a second result while the first is still shown
+    EXPECT_EQ(r.events.size(), 1U);
+    EXPECT_EQ(std::get<1>(r.events.at(0)), TChange::Interval);
+    m.Timer.SetIntervalMs(10000);
+    EXPECT_EQ(r.events.size(), 1U) << "setting the same interval alone stays quiet";
+}

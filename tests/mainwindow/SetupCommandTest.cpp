@@ -197,3 +197,15 @@ TEST(SetupDiscovery, FindsTheSimulatorAsAdapterUnlessItsPortIsHeld)
     EXPECT_EQ(r.Count, 0);
     EXPECT_EQ(r.Report, "Es wurde kein Dongle gefunden!");
 }
+
+TEST_F(SetupCommandTest, NothingWhileADeviceOperationRuns)
+{
+    WritePreset({"MASTER=1"});
+    core->ApplyPreset();
+    core->Serial1.SetPort("COM1");
+    core->Screen.LesenBtn.SetEnabled(false);  // a read, write or zeroing holds the buttons
+    core->Screen.PortTimer.SetEnabled(false);
+    Setup1Click(*core, *editor, ui, "QUERBALKENZUG");
+    EXPECT_EQ(prompts + editors + searches, 0);
+    EXPECT_FALSE(core->Screen.PortTimer.Enabled()) << "the operation's own state is left alone";
+}

@@ -219,3 +219,14 @@ TEST_F(ReadTest, WheelsetNumberOutsideOneToSixLeavesTheButtons)
         EXPECT_EQ(core->Wartungsdaten[8], "RadsatznummerLLZ;" + std::to_string(expected));
     }
 }
+
+TEST_F(ReadTest, MaintenanceDateThatIsNoDateLeavesTheReadIncomplete)
+{
+    nlohmann::json state = LoadWagon("sample");
+    state["record"]["IL-Datum"] = "31.02.15";
+    Start(state);
+    EXPECT_FALSE(DatenLesenClick(*core)) << "the picker would keep and export its previous date";
+    EXPECT_EQ(core->Screen.LetzteILDTP.DisplayFormat(), "  --.--.----");
+    EXPECT_EQ(core->Screen.LetzteILDTP.Color(), ColourFailed);
+    EXPECT_TRUE(ExportFiles().empty());
+}

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -181,10 +184,14 @@ void TComPort::Open() noexcept
         errno = ENOTTY;
         return fail("not a serial device");
     }
-    // The advisory lock holds for root too; TIOCEXCL keeps other non-root openers out.
+    // The advisory lock holds for root too; TIOCEXCL keeps other non-root openers out. Not
+    // on a pseudo-terminal (the counter simulator): there the flag outlives our last close
+    // while the other side stays open, so a copy that died would lock the port for good.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail("port in use");
-    if (ioctl(fd, TIOCEXCL) != 0) {
+    struct stat st {};
+    const bool pty = fstat(fd, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+    if (!pty && ioctl(fd, TIOCEXCL) != 0) {
         flock(fd, LOCK_UN);
         return fail("exclusive mode refused");
     }
@@ -264,9 +271,16 @@ void TComPort::WriteStr(const Bytes& data)
         if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
             ThrowPortError(port_, "WriteStr", EIO);
     }
-    while (tcdrain(fd) != 0) {
-        if (errno != EINTR)
+    // Until the line has sent everything, but no longer than the write timeouts allow:
+    // tcdrain() could block forever on an adapter that stopped sending.
+    for (;;) {
+        int unsent = 0;
+        if (ioctl(fd, TIOCOUTQ, &unsent) != 0)
             ThrowPortError(port_, "WriteStr", errno);
+        if (unsent == 0 || Clock::now() >= deadline)
+            break;
+        const timespec pause{0, 500000};  // half a millisecond: a byte takes about as long
+        nanosleep(&pause, nullptr);
     }
 }
 

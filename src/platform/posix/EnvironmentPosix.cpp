@@ -80,26 +80,40 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, int& err)
 {
+    // Written beside the target and renamed over it: a full disk or an I/O error never
+    // leaves a cut-short file. Only the user may read it (it holds passwords).
     err = 0;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string temp = path + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         err = errno;
         return false;
     }
+    auto fail = [&] {
+        err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    };
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            err = errno;
-            close(fd);
-            return false;
-        }
+        if (n < 0)
+            return fail();
         done += static_cast<std::size_t>(n);
     }
+    if (fsync(fd) != 0)
+        return fail();
     if (close(fd) != 0) {
         err = errno;
+        unlink(temp.c_str());
+        return false;
+    }
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        unlink(temp.c_str());
         return false;
     }
     return true;
