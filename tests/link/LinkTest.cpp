@@ -39,7 +39,7 @@ public:
     {
         char tmpl[] = "/tmp/odoline-line-XXXXXX";
         dir_ = mkdtemp(tmpl);
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         grantpt(master_);
         unlockpt(master_);
         const std::string slave = ptsname(master_);

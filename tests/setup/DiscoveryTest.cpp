@@ -312,7 +312,7 @@ TEST_F(DiscoveryOnPtys, PortTheUserMayNotOpen)
     if (child == 0) {
         close(out[0]);
         if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
+            _exit(77);  // no right to change the user here (some containers)
         const TDiscoveryResult r = DiscoverAdapter();
         const std::string text =
             std::to_string(r.Count) + "|" + std::to_string(r.Port) + "|" + r.AccessReport;
@@ -328,6 +328,8 @@ TEST_F(DiscoveryOnPtys, PortTheUserMayNotOpen)
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot run a process as another user here";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     const std::string device = (sys_.PortDir() / "COM3").string();

@@ -113,7 +113,7 @@ class FakeSystem {
   private:
     std::string NewPty()
     {
-        const int m = posix_openpt(O_RDWR | O_NOCTTY);
+        const int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0)
             throw std::runtime_error("pty");
         masters_.push_back(m);

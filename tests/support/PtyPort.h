@@ -19,7 +19,7 @@ public:
         char tmpl[] = "/tmp/odoline-ports-XXXXXX";
         if (mkdtemp(tmpl))
             dir_ = tmpl;
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
             char name[128] = {};
             if (ptsname_r(master_, name, sizeof name) == 0)
