@@ -8,6 +8,7 @@
 // workflow on the same screen model and writes the same export files. There are no
 // questions on the way: what the command line says is the confirmation.
 #include "app/DataFolders.h"
+#include "mainwindow/EditRules.h"
 #include "mainwindow/MainFormCore.h"
 #include "mainwindow/ReadWorkflow.h"
 #include "mainwindow/WriteWorkflow.h"
@@ -297,7 +298,7 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
         if (Utf8Length(v.value) > fieldLength)
             return v.key + ": h\xC3\xB6" "chstens " + std::to_string(fieldLength) + " Zeichen";
         control.SetText(v.value);
-        control.SetColor(ColourNeutral);
+        EditChange(core, control);
         return std::nullopt;
     };
     auto numbered = [&](const char* prefix, const char* suffix) -> int {
@@ -344,8 +345,7 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
         if (!day)
             return v.key + ": ein Datum TT.MM.JJ (1960 bis 2059) oder - f\xC3\xBCr kein Datum";
         picker->SetDateTime(LocalDateTimeOf(*day));
-        picker->SetDisplayFormat(*day == EmptyDate ? "  --.--.----" : DateDisplayFormat);
-        picker->SetColor(ColourNeutral);
+        LetzteDTPChange(core, *picker);
         return std::nullopt;
     }
     if (IsReadingKey(v.key))
