@@ -1,7 +1,6 @@
 #include "mainwindow/QtEnvironment.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -18,19 +17,12 @@ QString MessageText(const std::string& text)
 
 LocalDateTime TQtEnvironment::Now()
 {
-    using namespace std::chrono;
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    return LocalDateTime(local_days(year(d.year()) / month(static_cast<unsigned>(d.month())) /
-                                    day(static_cast<unsigned>(d.day())))) +
-           hours(t.hour()) + minutes(t.minute()) + seconds(t.second());
+    return ToLocalDateTime(std::chrono::system_clock::now());
 }
 
 std::uint32_t TQtEnvironment::TickCountMs()
 {
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return SteadyTickCountMs();
 }
 
 void TQtEnvironment::Sleep(std::chrono::milliseconds duration)

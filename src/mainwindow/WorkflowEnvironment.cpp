@@ -22,11 +22,15 @@ LocalDateTime THeadlessEnvironment::Now()
     return ToLocalDateTime(std::chrono::system_clock::now());
 }
 
-std::uint32_t THeadlessEnvironment::TickCountMs()
+std::uint32_t SteadyTickCountMs()
 {
     using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-    return static_cast<std::uint32_t>(ms);
+    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+std::uint32_t THeadlessEnvironment::TickCountMs()
+{
+    return SteadyTickCountMs();
 }
 
 void THeadlessEnvironment::Sleep(std::chrono::milliseconds duration)

@@ -62,5 +62,7 @@ private:
 
 // The local time of a system clock instant, using the system's time zone (localtime_r).
 LocalDateTime ToLocalDateTime(std::chrono::system_clock::time_point tp);
+// Milliseconds of the monotonic clock, wrapping at 2^32 like the system tick count.
+std::uint32_t SteadyTickCountMs();
 
 }  // namespace odoline

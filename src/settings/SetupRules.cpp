@@ -1,8 +1,7 @@
 #include "settings/SetupRules.h"
 
+#include "platform/Environment.h"
 #include "settings/TextLines.h"
-
-#include <cstdio>
 
 namespace odoline {
 
@@ -13,17 +12,8 @@ std::string ServiceWordFromIni(const std::vector<std::string>& iniLines)
 
 std::string LoadServiceWord(const std::string& iniPath)
 {
-    std::FILE* f = std::fopen(iniPath.c_str(), "rb");
-    if (!f)
-        return std::string(DefaultServiceWord);
     std::string bytes;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
+    if (!ReadWholeFile(iniPath, bytes))
         return std::string(DefaultServiceWord);
     return ServiceWordFromIni(SplitLines(DecodeTextFile(bytes)));
 }
