@@ -3,7 +3,7 @@
 #include "keyboard/TastaturForm.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/ReadWorkflow.h"
-#include "support/PtyPort.h"
+#include "WindowFixture.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -23,51 +23,23 @@
 #include <functional>
 
 using namespace odoline;
-using odoline::test::TPtyPort;
 
 namespace {
 
-class EditWindowTest : public ::testing::Test {
+class EditWindowTest : public odoline::test::WindowFixture {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/odoline-edit-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        folders.UserDataDir = dir + "/";
-        folders.HelpDir = dir + "/Help/";
-        ASSERT_TRUE(port.Ok());
-        setenv("ODOLINE_PORT_DIR", port.Dir().c_str(), 1);
-    }
     void TearDown() override
     {
         kb.reset();
-        form.reset();
-        std::filesystem::remove_all(dir);
-        unsetenv("ODOLINE_PORT_DIR");
+        WindowFixture::TearDown();
     }
     void Open(bool bildTasten)
     {
-        TPresetStore s;
-        s.FileName = folders.UserDataDir + PresetFileName;
-        s.Scrambling = true;
-        s.PresetText.Lines = {"MASTER=1", bildTasten ? "BILDTASTEN=JA" : "BILDTASTEN=NEIN"};
-        ASSERT_TRUE(s.Save().ok);
-        form = std::make_unique<TMainForm>(store, folders);
+        WritePreset({"MASTER=1", bildTasten ? "BILDTASTEN=JA" : "BILDTASTEN=NEIN"});
+        ShowForm();
         kb = std::make_unique<TTastaturForm>(folders.UserDataDir, form.get());
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Core().Activated(), 5000);
         ASSERT_EQ(form->Core().ShowBildTasten, bildTasten);
         form->Core().IsGeandert = false;
-    }
-    template <class T>
-    T* W(const char* name)
-    {
-        auto* w = qobject_cast<T*>(form->WidgetOf(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
     }
     // Runs user once the keyboard is open (from inside its modal loop); returns whether it
     // opened within the time.
@@ -98,17 +70,6 @@ protected:
             QCoreApplication::processEvents();
         EXPECT_FALSE(kb->isVisible());
     }
-    static void SendChar(QWidget* w, const QString& text)
-    {
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, text, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, text, Qt::NoModifier);
-    }
-
-    std::string dir;
-    TPtyPort port;
-    TDataFolders folders;
-    TPresetStore store;
-    std::unique_ptr<TMainForm> form;
     std::unique_ptr<TTastaturForm> kb;
 };
 

@@ -1,7 +1,7 @@
 #include "about/AboutBox.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/OdolineApplication.h"
-#include "support/PtyPort.h"
+#include "WindowFixture.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -25,63 +25,12 @@
 #include <stdexcept>
 
 using namespace odoline;
-using odoline::test::TPtyPort;
 
 namespace {
 
-class MainFormTest : public ::testing::Test {
+class MainFormTest : public odoline::test::WindowFixture {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/odoline-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        folders.UserDataDir = dir + "/";
-        folders.HelpDir = dir + "/Help/";
-        ASSERT_TRUE(port.Ok());
-        setenv("ODOLINE_PORT_DIR", port.Dir().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        std::filesystem::remove_all(dir);
-        unsetenv("ODOLINE_PORT_DIR");
-    }
-    void WritePreset(std::vector<std::string> lines)
-    {
-        TPresetStore s;
-        s.FileName = folders.UserDataDir + PresetFileName;
-        s.Scrambling = true;
-        s.PresetText.Lines = std::move(lines);
-        ASSERT_TRUE(s.Save().ok);
-    }
-    // Creates and shows the window; waits for its first activation.
-    void Open()
-    {
-        form = std::make_unique<TMainForm>(store, folders);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Core().Activated(), 5000);
-    }
-    template <class T>
-    T* W(const char* name)
-    {
-        auto* w = qobject_cast<T*>(form->WidgetOf(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    static void SendChar(QWidget* w, const QString& text)
-    {
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, text, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, text, Qt::NoModifier);
-    }
-
-    std::string dir;
-    TPtyPort port;
-    TDataFolders folders;
-    TPresetStore store;
-    std::unique_ptr<TMainForm> form;
+    void Open() { ShowForm(); }
 };
 
 }  // namespace

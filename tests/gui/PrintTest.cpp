@@ -1,6 +1,6 @@
 // The two print commands, printing into a PDF file instead of the default printer.
 #include "mainwindow/MainForm.h"
-#include "support/PtyPort.h"
+#include "WindowFixture.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,7 +20,6 @@
 #include <functional>
 
 using namespace odoline;
-using odoline::test::TPtyPort;
 
 namespace {
 
@@ -37,29 +36,13 @@ private:
     std::vector<std::string>& messages_;
 };
 
-class PrintTest : public ::testing::Test {
+class PrintTest : public odoline::test::WindowFixture {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/odoline-print-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        folders.UserDataDir = dir + "/";
-        folders.HelpDir = dir + "/Help/";
-        ASSERT_TRUE(port.Ok());
-        setenv("ODOLINE_PORT_DIR", port.Dir().c_str(), 1);
-        form = std::make_unique<TMainForm>(store, folders, std::make_unique<TCatchingEnvironment>(messages));
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        form->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Core().Activated(), 5000);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        if (!std::getenv("ODOLINE_KEEP_PRINTS"))
-            std::filesystem::remove_all(dir);
-        unsetenv("ODOLINE_PORT_DIR");
+        WindowFixture::SetUp();
+        KeepDirWhen("ODOLINE_KEEP_PRINTS");
+        ShowForm(std::make_unique<TCatchingEnvironment>(messages));
     }
     // Prints into pdf instead of the default printer; atPrint sees the window as it is
     // printed.
@@ -143,12 +126,7 @@ protected:
                !QStandardPaths::findExecutable("pdfinfo").isEmpty();
     }
 
-    std::string dir;
-    TPtyPort port;
-    TDataFolders folders;
-    TPresetStore store;
     std::vector<std::string> messages;
-    std::unique_ptr<TMainForm> form;
 };
 
 }  // namespace
