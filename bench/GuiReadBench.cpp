@@ -3,9 +3,9 @@
 // window's grid, from the first to the 6000th; and the peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen gui_read_bench [--turnaround-ms T]
-#include "mainwindow/MainForm.h"
-#include "mainwindow/OdolineApplication.h"
-#include "mainwindow/ReadWorkflow.h"
+#include "MainForm.h"
+#include "OdolineApplication.h"
+#include "ReadWorkflow.h"
 #include "support/CounterSim.h"
 
 #include <QApplication>

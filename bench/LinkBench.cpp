@@ -7,8 +7,8 @@
 // Floor of one exchange: line time of request and reply (10 bits a byte), the simulator's
 // turnaround, and the 2 ms of silence that ends every read.
 #include "link/LinkIR232.h"
-#include "mainwindow/MainFormCore.h"
-#include "mainwindow/ReadWorkflow.h"
+#include "MainFormCore.h"
+#include "ReadWorkflow.h"
 #include "support/CounterSim.h"
 
 #include <algorithm>

@@ -7,15 +7,15 @@
 // Folders and preset as the program computes them; each command runs the window's own
 // workflow on the same screen model and writes the same export files. There are no
 // questions on the way: what the command line says is the confirmation.
-#include "app/DataFolders.h"
-#include "mainwindow/EditRules.h"
-#include "mainwindow/MainFormCore.h"
-#include "mainwindow/ReadWorkflow.h"
-#include "mainwindow/WriteWorkflow.h"
-#include "mainwindow/ZeroingWorkflow.h"
-#include "record/Codepage1252.h"
+#include "settings/DataFolders.h"
+#include "EditRules.h"
+#include "MainFormCore.h"
+#include "ReadWorkflow.h"
+#include "WriteWorkflow.h"
+#include "ZeroingWorkflow.h"
+#include "text/Codepage1252.h"
 #include "record/Dates.h"
-#include "record/TextNumbers.h"
+#include "text/TextNumbers.h"
 #include "settings/Preset.h"
 
 #include <algorithm>

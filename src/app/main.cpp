@@ -1,17 +1,17 @@
 // The program's entry: data folders, one copy per user, the four long-lived windows, then
 // the event loop until the main window closes.
-#include "app/DataFolders.h"
+#include "settings/DataFolders.h"
 #include "keyboard/KeyboardRules.h"
-#include "keyboard/TastaturForm.h"
-#include "mainwindow/MainForm.h"
-#include "mainwindow/NullstellungForm.h"
-#include "mainwindow/OdolineApplication.h"
-#include "mainwindow/QtEnvironment.h"
-#include "mainwindow/SetupCommand.h"
-#include "mainwindow/SingleInstanceServer.h"
-#include "platform/SingleInstance.h"
+#include "TastaturForm.h"
+#include "MainForm.h"
+#include "NullstellungForm.h"
+#include "OdolineApplication.h"
+#include "QtEnvironment.h"
+#include "SetupCommand.h"
+#include "SingleInstanceServer.h"
+#include "SingleInstance.h"
 #include "settings/Preset.h"
-#include "settings/SetupForm.h"
+#include "SetupForm.h"
 #include "settings/SetupRules.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/ComPort.h"
+#include "ComPort.h"
 
 namespace odoline {
 

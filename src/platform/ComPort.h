@@ -1,7 +1,7 @@
 // The serial port that carries all traffic to the counter (the infrared adapter).
 //
 // One object, owned by the main window; the frame layer is its only reader and writer.
-// The operating-system work lives in one backend file per OS (posix/, win32/).
+// The operating-system work lives in one backend file per OS (linux/, windows/).
 #pragma once
 
 #include <cstddef>

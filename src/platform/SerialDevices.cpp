@@ -1,4 +1,4 @@
-#include "platform/SerialDevices.h"
+#include "SerialDevices.h"
 
 #include <algorithm>
 

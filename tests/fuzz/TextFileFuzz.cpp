@@ -1,9 +1,9 @@
 // Fuzz target: the two text files the program reads as settings, the scrambled preset file
 // and "Installation.ini" (any bytes, any byte-order mark).
-#include "app/DataFolders.h"
+#include "settings/DataFolders.h"
 #include "settings/Preset.h"
 #include "settings/SetupRules.h"
-#include "settings/TextLines.h"
+#include "text/TextLines.h"
 
 #include <cstddef>
 #include <cstdint>

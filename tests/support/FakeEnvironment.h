@@ -2,7 +2,7 @@
 // (or the test advances it), recorded messages and scripted answers.
 #pragma once
 
-#include "mainwindow/WorkflowEnvironment.h"
+#include "WorkflowEnvironment.h"
 
 #include <deque>
 #include <string>

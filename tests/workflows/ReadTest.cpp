@@ -1,4 +1,4 @@
-#include "mainwindow/ReadWorkflow.h"
+#include "ReadWorkflow.h"
 #include "WorkflowFixture.h"
 
 using namespace odoline;

@@ -2,7 +2,7 @@
 // simulator: the workflows run exactly as in the program.
 #pragma once
 
-#include "mainwindow/MainFormCore.h"
+#include "MainFormCore.h"
 #include "support/CounterSim.h"
 #include "support/FakeEnvironment.h"
 

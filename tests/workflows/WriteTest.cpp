@@ -1,5 +1,5 @@
-#include "mainwindow/ReadWorkflow.h"
-#include "mainwindow/WriteWorkflow.h"
+#include "ReadWorkflow.h"
+#include "WriteWorkflow.h"
 #include "record/Dates.h"
 #include "WorkflowFixture.h"
 

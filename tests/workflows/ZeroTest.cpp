@@ -1,5 +1,5 @@
-#include "mainwindow/ReadWorkflow.h"
-#include "mainwindow/ZeroingWorkflow.h"
+#include "ReadWorkflow.h"
+#include "ZeroingWorkflow.h"
 #include "WorkflowFixture.h"
 
 #include <optional>

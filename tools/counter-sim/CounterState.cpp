@@ -1,7 +1,7 @@
 #include "CounterState.h"
 
 #include "link/LinkIR232.h"
-#include "record/Codepage1252.h"
+#include "text/Codepage1252.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "Protocol.h"
 
-#include "link/Checksum.h"
+#include "protocol/Checksum.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "Protocol.h"
 #include "Pty.h"
 
-#include "link/Checksum.h"
+#include "protocol/Checksum.h"
 
 #include <sys/prctl.h>
 #include <cerrno>

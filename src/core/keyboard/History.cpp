@@ -1,0 +1,159 @@
+#include "keyboard/History.h"
+
+#include "Environment.h"
+#include "text/Codepage1252.h"
+#include "text/TextLines.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace odoline {
+
+std::string HistoryFileName(const std::string& userDataDir, int maxLength)
+{
+    if (maxLength <= 0)
+        return {};
+    return userDataDir + std::to_string(maxLength) + ".txt";
+}
+
+std::vector<std::string> ParseHistory(std::string_view bytes)
+{
+    return SplitLines(DecodeTextFile(bytes));
+}
+
+std::string SerializeHistory(const std::vector<std::string>& entries)
+{
+    return Utf8ToCp1252(JoinLines(entries));
+}
+
+namespace {
+
+char16_t FoldCase(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<char16_t>(c + 0x20);
+    switch (c) {
+    case 0x0152:
+        return 0x0153;  // Œ
+    case 0x0160:
+        return 0x0161;  // Š
+    case 0x017D:
+        return 0x017E;  // Ž
+    case 0x0178:
+        return 0x00FF;  // Ÿ
+    default:
+        return c;
+    }
+}
+
+std::string OsText(int err)
+{
+    return std::strerror(err);
+}
+
+}  // namespace
+
+bool SameTextIgnoreCase(std::string_view a, std::string_view b)
+{
+    const std::u16string x = Utf8ToUtf16(a);
+    const std::u16string y = Utf8ToUtf16(b);
+    if (x.size() != y.size())
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (FoldCase(x[i]) != FoldCase(y[i]))
+            return false;
+    return true;
+}
+
+bool UpdateHistory(std::vector<std::string>& entries, const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (SameTextIgnoreCase(*it, text)) {
+            entries.erase(it);
+            break;
+        }
+    }
+    entries.insert(entries.begin(), text);
+    return true;
+}
+
+THistoryResult LoadHistory(const std::string& fileName, std::vector<std::string>& entries)
+{
+    entries.clear();
+    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f) {
+        if (errno == ENOENT)
+            return {};
+        return {false, OsText(errno)};
+    }
+    std::string bytes;
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, n);
+    const int err = std::ferror(f) ? errno : 0;
+    std::fclose(f);
+    if (err != 0)
+        return {false, OsText(err)};
+    entries = ParseHistory(bytes);
+    return {};
+}
+
+THistoryResult SaveHistory(const std::string& fileName, const std::vector<std::string>& entries)
+{
+    int err = 0;
+    if (!WriteWholeFile(fileName, SerializeHistory(entries), err))
+        return {false, OsText(err)};
+    return {};
+}
+
+void TKeyboardHistory::Open(const std::string& userDataDir, int maxLength, bool secret)
+{
+    secret_ = secret;
+    entries_.clear();
+    file_ = secret ? std::string() : HistoryFileName(userDataDir, maxLength);
+    if (file_.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::create_directories(userDataDir, ec);  // a failure shows when the file is written
+    const THistoryResult r = LoadHistory(file_, entries_);
+    if (r.Ok)
+        readReported_.erase(file_);
+    else if (readReported_.insert(file_).second)
+        AddMessage("Die Eingabeliste \"" + file_ + "\" kann nicht gelesen werden (" + r.Error +
+                   ").\rDie Eingabe funktioniert trotzdem, nur ohne die früheren Eingaben.");
+}
+
+std::string TKeyboardHistory::Update(const std::string& text)
+{
+    if (text.empty() || secret_)
+        return text;
+    UpdateHistory(entries_, text);
+    if (file_.empty())
+        return text;
+    const THistoryResult r = SaveHistory(file_, entries_);
+    if (r.Ok)
+        writeReported_.erase(file_);
+    else if (writeReported_.insert(file_).second)
+        AddMessage("Die Eingabeliste \"" + file_ + "\" kann nicht gespeichert werden (" + r.Error +
+                   ").\rDie Eingabe wird trotzdem übernommen.");
+    return text;
+}
+
+void TKeyboardHistory::AddMessage(const std::string& text)
+{
+    message_ += (message_.empty() ? "" : "\r\r") + text;
+}
+
+std::string TKeyboardHistory::TakeMessage()
+{
+    return std::exchange(message_, std::string());
+}
+
+}  // namespace odoline

@@ -1,0 +1,557 @@
+#include "link/LinkIR232.h"
+
+#include "protocol/Checksum.h"
+#include "text/Codepage1252.h"
+#include "text/TextNumbers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace odoline {
+
+namespace {
+
+constexpr std::uint8_t FrameStart = 0x7B;  // "{"
+constexpr std::uint8_t FrameEnd = 0x7D;    // "}"
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The two code bytes, high byte first.
+std::array<std::uint8_t, 2> CodeBytes(std::string_view code)
+{
+    if (code.size() < 4)
+        throw EConvertError("'" + std::string(code) + "' is not a valid command code");
+    int d[4];
+    for (int i = 0; i < 4; ++i) {
+        d[i] = HexDigit(code[static_cast<std::size_t>(i)]);
+        if (d[i] < 0)
+            throw EConvertError("'" + std::string(code) + "' is not a valid command code");
+    }
+    return {static_cast<std::uint8_t>(d[0] * 16 + d[1]), static_cast<std::uint8_t>(d[2] * 16 + d[3])};
+}
+
+std::string FourHex(unsigned value)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%.04x", value & 0xFFFFU);
+    return buf;
+}
+
+bool TraceWanted()
+{
+    const char* v = std::getenv("ODOLINE_TRACE");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+}  // namespace
+
+// --- Payload helpers ---
+
+std::uint32_t GetUIntLE(const Bytes& payload, int pos, int count)
+{
+    if (count < 1)
+        return 0;
+    if (count > 4)
+        count = 4;
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        const std::size_t at = static_cast<std::size_t>(pos - 1 + i);
+        value = (value << 8) | (at < payload.size() ? payload[at] : 0U);
+    }
+    return value;
+}
+
+float GetSingleLE(const Bytes& payload, int pos)
+{
+    const std::uint32_t bits = GetUIntLE(payload, pos, 4);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string PadRight(std::string_view text, std::size_t len)
+{
+    std::string out(text);
+    for (std::size_t n = Utf8Length(text); n < len; ++n)
+        out += ' ';
+    return out;
+}
+
+std::string TrimRightSpaces(const Bytes& data)
+{
+    std::size_t end = data.size();
+    while (end > 0 && data[end - 1] == 0x20)
+        --end;
+    return Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), end));
+}
+
+bool ExtractReplyPayload(const Bytes& data, Bytes& payload)
+{
+    const std::size_t n = data.size();
+    if (n < 4)
+        return false;
+    // Positions are 1-based: at(k) is the k-th byte.
+    auto at = [&](std::size_t k) { return data[k - 1]; };
+    std::size_t p = 0;
+    for (std::size_t k = 1; k <= n; ++k) {
+        if (at(k) == FrameStart) {
+            p = k;
+            break;
+        }
+    }
+    std::size_t e = n;
+    while (at(e) != FrameEnd && e > 2)
+        --e;
+    const std::uint8_t received = at(e - 1);
+    Bytes result;
+    if (p + 1 <= e - 2)
+        result.assign(data.begin() + static_cast<std::ptrdiff_t>(p), data.begin() + static_cast<std::ptrdiff_t>(e - 2));
+    if (CalcChecksum(result) != received)
+        return false;
+    payload = std::move(result);
+    return true;
+}
+
+std::string DecodeShortDate(const Bytes& p)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2.2d.%2.2d.%2.2d", p.at(0), p.at(1), p.at(2));
+    return buf;
+}
+
+std::string DecodePackedDate(std::uint16_t packed)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u", packed >> 11U, (packed >> 7U) & 0x0FU, packed & 0x3FU);
+    return buf;
+}
+
+std::string DecodeZeroingTime(const Bytes& p)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u-%2.2u:%2.2u", p.at(0), p.at(1), p.at(2), p.at(4), p.at(5));
+    return buf;
+}
+
+std::string DecodeWheelDiameter(const Bytes& p)
+{
+    return std::to_string(p.at(1) * 256 + p.at(0));
+}
+
+const TZusatzdaten* FindZusatzdaten(std::string_view name)
+{
+    for (const auto& entry : Zusatzdaten)
+        if (name == entry.Name)
+            return &entry;
+    return nullptr;
+}
+
+// --- Link ---
+
+TLinkIR232::TLinkIR232(TComPort& port, LinkHooks hooks) : port_(port), trace_(TraceWanted())
+{
+    SetHooks(std::move(hooks));
+}
+
+void TLinkIR232::SetHooks(LinkHooks hooks)
+{
+    hooks_ = std::move(hooks);
+}
+
+void TLinkIR232::Sleep(std::chrono::milliseconds ms)
+{
+    if (hooks_.sleep)
+        hooks_.sleep(ms);
+    else
+        std::this_thread::sleep_for(ms);
+}
+
+void TLinkIR232::Observe(bool sent, const Bytes& bytes) const
+{
+    if (hooks_.frameObserver)
+        hooks_.frameObserver(sent, bytes);
+    if (!trace_)
+        return;
+    std::string line(1, sent ? '>' : '<');
+    char hex[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        line += hex;
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void TLinkIR232::Send(std::string_view code, const Bytes& argument)
+{
+    if (!port_.Connected())
+        return;
+    port_.ClearBuffer(true, true);
+    if (hooks_.processMessages)
+        hooks_.processMessages();
+    const auto codeBytes = CodeBytes(code);
+    Bytes frame;
+    frame.reserve(argument.size() + 5);
+    frame.push_back(FrameStart);
+    frame.push_back(codeBytes[0]);
+    frame.push_back(codeBytes[1]);
+    frame.insert(frame.end(), argument.begin(), argument.end());
+    frame.push_back(CalcChecksum(std::span(frame).subspan(1)));
+    frame.push_back(FrameEnd);
+    // A handler run by processMessages may have closed the port.
+    if (port_.Connected()) {
+        Observe(true, frame);
+        port_.WriteStr(frame);
+    }
+}
+
+void TLinkIR232::SendWordFrame(std::string_view code, std::uint16_t value)
+{
+    Send(code, Bytes{static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)});
+}
+
+void TLinkIR232::SendTextFrame(std::string_view code, std::string_view text)
+{
+    Send(code, Utf8ToCp1252Bytes(text));
+}
+
+void TLinkIR232::SendDataFrame(std::string_view code, const Bytes& data)
+{
+    Send(code, data);
+}
+
+Bytes TLinkIR232::ReadInput()
+{
+    if (!port_.Connected())
+        return {};
+    try {
+        Bytes data = port_.ReadStr(ComPortSettings::InputBufferSize);
+        Observe(false, data);
+        return data;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool TLinkIR232::ReceiveFrame(Bytes& payload)
+{
+    return ExtractReplyPayload(ReadInput(), payload);
+}
+
+// --- Commands ---
+
+bool TLinkIR232::Query(std::string_view code, std::size_t length, Bytes& payload, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        SendTextFrame(code, {});
+        Bytes reply;
+        if (ReceiveFrame(reply) && reply.size() == length) {
+            payload = std::move(reply);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TLinkIR232::QueryText(std::string_view code, std::size_t length, std::string& text)
+{
+    Bytes p;
+    if (!Query(code, length, p))
+        return false;
+    text = TrimRightSpaces(p);
+    return true;
+}
+
+bool TLinkIR232::ReadFirmwareVersion(int& major, int& minor)
+{
+    Bytes p;
+    if (!Query("00C0", 2, p))
+        return false;
+    major = p[0];
+    minor = p[1];
+    return true;
+}
+
+bool TLinkIR232::ReadKilometres(float& km)
+{
+    Bytes p;
+    if (!Query("0005", 4, p))
+        return false;
+    km = GetSingleLE(p, 1);
+    return true;
+}
+
+bool TLinkIR232::ReadBatteryUsage(float& usage)
+{
+    Bytes p;
+    if (!Query("0006", 4, p))
+        return false;
+    usage = GetSingleLE(p, 1);
+    return true;
+}
+
+bool TLinkIR232::ReadLastTripDate(std::string& date)
+{
+    Bytes p;
+    if (!Query("0003", 3, p))
+        return false;
+    date = DecodeShortDate(p);
+    return true;
+}
+
+bool TLinkIR232::ReadBatteryDate(std::string& date)
+{
+    Bytes p;
+    if (!Query("00A0", 3, p))
+        return false;
+    date = DecodeShortDate(p);
+    return true;
+}
+
+bool TLinkIR232::ReadRunningTime(std::uint32_t& count)
+{
+    Bytes p;
+    if (!Query("000B", 4, p))
+        return false;
+    count = GetUIntLE(p, 1, 4);
+    return true;
+}
+
+bool TLinkIR232::ReadMaxSpeed(int& speed)
+{
+    Bytes p;
+    if (!Query("0009", 1, p))
+        return false;
+    speed = p[0];
+    return true;
+}
+
+bool TLinkIR232::ReadMaxTemperature(int& temperature)
+{
+    Bytes p;
+    if (!Query("000A", 1, p))
+        return false;
+    temperature = static_cast<std::int8_t>(p[0]);
+    return true;
+}
+
+bool TLinkIR232::ReadWheelDiameter(std::string& text)
+{
+    Bytes p;
+    if (!Query("0001", 2, p))
+        return false;
+    text = DecodeWheelDiameter(p);
+    return true;
+}
+
+bool TLinkIR232::ReadSerialNumber(std::string& text) { return QueryText("000E", 8, text); }
+bool TLinkIR232::ReadWheelsetLine(std::string& text) { return QueryText("0004", 21, text); }
+bool TLinkIR232::ReadInspectionLine(std::string& text) { return QueryText("0007", 14, text); }
+
+bool TLinkIR232::ReadZeroingTime(std::string& text)
+{
+    Bytes p;
+    if (!Query("0019", 7, p))
+        return false;
+    text = DecodeZeroingTime(p);
+    return true;
+}
+
+bool TLinkIR232::ReadLogLastIndex(int& lastIndex)
+{
+    Bytes p;
+    if (!Query("00D0", 2, p))
+        return false;
+    lastIndex = static_cast<int>(GetUIntLE(p, 1, 2));
+    return true;
+}
+
+bool TLinkIR232::ReadLogEntry(std::uint16_t index, float& km, std::string& date)
+{
+    for (int attempt = 0; attempt < LogEntryAttempts; ++attempt) {
+        SendWordFrame("00E0", index);
+        Bytes p;
+        if (ReceiveFrame(p) && p.size() == 6) {
+            km = GetSingleLE(p, 1);
+            date = DecodePackedDate(static_cast<std::uint16_t>(GetUIntLE(p, 5, 2)));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TLinkIR232::Handshake()
+{
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        SendDataFrame("000C", {});
+        Bytes p;
+        if (ReceiveFrame(p) && p == Bytes{'O', 'k'})
+            return true;
+    }
+    return false;
+}
+
+bool TLinkIR232::VerifiedWrite(const std::function<void()>& sendWrite, const std::function<bool()>& confirmed)
+{
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (!Handshake())
+            continue;
+        sendWrite();
+        Sleep(WriteSettleTime);
+        if (confirmed())
+            return true;
+    }
+    return false;
+}
+
+bool TLinkIR232::WriteWheelDiameter(std::string_view text)
+{
+    const long value = StrToIntDef(text, 0);
+    if (value < 0 || value > 65535)
+        throw ERangeError("Wheel diameter out of range ( 0..65535 )");
+    return VerifiedWrite(
+        [&] { SendWordFrame("0011", static_cast<std::uint16_t>(value)); },
+        [&] {
+            std::string back;
+            return ReadWheelDiameter(back) && back == text;
+        });
+}
+
+bool TLinkIR232::WriteWheelsetLine(std::string_view text)
+{
+    return VerifiedWrite(
+        [&] { SendTextFrame("0014", PadRight(text, 21)); },
+        [&] {
+            std::string back;
+            return ReadWheelsetLine(back) && back == text;
+        });
+}
+
+bool TLinkIR232::WriteInspectionLine(std::string_view text)
+{
+    return VerifiedWrite(
+        [&] { SendTextFrame("0017", PadRight(text, 14)); },
+        [&] {
+            std::string back;
+            return ReadInspectionLine(back) && back == text;
+        });
+}
+
+bool TLinkIR232::ZeroCounter(std::string_view text)
+{
+    // Fields of "DD.MM.YYwhh:mm:ss": 1-based start and length of each.
+    static constexpr std::pair<int, int> kFields[7] = {{1, 2}, {4, 2}, {7, 2}, {9, 1}, {10, 2}, {13, 2}, {16, 2}};
+    const std::u16string chars = Utf8ToUtf16(text);
+    if (chars.size() < 17)
+        return false;
+    Bytes stamp;
+    for (const auto& [start, len] : kFields) {
+        std::string field;
+        for (int i = 0; i < len; ++i) {
+            const char16_t c = chars[static_cast<std::size_t>(start - 1 + i)];
+            field += c < 0x80 ? static_cast<char>(c) : '?';
+        }
+        const auto value = TryStrToInt(field);
+        if (!value)
+            return false;
+        stamp.push_back(static_cast<std::uint8_t>(*value));
+    }
+    return VerifiedWrite([&] { SendDataFrame("0015", stamp); },
+                         [&] {
+                             float km = -1;
+                             return ReadKilometres(km) && km == 0.0F;
+                         });
+}
+
+// --- Record memory ---
+
+namespace {
+
+void CheckBlockArguments(std::uint16_t address, int count, const char* addressMessage)
+{
+    if (count < 1 || count > 64)
+        throw ERangeError("N is out of range ( 1..64 )");
+    if (address < 256 || address > 65534)
+        throw ERangeError(addressMessage);
+    if (address % 2 != 0)
+        throw ERangeError("Address should be a multiple of 2");
+}
+
+}  // namespace
+
+bool TLinkIR232::ReadBlock(std::uint16_t address, Bytes& data, int count)
+{
+    CheckBlockArguments(address, count, "Address out of range ( 256..65535 )");
+    const std::string code = FourHex(address);
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        SendTextFrame(code, std::string(1, static_cast<char>(count)));
+        Bytes p;
+        if (ReceiveFrame(p) && p.size() == static_cast<std::size_t>(count)) {
+            data = std::move(p);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TLinkIR232::WriteBlock(std::uint16_t address, const Bytes& data, int count)
+{
+    CheckBlockArguments(address, count, "Address out of range (256..65535)");
+    if (data.size() != static_cast<std::size_t>(count))
+        throw ERangeError("Data length differs from N");
+    const std::string code = FourHex(address + 1U);
+    Bytes request;
+    request.reserve(data.size() + 1);
+    request.push_back(static_cast<std::uint8_t>(count));
+    request.insert(request.end(), data.begin(), data.end());
+    return VerifiedWrite(
+        [&] { SendDataFrame(code, request); },
+        [&] {
+            Bytes back;
+            return ReadBlock(address, back, count) && back == data;
+        });
+}
+
+bool TLinkIR232::ReadBlockText(std::uint16_t address, std::string& text, int count)
+{
+    Bytes data;
+    if (!ReadBlock(address, data, count))
+        return false;
+    text = TrimRightSpaces(data);
+    return true;
+}
+
+bool TLinkIR232::WriteBlockText(std::uint16_t address, std::string_view text, int count)
+{
+    const Bytes data = Utf8ToCp1252Bytes(PadRight(text, static_cast<std::size_t>(count)));
+    // A text longer than its field would overwrite the next field: never sent.
+    if (data.size() > static_cast<std::size_t>(count))
+        return false;
+    return WriteBlock(address, data, count);
+}
+
+bool TLinkIR232::ReadField(std::string_view name, std::string& text)
+{
+    const TZusatzdaten* entry = FindZusatzdaten(name);
+    if (!entry || entry->Addr < 0x4000 || entry->Len == 0)
+        return false;
+    return ReadBlockText(entry->Addr, text, entry->Len);
+}
+
+bool TLinkIR232::WriteField(std::string_view name, std::string_view text)
+{
+    const TZusatzdaten* entry = FindZusatzdaten(name);
+    if (!entry || entry->Addr < 0x4000 || entry->Len == 0)
+        return false;
+    return WriteBlockText(entry->Addr, text, entry->Len);
+}
+
+}  // namespace odoline

@@ -1,0 +1,174 @@
+// The device link to the counter: frames, commands, record memory and its field table.
+//
+// Every command is one blocking call with a Boolean result; outputs are valid only after
+// true. A counter that fails (no reply, bad checksum, wrong length, refused handshake,
+// read-back that differs) gives false after the command's attempts. Only the port's own
+// faults (EComPortError) and the argument checks (ERangeError, EConvertError) throw.
+#pragma once
+
+#include "ComPort.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace odoline {
+
+// Address, count or value out of its range; raised before anything is sent.
+class ERangeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A command code text that is not four hexadecimal digits.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// --- Payload helpers (positions are 1-based) ---
+
+// The count bytes (1..4) from pos on, least significant first. A count below 1 gives 0;
+// bytes past the end count as 0.
+std::uint32_t GetUIntLE(const Bytes& payload, int pos, int count);
+// Four bytes from pos on, least significant first, as an IEEE 754 single.
+float GetSingleLE(const Bytes& payload, int pos);
+// Blanks appended until the text has len characters; a longer text is returned uncut.
+std::string PadRight(std::string_view text, std::size_t len);
+// Code page 1252 bytes to text, then trailing blanks (0x20 only) removed.
+std::string TrimRightSpaces(const Bytes& data);
+
+// --- Reply parsing, free of any I/O (what ReceiveFrame and the commands do with the bytes) ---
+
+// Cuts the payload out of received bytes: from after the first "{" to before the checksum
+// byte that precedes the last "}" at position 2 or later. True when the checksum matches.
+bool ExtractReplyPayload(const Bytes& received, Bytes& payload);
+// Decoders of reply payloads; each needs a payload of its command's exact length.
+std::string DecodeShortDate(const Bytes& payload);      // 3 bytes: "DD.MM.YY"
+std::string DecodePackedDate(std::uint16_t packed);     // logbook date: "DD.MM.YY"
+std::string DecodeZeroingTime(const Bytes& payload);    // 7 bytes: "DD.MM.YY-hh:mm"
+std::string DecodeWheelDiameter(const Bytes& payload);  // 2 bytes: decimal text
+
+// One entry of the field table of the counter's record memory.
+struct TZusatzdaten {
+    const char* Name;
+    std::uint16_t Len;
+    std::uint16_t Addr;
+};
+
+inline constexpr std::array<TZusatzdaten, 22> Zusatzdaten = {{
+    {"Halter", 30, 0x4000},
+    {"IL-Datum", 8, 0x401E},
+    {"IL-Werkstatt", 6, 0x4026},
+    {"IS1-Datum", 8, 0x402C},
+    {"IS1-Werkstatt", 6, 0x4034},
+    {"IS2-Datum", 8, 0x403A},
+    {"IS2-Werkstatt", 6, 0x4042},
+    {"Radsatznummer1", 16, 0x4048},
+    {"Radsatznummer2", 16, 0x4058},
+    {"Radsatznummer3", 16, 0x4068},
+    {"Radsatznummer4", 16, 0x4078},
+    {"Radsatznummer5", 16, 0x4088},
+    {"Radsatznummer6", 16, 0x4098},
+    {"DifferenzRadsatz1/km", 8, 0x40A8},
+    {"DifferenzRadsatz2/km", 8, 0x40B0},
+    {"DifferenzRadsatz3/km", 8, 0x40B8},
+    {"DifferenzRadsatz4/km", 8, 0x40C0},
+    {"DifferenzRadsatz5/km", 8, 0x40C8},
+    {"DifferenzRadsatz6/km", 8, 0x40D0},
+    {"RadsatznummerLLZ", 2, 0x40D8},
+    {"Wagennummer", 16, 0x40DA},
+    {"Bearbeiter", 8, 0x40EA},
+}};
+
+// The first table entry whose name equals name exactly, or nullptr.
+const TZusatzdaten* FindZusatzdaten(std::string_view name);
+
+// What the link needs from its surroundings.
+struct LinkHooks {
+    // Called before every request frame so that windows repaint and timers tick.
+    std::function<void()> processMessages;
+    // The fixed waits after write and zeroing requests. Defaults to a real sleep.
+    std::function<void(std::chrono::milliseconds)> sleep;
+    // Sees every request frame written (sent = true) and every read's bytes (sent = false).
+    std::function<void(bool sent, const Bytes& bytes)> frameObserver;
+};
+
+class TLinkIR232 {
+public:
+    static constexpr std::chrono::milliseconds WriteSettleTime{150};
+    static constexpr int Attempts = 3;
+    static constexpr int LogEntryAttempts = 9;
+
+    explicit TLinkIR232(TComPort& port, LinkHooks hooks = {});
+
+    TComPort& Port() noexcept { return port_; }
+    void SetHooks(LinkHooks hooks);
+    void SetFrameObserver(std::function<void(bool sent, const Bytes& bytes)> observer)
+    {
+        hooks_.frameObserver = std::move(observer);
+    }
+
+    // --- Frame layer ---
+    // Senders do nothing when the port is closed. Code: four hexadecimal digits.
+    void SendWordFrame(std::string_view code, std::uint16_t value);
+    void SendTextFrame(std::string_view code, std::string_view text);  // text in UTF-8
+    void SendDataFrame(std::string_view code, const Bytes& data);
+    // One read of up to 128 bytes; empty when the port is closed or the read failed.
+    Bytes ReadInput();
+    // True when a reply with a correct checksum arrived; payload then holds its data.
+    bool ReceiveFrame(Bytes& payload);
+
+    // --- Read commands ---
+    bool ReadFirmwareVersion(int& major, int& minor);
+    bool ReadKilometres(float& km);
+    bool ReadBatteryUsage(float& usage);
+    bool ReadLastTripDate(std::string& date);
+    bool ReadBatteryDate(std::string& date);
+    bool ReadRunningTime(std::uint32_t& count);
+    bool ReadMaxSpeed(int& speed);
+    bool ReadMaxTemperature(int& temperature);
+    bool ReadWheelDiameter(std::string& text);
+    bool ReadSerialNumber(std::string& text);
+    bool ReadWheelsetLine(std::string& text);
+    bool ReadInspectionLine(std::string& text);
+    bool ReadZeroingTime(std::string& text);
+    bool ReadLogLastIndex(int& lastIndex);
+    bool ReadLogEntry(std::uint16_t index, float& km, std::string& date);
+
+    // --- Write and control commands ---
+    bool Handshake();
+    bool WriteWheelDiameter(std::string_view text);
+    bool WriteWheelsetLine(std::string_view text);
+    bool WriteInspectionLine(std::string_view text);
+    // text: "DD.MM.YY" + weekday digit + "hh:mm:ss" (17 characters).
+    bool ZeroCounter(std::string_view text);
+
+    // --- Record memory ---
+    bool ReadBlock(std::uint16_t address, Bytes& data, int count);
+    bool WriteBlock(std::uint16_t address, const Bytes& data, int count);
+    bool ReadBlockText(std::uint16_t address, std::string& text, int count);
+    bool WriteBlockText(std::uint16_t address, std::string_view text, int count);
+    bool ReadField(std::string_view name, std::string& text);
+    bool WriteField(std::string_view name, std::string_view text);
+
+private:
+    void Send(std::string_view code, const Bytes& argument);
+    // One read command: up to attempts exchanges until a reply of exactly length bytes.
+    bool Query(std::string_view code, std::size_t length, Bytes& payload, int attempts = Attempts);
+    bool QueryText(std::string_view code, std::size_t length, std::string& text);
+    // Handshake, write request, 150 ms, read-back; up to three times.
+    bool VerifiedWrite(const std::function<void()>& sendWrite, const std::function<bool()>& confirmed);
+    void Sleep(std::chrono::milliseconds ms);
+    void Observe(bool sent, const Bytes& bytes) const;
+
+    TComPort& port_;
+    LinkHooks hooks_;
+    bool trace_ = false;
+};
+
+}  // namespace odoline

@@ -1,0 +1,115 @@
+#include "settings/Preset.h"
+
+#include "Environment.h"
+#include "text/Codepage1252.h"
+#include "text/TextNumbers.h"
+#include "text/TextLines.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace odoline {
+
+std::u16string ScrambleText(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (auto& c : out)
+        c = static_cast<char16_t>(c ^ 0x10);
+    return out;
+}
+
+std::string ScrambleText(std::string_view utf8)
+{
+    return Utf16ToUtf8(ScrambleText(Utf8ToUtf16(utf8)));
+}
+
+const std::vector<std::string>& DefaultPresetLines()
+{
+    static const std::vector<std::string> lines = {
+        "!! Bitte das Infrarot-USB-Ger\xC3\xA4t am PC installieren, bevor Sie das Programm benutzen !!",
+        " ",
+        "[Setup]",
+        ";;Nummer des COM-Ports der mit dem IR-Stick verbunden ist.",
+        "COMPORT=3",
+        ";;Master=1 erm\xC3\xB6glicht das Bearbeiten der Datenbankfelder.",
+        ";;Master=0 nur lesen erlaubt das Setup ist gesperrt.",
+        "MASTER=0",
+        "MASTERKENNWORT=QTMR7",
+        "BILDTASTEN=JA",
+        ";;Sicherheitsabfrage f\xC3\xBCr die Nullstellung bzw. Fahrtenbuch l\xC3\xB6schen.",
+        "ZUGANGSCODE=1436",
+    };
+    return lines;
+}
+
+std::string TPresetText::Value(std::string_view key) const
+{
+    return KeyValue(Lines, key);
+}
+
+void TPresetText::SetValue(std::string_view key, std::string_view value)
+{
+    SetKeyLine(Lines, key, value);
+}
+
+std::string TPresetText::Text() const
+{
+    return JoinLines(Lines);
+}
+
+void TPresetText::SetText(std::string_view text)
+{
+    Lines = SplitLines(text);
+}
+
+int TPresetText::ComPort() const
+{
+    return StrToIntDef(Value("COMPORT"), 1);
+}
+
+bool TPresetText::MasterMode() const
+{
+    return Value("MASTER") == "1";
+}
+
+bool TPresetText::ShowBildTasten() const
+{
+    return Value("BILDTASTEN") == "JA";
+}
+
+std::string PresetTextFromBytes(std::string_view bytes, bool scrambled)
+{
+    std::string text = DecodeTextFile(bytes);
+    return scrambled ? ScrambleText(text) : text;
+}
+
+bool TPresetStore::Reload(const std::string& iFileName, bool iScrambling)
+{
+    FileName = iFileName;
+    Scrambling = iScrambling;
+    LoadError.clear();
+    std::string bytes;
+    if (!ReadWholeFile(iFileName, bytes)) {
+        // A file that is there but cannot be read is no missing file: whoever would put
+        // the default text in its place must not overwrite it.
+        if (FileExists(iFileName))
+            LoadError = "Die Datei \"" + iFileName + "\" kann nicht gelesen werden.";
+        return false;
+    }
+    PresetText.SetText(PresetTextFromBytes(bytes, Scrambling));
+    return true;
+}
+
+TPresetSaveResult TPresetStore::Save() const
+{
+    std::string text = PresetText.Text();
+    if (Scrambling)
+        text = ScrambleText(text);
+    const std::string bytes = Utf8ToCp1252(text);
+    int err = 0;
+    if (WriteWholeFile(FileName, bytes, err))
+        return {true, {}};
+    return {false, "Die Datei \"" + FileName + "\" kann nicht erstellt werden.\r" + OsErrorText(err)};
+}
+
+}  // namespace odoline

@@ -1,0 +1,336 @@
+// POSIX backend of TComPort: termios raw mode, exclusive open, poll()-driven reads.
+#include "ComPort.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace odoline {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string OsText(int err)
+{
+    char buf[256] = {};
+    // GNU strerror_r may return a static string instead of filling buf.
+    const char* text = strerror_r(err, buf, sizeof buf);
+    return text ? std::string(text) : std::string("error ") + std::to_string(err);
+}
+
+EComPortError::Kind KindOf(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return EComPortError::Kind::NotFound;
+    case EACCES:
+    case EPERM:
+        return EComPortError::Kind::Permission;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case EBADF:
+        return EComPortError::Kind::ResourceGone;
+    default:
+        return EComPortError::Kind::Other;
+    }
+}
+
+[[noreturn]] void ThrowPortError(const std::string& port, const char* what, int err)
+{
+    throw EComPortError(KindOf(err), err, port + ": " + what + ": " + OsText(err));
+}
+
+speed_t SpeedOf(int baud)
+{
+    switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B19200;
+    }
+}
+
+timespec ToTimespec(Clock::duration d)
+{
+    if (d < Clock::duration::zero())
+        d = Clock::duration::zero();
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    return ts;
+}
+
+bool ApplyLineSettings(int fd, int baud)
+{
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return false;
+    cfmakeraw(&tio);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, SpeedOf(baud));
+    cfsetospeed(&tio, SpeedOf(baud));
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+}  // namespace
+
+struct TComPort::Impl {
+    int fd = -1;
+};
+
+std::string ComPortFolder()
+{
+    const char* dir = std::getenv("ODOLINE_PORT_DIR");
+    std::string folder = (dir && *dir) ? dir : "/dev";
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string ComPortDevicePath(const std::string& portName)
+{
+    return ComPortFolder() + portName;
+}
+
+namespace {
+
+TOpenFailure OpenFailureOf(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+        return TOpenFailure::NotFound;
+    case EACCES:
+    case EPERM:
+        return TOpenFailure::Permission;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return TOpenFailure::InUse;
+    default:
+        return TOpenFailure::Other;
+    }
+}
+
+}  // namespace
+
+TComPort::TComPort() : impl_(std::make_unique<Impl>()) {}
+
+TComPort::~TComPort() { Close(); }
+
+bool TComPort::Connected() const noexcept { return impl_->fd >= 0; }
+
+void TComPort::SetBaudRate(int baud)
+{
+    baudRate_ = baud;
+    if (Connected())
+        ApplyLineSettings(impl_->fd, baudRate_);
+}
+
+void TComPort::Open() noexcept
+{
+    if (Connected())
+        return;
+    lastOpenError_.clear();
+    lastOpenFailure_ = TOpenFailure::None;
+    // A port name with a path separator would leave the port folder.
+    if (port_.empty() || port_.find('/') != std::string::npos) {
+        lastOpenError_ = "invalid port name";
+        lastOpenFailure_ = TOpenFailure::NotFound;
+        return;
+    }
+    const std::string path = ComPortDevicePath(port_);
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        lastOpenError_ = OsText(errno);
+        lastOpenFailure_ = OpenFailureOf(errno);
+        return;
+    }
+    auto fail = [&](const char* what) {
+        lastOpenError_ = std::string(what) + ": " + OsText(errno);
+        lastOpenFailure_ = OpenFailureOf(errno);
+        ::close(fd);
+    };
+    if (!isatty(fd)) {
+        errno = ENOTTY;
+        return fail("not a serial device");
+    }
+    // The advisory lock holds for root too; TIOCEXCL keeps other non-root openers out. Not
+    // on a pseudo-terminal (the counter simulator): there the flag outlives our last close
+    // while the other side stays open, so a copy that died would lock the port for good.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail("port in use");
+    struct stat st {};
+    const bool pty = fstat(fd, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+    if (!pty && ioctl(fd, TIOCEXCL) != 0) {
+        flock(fd, LOCK_UN);
+        return fail("exclusive mode refused");
+    }
+    if (!ApplyLineSettings(fd, baudRate_)) {
+        ioctl(fd, TIOCNXCL);
+        flock(fd, LOCK_UN);
+        return fail("line settings refused");
+    }
+    // The adapter needs no handshake lines. A pseudo-terminal has no modem lines: ignore.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd, TIOCMBIC, &lines);
+    tcflush(fd, TCIOFLUSH);
+    impl_->fd = fd;
+    // A read ends 2 ms after the last byte; the default timer slack of 50 us would add
+    // 2.5 % to every exchange. The thread that opens the port is the one that talks on it.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+void TComPort::Close() noexcept
+{
+    if (!Connected())
+        return;
+    const int fd = impl_->fd;
+    impl_->fd = -1;
+    // The exclusive flag lives on the tty, not on our descriptor: clear it before closing,
+    // or nobody but root could open the port while the other side stays open.
+    tcflush(fd, TCIOFLUSH);
+    ioctl(fd, TIOCNXCL);
+    flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+void TComPort::ClearBuffer(bool input, bool output)
+{
+    if (!Connected() || (!input && !output))
+        return;
+    // Only bytes still queued are discarded on the transmit side. On a pseudo-terminal a
+    // transmit flush also drops bytes already handed to the other side but not yet read
+    // there: a write request followed at once by the next request's flush would be lost.
+    int unsent = 0;
+    if (output && (ioctl(impl_->fd, TIOCOUTQ, &unsent) != 0 || unsent == 0))
+        output = false;
+    if (!input && !output)
+        return;
+    const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
+    if (tcflush(impl_->fd, which) != 0)
+        ThrowPortError(port_, "ClearBuffer", errno);
+}
+
+void TComPort::WriteStr(const Bytes& data)
+{
+    if (!Connected())
+        ThrowPortError(port_, "WriteStr", EBADF);
+    const int fd = impl_->fd;
+    const auto deadline = Clock::now() +
+        std::chrono::milliseconds(ComPortSettings::WriteTotalConstantMs +
+                                  ComPortSettings::WriteTotalMultiplierMs * static_cast<long>(data.size()));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            ThrowPortError(port_, "WriteStr", errno);
+        // Queue full: wait until it drains or the write timeout ends the write.
+        pollfd p{fd, POLLOUT, 0};
+        const timespec ts = ToTimespec(deadline - Clock::now());
+        if (ts.tv_sec == 0 && ts.tv_nsec == 0)
+            return;  // timed out: the count written is not the caller's concern
+        const int r = ppoll(&p, 1, &ts, nullptr);
+        if (r < 0 && errno != EINTR)
+            ThrowPortError(port_, "WriteStr", errno);
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            ThrowPortError(port_, "WriteStr", EIO);
+    }
+    // Until the line has sent everything, but no longer than the write timeouts allow:
+    // tcdrain() could block forever on an adapter that stopped sending.
+    for (;;) {
+        int unsent = 0;
+        if (ioctl(fd, TIOCOUTQ, &unsent) != 0)
+            ThrowPortError(port_, "WriteStr", errno);
+        if (unsent == 0 || Clock::now() >= deadline)
+            break;
+        const timespec pause{0, 500000};  // half a millisecond: a byte takes about as long
+        nanosleep(&pause, nullptr);
+    }
+}
+
+Bytes TComPort::ReadStr(std::size_t count)
+{
+    Bytes out;
+    if (!Connected() || count == 0)
+        return out;
+    const int fd = impl_->fd;
+    const auto start = Clock::now();
+    const auto totalDeadline = start + std::chrono::milliseconds(
+        ComPortSettings::ReadTotalConstantMs + ComPortSettings::ReadTotalMultiplierMs * static_cast<long>(count));
+    const auto interval = std::chrono::milliseconds(ComPortSettings::ReadIntervalMs);
+    Clock::time_point lastByte{};
+    out.reserve(count);
+    std::uint8_t buf[256];
+    while (out.size() < count) {
+        const auto now = Clock::now();
+        auto deadline = totalDeadline;
+        if (!out.empty() && lastByte + interval < deadline)
+            deadline = lastByte + interval;
+        if (now >= deadline)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        const timespec ts = ToTimespec(deadline - now);
+        const int r = ppoll(&p, 1, &ts, nullptr);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowPortError(port_, "ReadStr", errno);
+        }
+        if (r == 0)
+            continue;  // the loop head decides whether a deadline has passed
+        if (p.revents & POLLNVAL)
+            ThrowPortError(port_, "ReadStr", EBADF);
+        if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+            const std::size_t want = std::min(count - out.size(), sizeof buf);
+            const ssize_t n = ::read(fd, buf, want);
+            if (n > 0) {
+                out.insert(out.end(), buf, buf + n);
+                lastByte = Clock::now();
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN) && !(p.revents & (POLLHUP | POLLERR)))
+                continue;
+            // End of file or an error on a readable line: the other side is gone.
+            ThrowPortError(port_, "ReadStr", n == 0 ? EIO : errno);
+        }
+    }
+    return out;
+}
+
+}  // namespace odoline

@@ -1,0 +1,139 @@
+// POSIX backend of the environment and file helpers.
+#include "Environment.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace odoline {
+
+std::optional<std::string> GetEnvironmentVariable(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    if (!value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::string ExecutablePath()
+{
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return DirectoryExists(path);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    bytes = std::move(data);
+    return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, int& err)
+{
+    // Written beside the target and renamed over it: a full disk or an I/O error never
+    // leaves a cut-short file. Only the user may read it (it holds passwords).
+    err = 0;
+    const std::string temp = path + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    auto fail = [&] {
+        err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail();
+        done += static_cast<std::size_t>(n);
+    }
+    if (fsync(fd) != 0)
+        return fail();
+    if (close(fd) != 0) {
+        err = errno;
+        unlink(temp.c_str());
+        return false;
+    }
+    if (rename(temp.c_str(), path.c_str()) != 0) {
+        err = errno;
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string OsErrorText(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM: return "Zugriff verweigert.";
+    case ENOENT: return "Der Ordner wurde nicht gefunden.";
+    case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner.";
+    case EISDIR: return "Unter diesem Namen steht ein Ordner.";
+    case EROFS: return "Das Laufwerk ist schreibgesch\xC3\xBCtzt.";
+    case ENOSPC: return "Auf dem Laufwerk ist kein Platz mehr.";
+    case ENAMETOOLONG: return "Der Dateiname ist zu lang.";
+    case EIO: return "Ein-/Ausgabefehler.";
+    default: break;
+    }
+    return std::string("Systemfehler ") + std::to_string(err) + ": " + std::strerror(err);
+}
+
+}  // namespace odoline

@@ -1,0 +1,61 @@
+#include "OdolineApplication.h"
+
+#include "Pictures.h"
+#include "QtEnvironment.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTranslator>
+
+#include <cstdio>
+#include <exception>
+
+namespace odoline {
+
+TOdolineApplication::TOdolineApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Odoline"));
+    setApplicationVersion(QStringLiteral(ODOLINE_VERSION_TEXT));
+    setWindowIcon(ApplicationIcon());
+    // One look on every desktop; the colours of the record are the program's own.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        setStyle(fusion);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    // Qt's own texts (context menus, calendar) in German when the translation is installed.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+}
+
+void TOdolineApplication::ShowErrorBox(const QString& message)
+{
+    static bool showing = false;
+    if (showing) {
+        // An error while the box is open (a timer, a repaint): no second box on top.
+        std::fprintf(stderr, "odoline: %s\n", message.toLocal8Bit().constData());
+        return;
+    }
+    showing = true;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), message, QMessageBox::NoButton,
+                    activeWindow());
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+    showing = false;
+}
+
+bool TOdolineApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowErrorBox(MessageText(e.what()));
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("Ein unbekannter Fehler ist aufgetreten."));
+    }
+    return false;
+}
+
+}  // namespace odoline

@@ -1,0 +1,94 @@
+// The rules for editing the record on the main window: which characters each field takes,
+// how an edit marks the record as changed, how the date pickers show the empty date, and
+// what entering a field asks of the on-screen keyboard. No Qt: the window feeds its events
+// in and does what the rules decide.
+#pragma once
+
+#include "keyboard/KeyboardRules.h"
+#include "MainFormCore.h"
+
+#include <optional>
+#include <string>
+
+namespace odoline {
+
+// --- Key filters of the 15 edit fields ---
+// Each takes a typed character (after the window's own filter) and returns the character
+// to type, possibly changed, or 0 to discard the key press. Ctrl+C (3) and Ctrl+V (22)
+// pass the window's filter and are discarded here, so copy and paste by key do nothing.
+char32_t WagenEditKeyPress(char32_t key);       // WagenEdit
+char32_t BesitzerEditKeyPress(char32_t key);    // BesitzerEdit
+char32_t RadEditKeyPress(char32_t key);         // RadsatzEdit1..6: small letters become capitals
+char32_t RadsRevEditKeyPress(char32_t key);     // RadsRevEdit1..6
+char32_t RaddurchmesserKeyPress(char32_t key);  // RadEdit
+
+using TKeyPressFilter = char32_t (*)(char32_t);
+// The filter of a control, or nullptr when it has none.
+TKeyPressFilter KeyPressFilterOf(const TScreenModel& s, const TControl& control);
+
+// The 15 edit fields of the record (keeper, wagon, diameter, six wheelset numbers, six
+// offsets) and the three workshop combo boxes.
+bool IsRecordEdit(const TScreenModel& s, const TControl& control);
+bool IsWorkshopCombo(const TScreenModel& s, const TControl& control);
+
+// --- Change marking ---
+// An edit field's text changed, by the user or by the program: light grey, record changed.
+void EditChange(TMainFormCore& core, TControl& edit);
+// The user changed a workshop combo box: only the IL one marks the record; no colour.
+void WerkstattComboChange(TMainFormCore& core, const TControl& combo);
+// The user picked a date: light grey; 1.1.1960 shows dashes, any other day the date;
+// record changed.
+void LetzteDTPChange(TMainFormCore& core, TDatePicker& picker);
+
+// Runs EditChange whenever the text of one of the 15 edit fields changes in the model,
+// as the window's change event of those fields does. Lives as long as the window.
+class TEditChangeWatcher {
+public:
+    explicit TEditChangeWatcher(TMainFormCore& core);
+    ~TEditChangeWatcher();
+    TEditChangeWatcher(const TEditChangeWatcher&) = delete;
+    TEditChangeWatcher& operator=(const TEditChangeWatcher&) = delete;
+
+private:
+    TMainFormCore& core_;
+    int id_;
+};
+
+// --- Entering a field ---
+
+// What the on-screen keyboard is opened with for a field.
+struct TTastenfeldRequest {
+    std::string Title;
+    TKeySet Keys;
+    int MaxLength = 0;
+    std::string Text;  // starting text: the field's current text
+};
+
+// Entering one of the 15 edit fields or the three workshop combo boxes. With the keyboard
+// off nothing happens. Otherwise the record counts as changed, and the keyboard is asked
+// for: always for an edit field, for a combo box only when the user clicked into its text
+// part (clickIntoText), not on its drop-down button nor by the Tab key.
+std::optional<TTastenfeldRequest> EditEnter(TMainFormCore& core, const TControl& field, bool clickIntoText);
+
+// The keyboard's result goes into the field (a changed edit text marks it as changed
+// through its change event).
+void EditEntered(TControl& field, const std::string& result);
+
+// Where the keyboard opens for a field, in screen pixels: left = the main window's left
+// edge + the field's left within its parent; top = the main window's top edge + the top of
+// the field's group box + the field's top within that group box + the field's client
+// height + 40.
+struct TFieldPlace {
+    int MainLeft = 0, MainTop = 0;
+    int FieldLeft = 0;          // within its parent
+    int GroupTop = 0;           // of the field's group box
+    int FieldTop = 0;           // within that group box
+    int FieldClientHeight = 0;
+};
+struct TScreenPoint {
+    int X = 0, Y = 0;
+    bool operator==(const TScreenPoint&) const = default;
+};
+TScreenPoint TastenfeldPosition(const TFieldPlace& place);
+
+}  // namespace odoline

@@ -1,0 +1,97 @@
+// The Qt-free half of the main window TMainForm: the screen model, the serial port and
+// device link, the flags of the window, and the handlers of the window's lifecycle that
+// decide something (preset, first activation, port polling, result timer, key filter).
+//
+// The Qt window owns one TMainFormCore, shows its Screen and calls these handlers from its
+// events. The workflows (read, write, zeroing) take a TMainFormCore& and use Screen, Link,
+// Env, Preset and the flags; with THeadlessEnvironment the same object runs without Qt.
+#pragma once
+
+#include "settings/DataFolders.h"
+#include "link/LinkIR232.h"
+#include "ScreenModel.h"
+#include "WorkflowEnvironment.h"
+#include "ComPort.h"
+#include "record/NumberFormat.h"
+#include "settings/Preset.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace odoline {
+
+// The program's version: the first three numbers of the build version joined by "."
+// ("2.2.2" for 2.2.2.124); empty when the build carries none.
+std::string ProgramVersion();
+
+// The window's key filter: a typed character passes when its code is 3 (Ctrl+C),
+// 8 (Backspace), 22 (Ctrl+V) or 32..126; everything else (Enter, Escape, Ctrl+X, umlauts,
+// "ß") is dropped before it reaches a field.
+bool MainFormKeyAllowed(char32_t ch);
+
+class TMainFormCore {
+public:
+    TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders);
+    TMainFormCore(const TMainFormCore&) = delete;
+    TMainFormCore& operator=(const TMainFormCore&) = delete;
+
+    TScreenModel Screen;
+    TComPort Serial1;
+    TLinkIR232 Link;
+    IWorkflowEnvironment& Env;
+    TPresetStore& Preset;        // the setup editor's text; every reader looks keys up here
+    const TDataFolders Folders;
+
+    // --- Fields of the window ---
+    bool MasterMode = false;      // MASTER=1: editing, writing and zeroing allowed
+    bool ShowBildTasten = false;  // BILDTASTEN=JA: on-screen keyboard on field entry
+    bool IsGeandert = false;      // the record on screen may differ from the counter
+    std::string Version;          // set at the first activation
+    int Com = 1;                  // port number from the preset
+    std::uint32_t StartZeit = 0;  // tick counts of the current operation (ms)
+    std::uint32_t StopZeit = 0;
+    std::vector<std::string> Fahrtenbuch;    // logbook export lines
+    std::vector<std::string> Wartungsdaten;  // maintenance export lines
+    NumberSeparators Separators;             // of the system's locale, fixed at creation
+    std::vector<std::string> SavedExportFiles;  // full names of the files the last read saved
+
+    // Reloads the preset file from UserDataDir and applies it: MasterMode, the enabled
+    // groups and buttons, read-only fields, port name and speed (the port is neither opened
+    // nor closed), status caption, ShowBildTasten; clears IsGeandert.
+    void ApplyPreset();
+
+    // First activation (runs once; later calls do nothing): opens the port, sets Version,
+    // the caption "Odoline - V" + Version, the status caption, the IS2 date (now), the grid
+    // header, the colour scheme and the idle tool bar. Returns true when it ran.
+    bool FormActivate();
+    bool Activated() const noexcept { return activated_; }
+
+    // PortTimer tick: close and re-open the port, then show its state.
+    void PortTimerTimer();
+    // Timer tick: hides a shown result ("Ok"/"Fehler" in the ActionBtn caption) and puts
+    // the interval back to 1000 ms. The height check stays with the window.
+    void TimerTimer();
+    // Status picture from the port's state (7 open, 6 closed); called before the tool bar
+    // is drawn.
+    void UpdateStatusPicture();
+    // Closing the window: the port is closed, the line lists emptied.
+    void FormClose();
+
+    // The port name for a number: "COM" followed by the number in decimal.
+    static std::string PortName(int com) { return "COM" + std::to_string(com); }
+
+    // During a device operation the window processes its messages at most this often
+    // (ten times a second): live to the eye, and cheap next to the line's own time.
+    static constexpr std::uint32_t ExchangeMessagesIntervalMs = 100;
+
+private:
+    void ApplyColourScheme();
+    void ProcessMessagesBetweenExchanges();
+    bool messagesProcessed_ = false;
+    std::uint32_t lastMessagesMs_ = 0;
+    bool activated_ = false;
+    bool timerBusy_ = false;
+};
+
+}  // namespace odoline

@@ -1,0 +1,475 @@
+#include "ReadWorkflow.h"
+
+#include "record/Battery.h"
+#include "text/Codepage1252.h"
+#include "record/Dates.h"
+#include "text/DeviceText.h"
+#include "record/ExportFiles.h"
+#include "record/Logbook.h"
+#include "record/NumberFormat.h"
+#include "record/ReadRules.h"
+#include "text/TextNumbers.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace odoline {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr local_days DayZero = local_days{year{1899} / December / 30};
+
+// Characters [from, from + count) of a text counted in characters (1-based from), as the
+// record's date and time texts are cut.
+std::string Chars(std::string_view text, std::size_t from, std::size_t count)
+{
+    const std::u16string wide = Utf8ToUtf16(text);
+    if (from < 1 || from > wide.size())
+        return {};
+    return Utf16ToUtf8(std::u16string_view(wide).substr(from - 1, count));
+}
+
+// The cells of a logbook line: split at ";", a double quote encloses a cell (a doubled one
+// stands for itself).
+std::vector<std::string> SplitLogbookLine(std::string_view line)
+{
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                cells.back() += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == ';' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+int DayNumberOf(LocalDateTime moment)
+{
+    return static_cast<int>((floor<days>(moment) - DayZero).count());
+}
+
+LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay)
+{
+    return LocalDateTime(DayZero + days(dayNumber)) + seconds(secondsOfDay);
+}
+
+CivilDateTime CivilDateTimeOf(LocalDateTime moment)
+{
+    const int day = DayNumberOf(moment);
+    const auto secs = static_cast<int>((moment - LocalDateTimeOf(day)).count());
+    return {DateFromDayNumber(day), secs / 3600, secs / 60 % 60, secs % 60};
+}
+
+bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TControl& control)
+{
+    const std::string clean = ok ? CleanDeviceText(text) : std::string();
+    switch (control.Kind()) {
+    case ControlKind::ComboBox: {
+        auto& combo = static_cast<TComboBox&>(control);
+        if (!ok) {
+            combo.SetItemIndex(-1);
+            combo.SetText("-");
+            combo.SetColor(ColourFailed);
+            return false;
+        }
+        int i = FindItemContaining(clean, combo.Items());
+        if (i < 0 && clean.empty()) {
+            // No item contains the empty text: reuse an empty entry rather than adding one per read.
+            const auto& items = combo.Items();
+            const auto it = std::find(items.begin(), items.end(), std::string());
+            if (it != items.end())
+                i = static_cast<int>(it - items.begin());
+        }
+        if (i < 0)
+            i = combo.AddItem(clean);
+        combo.SetItemIndex(i);
+        combo.SetColor(ColourOk);
+        return true;
+    }
+    case ControlKind::DatePicker: {
+        auto& picker = static_cast<TDatePicker&>(control);
+        const PickerDisplay shown = DatePickerDisplay(ok, clean, DayNumberOf(core.Env.Now()));
+        if (shown.ok)
+            picker.SetDateTime(LocalDateTimeOf(shown.date, shown.secondsOfDay));
+        picker.SetDisplayFormat(shown.format);
+        picker.SetColor(shown.ok ? ColourOk : ColourFailed);
+        return shown.ok;
+    }
+    default:
+        control.SetText(ok ? clean : "-");
+        control.SetColor(ok ? ColourOk : ColourFailed);
+        return ok;
+    }
+}
+
+void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starting, bool ok)
+{
+    auto& s = core.Screen;
+    if (starting) {
+        core.Env.SetBusyCursor(true);
+        core.StartZeit = core.StopZeit = core.Env.TickCountMs();
+        s.ActionBtn.SetImageIndex(word == "lesen" ? TScreenModel::PicReading : TScreenModel::PicWriting);
+        s.ActionBtn.SetText(word);
+        s.ActionBtn.SetVisible(true);
+        s.PortTimer.SetEnabled(false);
+    } else {
+        s.ActionBtn.SetImageIndex(TScreenModel::PicResult);
+        core.StopZeit = core.Env.TickCountMs();
+        s.ActionBtn.SetText(OperationResultCaption(ok, milliseconds(core.StopZeit - core.StartZeit)));
+        // The result stays for ten seconds, also after a result shown a moment ago.
+        s.Timer.Restart(10000);
+        core.Env.SetBusyCursor(false);
+        core.Env.PlaySound();
+        s.PortTimer.SetEnabled(true);
+    }
+    core.Env.ProcessMessages();
+}
+
+bool ToggleReadWriteButtons(TMainFormCore& core)
+{
+    auto& s = core.Screen;
+    if (s.LesenBtn.Enabled()) {
+        s.LesenBtn.SetEnabled(false);
+        s.SchreibenBtn.SetEnabled(false);
+    } else {
+        core.Env.Sleep(milliseconds(3000));
+        s.LesenBtn.SetEnabled(true);
+        if (core.MasterMode)
+            s.SchreibenBtn.SetEnabled(true);
+    }
+    return true;
+}
+
+void LockDeviceCommands(TMainFormCore& core)
+{
+    core.Screen.LesenBtn.SetEnabled(false);
+    core.Screen.SchreibenBtn.SetEnabled(false);
+    core.Screen.NullBtn.SetEnabled(false);
+}
+
+void UnlockDeviceCommands(TMainFormCore& core)
+{
+    core.Screen.LesenBtn.SetEnabled(true);
+    core.Screen.SchreibenBtn.SetEnabled(core.MasterMode);
+    core.Screen.NullBtn.SetEnabled(core.MasterMode);
+}
+
+void ShowBatteryStatus(TMainFormCore& core, float usage)
+{
+    auto& gauge = core.Screen.BatteryStatusGauge;
+    const int percent = EstimateBatteryPercent(core.Screen.BatterieText.Text(), usage, DayNumberOf(core.Env.Now()));
+    gauge.SetBarColor(BatteryColour(percent));
+    gauge.SetColor(percent >= BatteryLowPercent ? ColourNeutral : ColourFailed);
+    gauge.SetPosition(percent);
+}
+
+int AppendLogbookLine(TMainFormCore& core, const std::string& line)
+{
+    core.Fahrtenbuch.push_back(line);
+    const int count = static_cast<int>(core.Fahrtenbuch.size());
+    auto& grid = core.Screen.FahrtenGrid;
+    grid.SetRowCount(count + 1);
+    grid.SetRow(count, SplitLogbookLine(line));
+    return count;
+}
+
+void ShowResultMessage(TMainFormCore& core, std::string_view caption, int kind, std::string_view fileName)
+{
+    core.Env.ShowMessage(ResultMessageText(static_cast<ResultMessageKind>(kind), fileName), std::string(caption),
+                         TMessageIcon::Error, false);
+}
+
+namespace {
+
+class TReadCounter {
+public:
+    TReadCounter(TMainFormCore& core, TReadSender sender) : core_(core), s_(core.Screen), link_(core.Link), sender_(sender)
+    {
+    }
+
+    bool Run()
+    {
+        actionWord_ = sender_ == TReadSender::LesenBtn ? ActionWordRead : ActionWordWrite;
+        const LocalDateTime now = core_.Env.Now();
+        timeStamp_ = FormatTimeStamp(CivilDateTimeOf(now));
+        today_ = DayNumberOf(now);
+        allOk_ = false;
+
+        s_.FahrtenStatus.SetText("-");
+        s_.FahrtenGrid.SetRowCount(2);
+        core_.Fahrtenbuch.clear();
+        core_.SavedExportFiles.clear();
+
+        try {
+            if (!ReadRecordAndReadings())
+                return false;
+        } catch (const std::exception&) {
+            ShowResultMessage(core_, MaintenanceCaption, 3, {});
+        }
+        try {
+            if (allOk_)
+                ReadLogbook();
+        } catch (const std::exception&) {
+            allOk_ = false;
+        }
+        s_.FahrtenGrid.ClearSelection();
+        return allOk_;
+    }
+
+private:
+    // Steps up to the maintenance export. False for the early ends (no answer, firmware).
+    bool ReadRecordAndReadings()
+    {
+        int major = 0, minor = 0;
+        allOk_ = link_.ReadFirmwareVersion(major, minor);
+        if (!allOk_) {
+            s_.Caption.SetText("Odoline - V" + core_.Version + "  -  Lesefehler - ");
+            return false;
+        }
+        s_.Caption.SetText("Odoline - V" + core_.Version + "  \xC2\xB7  Firmware - LLZ V" + std::to_string(major) +
+                           "." + std::to_string(minor));
+        if (!FirmwareAccepted(major, minor)) {
+            s_.SpacePanel.SetText("Fehler: Falsche Firmware Version!");
+            return false;
+        }
+
+        const std::pair<const char*, TControl*> fields[] = {
+            {"Halter", &s_.BesitzerEdit},         {"Wagennummer", &s_.WagenEdit},
+            {"IS2-Datum", &s_.LetzteIS2DTP},      {"IS2-Werkstatt", &s_.WerkstattIS2Combo},
+            {"IL-Datum", &s_.LetzteILDTP},        {"IL-Werkstatt", &s_.WerkstattILCombo},
+            {"IS1-Datum", &s_.LetzteIS1DTP},      {"IS1-Werkstatt", &s_.WerkstattIS1Combo},
+        };
+        for (const auto& [name, control] : fields)
+            Field(name, *control);
+        for (int n = 1; n <= 6; ++n) {
+            Field("Radsatznummer" + std::to_string(n), s_.RadsatzEdit(n));
+            Field("DifferenzRadsatz" + std::to_string(n) + "/km", s_.RadsRevEdit(n));
+        }
+
+        std::string text;
+        const bool llzOk = link_.ReadField("RadsatznummerLLZ", text);
+        allOk_ = allOk_ && llzOk;
+        const auto wheelset = llzOk ? TryStrToInt(text) : std::nullopt;
+        if (wheelset && *wheelset >= 1 && *wheelset <= 6)
+            s_.RadsBtn(*wheelset).SetDown(true);
+
+        float km = 0.0F;
+        const bool kmOk = link_.ReadKilometres(km);
+        if (!kmOk)
+            km = 0.0F;
+        Show(kmOk, FormatNumber(km, core_.Separators), s_.KMText);
+        if (allOk_) {
+            for (int n = 1; n <= 6; ++n)
+                s_.RadsKMText(n).SetText(WheelsetKilometresText(n, s_.RadsatzEdit(n).Text(), km,
+                                                                s_.RadsRevEdit(n).Text(), core_.Separators));
+        }
+
+        // Each read completes before its text is shown (argument order is unspecified).
+        std::string date;
+        bool ok = link_.ReadLastTripDate(date);
+        Show(ok, date, s_.KMDateText);
+        date.clear();
+        ok = link_.ReadBatteryDate(date);
+        Show(ok, date, s_.BatterieText);
+
+        float usage = 0.0F;
+        const bool usageOk = link_.ReadBatteryUsage(usage);
+        if (usageOk)
+            ShowBatteryStatus(core_, usage);
+        allOk_ = allOk_ && usageOk;
+
+        std::uint32_t count = 0;
+        const bool runOk = link_.ReadRunningTime(count);
+        Show(runOk, runOk ? RunningTimeText(count) : std::string(), s_.LaufzeitText);
+        int number = 0;
+        const bool speedOk = link_.ReadMaxSpeed(number);
+        Show(speedOk, std::to_string(number), s_.MaxSpeedText);
+        const bool tempOk = link_.ReadMaxTemperature(number);
+        Show(tempOk, std::to_string(number), s_.MaxTempText);
+        text.clear();
+        ok = link_.ReadWheelDiameter(text);
+        Show(ok, text, s_.RadEdit);
+
+        text.clear();
+        const bool serialOk = link_.ReadSerialNumber(text);
+        if (allOk_)
+            allOk_ = ShowDeviceValue(core_, serialOk, text, s_.SerienNrText);
+
+        text.clear();
+        const bool zeroOk = link_.ReadZeroingTime(text);
+        Show(zeroOk, Chars(text, 1, 8), s_.NullDatumText);
+        if (zeroOk) {
+            s_.NullZeitText.SetText(Chars(text, 10, 8));
+            s_.NullZeitText.SetColor(ColourOk);
+        } else {
+            s_.NullZeitText.SetText("--:--:--");
+            s_.NullZeitText.SetColor(ColourFailed);
+        }
+
+        Field("Bearbeiter", s_.BearbeiterText);
+
+        if (allOk_)
+            SaveMaintenanceFile();
+        return true;
+    }
+
+    void Field(const std::string& name, TControl& control)
+    {
+        std::string text;
+        const bool ok = link_.ReadField(name, text);
+        const bool shown = ShowDeviceValue(core_, ok, text, control);
+        // A maintenance date that is no date keeps the picker's previous date, which the
+        // export would then record as this counter's: such a read is not complete.
+        allOk_ = allOk_ && ok && (control.Kind() != ControlKind::DatePicker || shown);
+    }
+
+    // Shows a value; the device result, not the display's, counts for the read.
+    void Show(bool ok, std::string_view text, TControl& control)
+    {
+        ShowDeviceValue(core_, ok, text, control);
+        allOk_ = allOk_ && ok;
+    }
+
+    void SaveMaintenanceFile()
+    {
+        MaintenanceScreen m;
+        m.BesitzerEdit = s_.BesitzerEdit.Text();
+        m.WagenEdit = s_.WagenEdit.Text();
+        for (int n = 1; n <= 6; ++n) {
+            m.RadsatzEdit[n - 1] = s_.RadsatzEdit(n).Text();
+            m.RadsRevEdit[n - 1] = s_.RadsRevEdit(n).Text();
+        }
+        m.PressedRadsBtn = s_.PressedWheelset();
+        m.SerienNrText = s_.SerienNrText.Text();
+        m.LetzteILDTP = DayNumberOf(s_.LetzteILDTP.DateTime());
+        m.LetzteIS1DTP = DayNumberOf(s_.LetzteIS1DTP.DateTime());
+        m.LetzteIS2DTP = DayNumberOf(s_.LetzteIS2DTP.DateTime());
+        m.WerkstattILCombo = s_.WerkstattILCombo.Text();
+        m.WerkstattIS1Combo = s_.WerkstattIS1Combo.Text();
+        m.WerkstattIS2Combo = s_.WerkstattIS2Combo.Text();
+        m.RadEdit = s_.RadEdit.Text();
+        m.KMText = s_.KMText.Text();
+        m.KMDateText = s_.KMDateText.Text();
+        m.LaufzeitText = s_.LaufzeitText.Text();
+        m.MaxSpeedText = s_.MaxSpeedText.Text();
+        m.MaxTempText = s_.MaxTempText.Text();
+        m.BatteryGaugePosition = s_.BatteryStatusGauge.Position();
+        m.BatterieText = s_.BatterieText.Text();
+        m.NullDatumText = s_.NullDatumText.Text();
+        m.NullZeitText = s_.NullZeitText.Text();
+        m.BearbeiterText = s_.BearbeiterText.Text();
+        core_.Wartungsdaten = MaintenanceLines(m);
+
+        const std::string path = ExportFilePath(
+            core_.Folders.ExportDir, MaintenanceFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
+        Save(path, core_.Wartungsdaten, true, MaintenanceCaption);
+    }
+
+    void ReadLogbook()
+    {
+        int lastIndex = 0;
+        allOk_ = link_.ReadLogLastIndex(lastIndex);
+        if (!allOk_)
+            return;
+        LogbookBuilder book(s_.WagenEdit.Text(), today_, core_.Separators,
+                            [this](const std::string& line) { AppendLogbookLine(core_, line); });
+        if (!book.Start(Chars(s_.NullDatumText.Text(), 1, 8), lastIndex)) {
+            allOk_ = false;
+            return;
+        }
+        s_.FahrtenStatus.SetText(book.StatusLine());
+        for (int i = 0; i <= lastIndex; ++i) {
+            float km = 0.0F;
+            std::string date;
+            if (!link_.ReadLogEntry(static_cast<std::uint16_t>(i), km, date)) {
+                book.EntryFailed();
+                break;
+            }
+            if (!book.AddEntry(km, date))
+                break;  // an unusable reading ends the logbook; Finish then adds nothing
+        }
+        book.Finish();
+        allOk_ = book.Ok();
+        if (!allOk_ || sender_ != TReadSender::LesenBtn)
+            return;
+
+        core_.Fahrtenbuch.insert(core_.Fahrtenbuch.begin(), LogbookHeaderLine());
+        const std::string path =
+            ExportFilePath(core_.Folders.ExportDir, LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
+        Save(path, core_.Fahrtenbuch, false, LogbookCaption);
+    }
+
+    void Save(const std::string& path, const std::vector<std::string>& lines, bool removeExisting,
+              std::string_view caption)
+    {
+        if (WriteLinesCp1252(path, lines, removeExisting).ok)
+            core_.SavedExportFiles.push_back(path);
+        else
+            ShowResultMessage(core_, caption, 1, path);
+    }
+
+    TMainFormCore& core_;
+    TScreenModel& s_;
+    TLinkIR232& link_;
+    TReadSender sender_;
+    std::string_view actionWord_;
+    std::string timeStamp_;
+    int today_ = 0;
+    bool allOk_ = false;
+};
+
+}  // namespace
+
+bool ReadCounter(TMainFormCore& core, TReadSender sender)
+{
+    return TReadCounter(core, sender).Run();
+}
+
+bool DatenLesenClick(TMainFormCore& core)
+{
+    if (core.IsGeandert &&
+        !core.Env.AskYesNo("Der Auslesevorgang wird die letzten Eingaben \xC3\xBC" "berschreiben!\r\r"
+                           "M\xC3\xB6" "chten Sie trotzdem fortfahren ?",
+                           "Odoline"))
+        return false;
+    if (!core.Serial1.Connected()) {
+        core.Screen.SpacePanel.SetText("Fehler: \rKein Leseger\xC3\xA4t angeschlossen!");
+        return false;
+    }
+    ToggleReadWriteButtons(core);
+    core.Screen.NullBtn.SetEnabled(false);
+    core.Screen.SpacePanel.SetText("");
+    ShowOperationStatus(core, "lesen", true, false);
+    auto finish = [&](bool ok) {
+        core.IsGeandert = false;
+        ShowOperationStatus(core, "lesen", false, ok);
+        ToggleReadWriteButtons(core);
+        UnlockDeviceCommands(core);
+    };
+    bool ok = false;
+    try {
+        ok = ReadCounter(core, TReadSender::LesenBtn);
+    } catch (...) {
+        finish(false);  // the buttons and the port timer come back whatever happened
+        throw;
+    }
+    finish(ok);
+    return ok;
+}
+
+}  // namespace odoline

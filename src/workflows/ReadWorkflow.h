@@ -1,0 +1,63 @@
+// Reading a counter into the main window: the read command, the read itself, the logbook
+// and the export files, and the operation feedback shared with writing and zeroing.
+//
+// Everything works on TMainFormCore (screen model, device link, environment), so the same
+// read runs in the window, headless and in tests.
+#pragma once
+
+#include "MainFormCore.h"
+#include "record/Dates.h"
+
+#include <string>
+#include <string_view>
+
+namespace odoline {
+
+// The button that started a read: a read of its own, or the read after a write.
+enum class TReadSender { LesenBtn, SchreibenBtn };
+
+// Day numbers (days since 30.12.1899) and the date pickers' local date and time.
+int DayNumberOf(LocalDateTime moment);
+LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay = 0);
+CivilDateTime CivilDateTimeOf(LocalDateTime moment);
+
+// Puts one value read from the counter on its control: the cleaned text on ColourOk, or
+// "-" (date pickers: "  --.--.----") on ColourFailed when ok is false. Returns whether a
+// value is shown.
+bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TControl& control);
+
+// Marks the start (starting = true) or the end of a device operation on the tool bar.
+// word: "lesen" or "schreiben".
+void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starting, bool ok);
+
+// Locks the read and write buttons; called again, releases them after 3000 ms (the write
+// button only in master mode). Returns true.
+bool ToggleReadWriteButtons(TMainFormCore& core);
+
+// While a read, a write or a zeroing runs, no other device command can be started from a click
+// that the link lets through between two exchanges: the read, write and zeroing buttons
+// are disabled. UnlockDeviceCommands gives them back as the preset has them (read always,
+// write and zeroing in master mode).
+void LockDeviceCommands(TMainFormCore& core);
+void UnlockDeviceCommands(TMainFormCore& core);
+
+// The battery gauge from the usage value and the battery date shown in BatterieText.
+void ShowBatteryStatus(TMainFormCore& core, float usage);
+
+// Adds a logbook line to Fahrtenbuch and as a new last row to the grid; returns the new
+// number of lines.
+int AppendLogbookLine(TMainFormCore& core, const std::string& line);
+
+// The message box of a file that failed to save (kind 1) or an unexpected error (kind 3).
+void ShowResultMessage(TMainFormCore& core, std::string_view caption, int kind, std::string_view fileName);
+
+// The whole read; returns true when every value was read and both files (logbook file
+// only for LesenBtn) were prepared. Never throws.
+bool ReadCounter(TMainFormCore& core, TReadSender sender);
+
+// The read button: confirmation after edits, port check, then the read between the
+// button lock and the operation status. Returns the read's result (false when it did not
+// run).
+bool DatenLesenClick(TMainFormCore& core);
+
+}  // namespace odoline

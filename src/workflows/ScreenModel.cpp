@@ -1,0 +1,553 @@
+#include "ScreenModel.h"
+
+#include "text/DeviceText.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace odoline {
+
+namespace {
+
+LocalDateTime DesignDate()
+{
+    using namespace std::chrono;
+    return LocalDateTime(local_days(year{2009} / August / day{24}));
+}
+
+const std::string kEmpty;
+
+}  // namespace
+
+// --- TControl ---
+
+TControl::TControl(TScreenModel& owner, std::string name, ControlKind kind, std::string text)
+    : owner_(owner), text_(std::move(text)), name_(std::move(name)), kind_(kind)
+{
+    owner_.Register(this);
+}
+
+void TControl::SetText(std::string_view text)
+{
+    if (text_ == text)
+        return;
+    text_ = std::string(text);
+    Changed(TChange::Text);
+}
+
+void TControl::SetColor(TColor c)
+{
+    if (color_ == c)
+        return;
+    color_ = c;
+    Changed(TChange::Colour);
+}
+
+void TControl::SetFontColor(TColor c)
+{
+    if (fontColor_ == c)
+        return;
+    fontColor_ = c;
+    Changed(TChange::FontColour);
+}
+
+void TControl::SetEnabled(bool on)
+{
+    if (enabled_ == on)
+        return;
+    enabled_ = on;
+    Changed(TChange::Enabled);
+}
+
+void TControl::SetVisible(bool on)
+{
+    if (visible_ == on)
+        return;
+    visible_ = on;
+    Changed(TChange::Visible);
+}
+
+void TControl::SetHint(std::string_view hint)
+{
+    if (hint_ == hint)
+        return;
+    hint_ = std::string(hint);
+    Changed(TChange::Hint);
+}
+
+void TControl::Changed(TChange what, int index)
+{
+    owner_.Notify(*this, what, index);
+}
+
+// --- Kinds ---
+
+TStaticText::TStaticText(TScreenModel& owner, std::string name, std::string text, TAlignment align,
+                         ControlKind kind)
+    : TControl(owner, std::move(name), kind, std::move(text)), align_(align)
+{
+}
+
+TEdit::TEdit(TScreenModel& owner, std::string name, int maxLength, TAlignment align, std::string text)
+    : TControl(owner, std::move(name), ControlKind::Edit, std::move(text)), maxLength_(maxLength), align_(align)
+{
+}
+
+void TEdit::SetReadOnly(bool on)
+{
+    if (readOnly_ == on)
+        return;
+    readOnly_ = on;
+    Changed(TChange::ReadOnly);
+}
+
+TComboBox::TComboBox(TScreenModel& owner, std::string name, int maxLength)
+    : TControl(owner, std::move(name), ControlKind::ComboBox), maxLength_(maxLength)
+{
+}
+
+void TComboBox::SetItems(std::vector<std::string> items)
+{
+    items_ = std::move(items);
+    itemIndex_ = -1;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i] == text_) {
+            itemIndex_ = static_cast<int>(i);
+            break;
+        }
+    Changed(TChange::Items);
+}
+
+int TComboBox::AddItem(std::string item)
+{
+    items_.push_back(std::move(item));
+    Changed(TChange::Items);
+    return static_cast<int>(items_.size()) - 1;
+}
+
+void TComboBox::SetItemIndex(int i)
+{
+    if (i < -1 || i >= static_cast<int>(items_.size()))
+        throw std::out_of_range(Name() + ": Eintrag " + std::to_string(i) + " gibt es nicht");
+    const bool indexChanged = itemIndex_ != i;
+    itemIndex_ = i;
+    if (i >= 0)
+        TControl::SetText(items_[static_cast<std::size_t>(i)]);
+    if (indexChanged)
+        Changed(TChange::ItemIndex);
+}
+
+void TComboBox::SetText(std::string_view text)
+{
+    if (itemIndex_ >= 0 && items_[static_cast<std::size_t>(itemIndex_)] != text) {
+        itemIndex_ = -1;
+        Changed(TChange::ItemIndex);
+    }
+    TControl::SetText(text);
+}
+
+TDatePicker::TDatePicker(TScreenModel& owner, std::string name, LocalDateTime value)
+    : TControl(owner, std::move(name), ControlKind::DatePicker), value_(value)
+{
+}
+
+void TDatePicker::SetDateTime(LocalDateTime value)
+{
+    if (value_ == value)
+        return;
+    value_ = value;
+    Changed(TChange::DateTime);
+}
+
+void TDatePicker::SetDisplayFormat(std::string_view format)
+{
+    if (format_ == format)
+        return;
+    format_ = std::string(format);
+    Changed(TChange::DisplayFormat);
+}
+
+TSpeedButton::TSpeedButton(TScreenModel& owner, std::string name, std::string caption, int groupIndex, int tag)
+    : TControl(owner, std::move(name), ControlKind::SpeedButton, std::move(caption)), group_(groupIndex)
+{
+    SetTag(tag);
+}
+
+void TSpeedButton::SetDownRaw(bool down)
+{
+    if (down_ == down)
+        return;
+    down_ = down;
+    Changed(TChange::Down);
+}
+
+void TSpeedButton::SetDown(bool down)
+{
+    if (down == down_)
+        return;
+    if (group_ <= 0) {
+        SetDownRaw(down);
+        return;
+    }
+    if (!down)
+        return;  // the down button of a group stays down until another one is pressed
+    for (TControl* c : owner_.Controls())
+        if (c != this && c->Kind() == ControlKind::SpeedButton) {
+            auto* b = static_cast<TSpeedButton*>(c);
+            if (b->group_ == group_)
+                b->SetDownRaw(false);
+        }
+    SetDownRaw(true);
+}
+
+TToolButton::TToolButton(TScreenModel& owner, std::string name, std::string caption, int imageIndex)
+    : TControl(owner, std::move(name), ControlKind::ToolButton, std::move(caption)), image_(imageIndex)
+{
+}
+
+void TToolButton::SetImageIndex(int index)
+{
+    if (image_ == index)
+        return;
+    image_ = index;
+    Changed(TChange::ImageIndex);
+}
+
+TGauge::TGauge(TScreenModel& owner, std::string name) : TControl(owner, std::move(name), ControlKind::Gauge) {}
+
+void TGauge::SetPosition(int position)
+{
+    position = std::clamp(position, 0, 100);
+    if (position_ == position)
+        return;
+    position_ = position;
+    Changed(TChange::Position);
+}
+
+void TGauge::SetBarColor(TColor c)
+{
+    if (barColor_ == c)
+        return;
+    barColor_ = c;
+    Changed(TChange::BarColour);
+}
+
+TStringGrid::TStringGrid(TScreenModel& owner, std::string name, int colCount, int rowCount)
+    : TControl(owner, std::move(name), ControlKind::Grid),
+      colCount_(colCount),
+      cells_(static_cast<std::size_t>(rowCount), std::vector<std::string>(static_cast<std::size_t>(colCount))),
+      colWidths_(static_cast<std::size_t>(colCount), 64)
+{
+    SetColor(ColourWhite);
+}
+
+void TStringGrid::SetColCount(int count)
+{
+    count = std::max(count, 1);
+    if (count == colCount_)
+        return;
+    colCount_ = count;
+    for (auto& row : cells_)
+        row.resize(static_cast<std::size_t>(count));
+    colWidths_.resize(static_cast<std::size_t>(count), 64);
+    Changed(TChange::Shape);
+}
+
+void TStringGrid::SetRowCount(int count)
+{
+    count = std::max(count, FixedRows() + 1);
+    if (count == RowCount())
+        return;
+    cells_.resize(static_cast<std::size_t>(count), std::vector<std::string>(static_cast<std::size_t>(colCount_)));
+    if (selRow_ >= count)
+        selRow_ = selCol_ = -1;
+    Changed(TChange::Shape);
+}
+
+const std::string& TStringGrid::Cell(int col, int row) const
+{
+    if (row < 0 || row >= RowCount() || col < 0 || col >= colCount_)
+        return kEmpty;
+    return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+}
+
+void TStringGrid::SetCell(int col, int row, std::string_view text)
+{
+    if (row < 0 || row >= RowCount() || col < 0 || col >= colCount_)
+        throw std::out_of_range(Name() + ": Zelle " + std::to_string(col) + "," + std::to_string(row) +
+                                " gibt es nicht");
+    auto& cell = cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+    if (cell == text)
+        return;
+    cell = std::string(text);
+    Changed(TChange::Cells, row);
+}
+
+void TStringGrid::SetRow(int row, std::vector<std::string> cells)
+{
+    if (row < 0 || row >= RowCount())
+        throw std::out_of_range(Name() + ": Zeile " + std::to_string(row) + " gibt es nicht");
+    cells.resize(static_cast<std::size_t>(colCount_));
+    auto& target = cells_[static_cast<std::size_t>(row)];
+    if (target == cells)
+        return;
+    target = std::move(cells);
+    Changed(TChange::Cells, row);
+}
+
+int TStringGrid::ColWidth(int col) const
+{
+    return (col >= 0 && col < colCount_) ? colWidths_[static_cast<std::size_t>(col)] : 0;
+}
+
+void TStringGrid::SetColWidth(int col, int width)
+{
+    if (col < 0 || col >= colCount_ || colWidths_[static_cast<std::size_t>(col)] == width)
+        return;
+    colWidths_[static_cast<std::size_t>(col)] = width;
+    Changed(TChange::Shape);
+}
+
+void TStringGrid::SetFixedColor(TColor c)
+{
+    if (fixedColor_ == c)
+        return;
+    fixedColor_ = c;
+    Changed(TChange::Colour);
+}
+
+void TStringGrid::SetSelection(int col, int row)
+{
+    if (row < 0 || col < 0)
+        row = col = -1;
+    if (row == selRow_ && col == selCol_)
+        return;
+    selRow_ = row;
+    selCol_ = col;
+    Changed(TChange::Selection);
+}
+
+TTimerState::TTimerState(TScreenModel& owner, std::string name, int intervalMs)
+    : TControl(owner, std::move(name), ControlKind::Timer), interval_(intervalMs)
+{
+}
+
+void TTimerState::SetIntervalMs(int ms)
+{
+    if (interval_ == ms)
+        return;
+    interval_ = ms;
+    Changed(TChange::Interval);
+}
+
+void TTimerState::Restart(int ms)
+{
+    interval_ = ms;
+    SetEnabled(true);
+    Changed(TChange::Interval);  // the view sets the interval again, which restarts a running timer
+}
+
+// --- TScreenModel ---
+
+#define ODO_TEXT(name, text) name(*this, #name, text)
+#define ODO_RIGHT(name, text) name(*this, #name, text, TAlignment::Right)
+#define ODO_LABEL(name, text) name(*this, #name, text, TAlignment::Left, ControlKind::Label)
+#define ODO_GROUP(name, text) name(*this, #name, ControlKind::GroupBox, text)
+
+TScreenModel::TScreenModel()
+    : Caption(*this, "Caption", ControlKind::Window, "Eingabe"),
+      Form(*this, "Form", ControlKind::Window),
+      ODO_GROUP(WartungGroupBox, "Wartungsdaten"),
+      ODO_GROUP(FahrtenGroupBox, "Fahrtenbuch"),
+      ODO_GROUP(GroupBox1, "Halter"),
+      ODO_GROUP(GroupBox2, "Wagennummer"),
+      ODO_GROUP(GroupBox3, "Werkstatt Nr. IS2"),
+      ODO_GROUP(GroupBox4, "Letzte IL"),
+      ODO_GROUP(GroupBox5, "Letzte IS1"),
+      ODO_GROUP(GroupBox6, "Letzte IS2 / Neubau"),
+      ODO_GROUP(GroupBox7, "Radsatzdaten"),
+      ODO_GROUP(GroupBox8, "Kontrollwerte"),
+      ODO_GROUP(GroupBox9, "Werkstatt Nr. IS1"),
+      ODO_GROUP(GroupBox10, "Werkstatt Nr. IL"),
+      BesitzerEdit(*this, "BesitzerEdit", 30),
+      WagenEdit(*this, "WagenEdit", 15, TAlignment::Center),
+      LetzteILDTP(*this, "LetzteILDTP", DesignDate()),
+      LetzteIS1DTP(*this, "LetzteIS1DTP", DesignDate()),
+      LetzteIS2DTP(*this, "LetzteIS2DTP", DesignDate()),
+      WerkstattILCombo(*this, "WerkstattILCombo", 6),
+      WerkstattIS1Combo(*this, "WerkstattIS1Combo", 6),
+      WerkstattIS2Combo(*this, "WerkstattIS2Combo", 6),
+      Rads1Btn(*this, "Rads1Btn", "1", 1, 1),
+      Rads2Btn(*this, "Rads2Btn", "2", 1, 2),
+      Rads3Btn(*this, "Rads3Btn", "3", 1, 3),
+      Rads4Btn(*this, "Rads4Btn", "4", 1, 4),
+      Rads5Btn(*this, "Rads5Btn", "5", 1, 5),
+      Rads6Btn(*this, "Rads6Btn", "6", 1, 6),
+      RadsatzEdit1(*this, "RadsatzEdit1", 16),
+      RadsatzEdit2(*this, "RadsatzEdit2", 16),
+      RadsatzEdit3(*this, "RadsatzEdit3", 16),
+      RadsatzEdit4(*this, "RadsatzEdit4", 16),
+      RadsatzEdit5(*this, "RadsatzEdit5", 16),
+      RadsatzEdit6(*this, "RadsatzEdit6", 16),
+      RadsRevEdit1(*this, "RadsRevEdit1", 8, TAlignment::Right, "0"),
+      RadsRevEdit2(*this, "RadsRevEdit2", 8, TAlignment::Right, "0"),
+      RadsRevEdit3(*this, "RadsRevEdit3", 8, TAlignment::Right, "0"),
+      RadsRevEdit4(*this, "RadsRevEdit4", 8, TAlignment::Right, "0"),
+      RadsRevEdit5(*this, "RadsRevEdit5", 8, TAlignment::Right),
+      RadsRevEdit6(*this, "RadsRevEdit6", 8, TAlignment::Right),
+      ODO_RIGHT(RadsKMText1, "0"),
+      ODO_RIGHT(RadsKMText2, "0"),
+      ODO_RIGHT(RadsKMText3, "0"),
+      ODO_RIGHT(RadsKMText4, "0"),
+      ODO_RIGHT(RadsKMText5, ""),
+      ODO_RIGHT(RadsKMText6, ""),
+      ODO_RIGHT(KMText, "0"),
+      ODO_TEXT(KMDateText, "1.01.10"),
+      ODO_RIGHT(LaufzeitText, "0"),
+      ODO_TEXT(BatterieText, "1.1.10"),
+      ODO_TEXT(SerienNrText, "2010-0001"),
+      ODO_RIGHT(MaxSpeedText, "85"),
+      ODO_RIGHT(MaxTempText, "25"),
+      BatteryStatusGauge(*this, "BatteryStatusGauge"),
+      RadEdit(*this, "RadEdit", 4, TAlignment::Left, "905"),
+      NullBtn(*this, "NullBtn", ControlKind::Button, " Nullstellung"),
+      ODO_TEXT(NullDatumText, "--.--.----"),
+      ODO_TEXT(NullZeitText, "--.--.----"),
+      ODO_TEXT(BearbeiterText, "--.--.----"),
+      ODO_LABEL(StaticText1, "Radsatznummer"),
+      ODO_LABEL(StaticText2, "Revisionsstand"),
+      ODO_LABEL(StaticText3, "Kilometerstand"),
+      ODO_LABEL(StaticText4, " km"),
+      ODO_LABEL(StaticText5, " h:m"),
+      ODO_LABEL(StaticText6, " km/h"),
+      ODO_LABEL(StaticText7, " \xC2\xB0" "C"),
+      ODO_LABEL(StaticText8, "mm"),
+      ODO_LABEL(StaticText71, " Kilometerstand"),
+      ODO_LABEL(StaticText72, " Letzte Fahrt"),
+      ODO_LABEL(StaticText73, " Laufzeit"),
+      ODO_LABEL(StaticText74, " Batteriedatum"),
+      ODO_LABEL(StaticText75, " Batteriestatus"),
+      ODO_LABEL(StaticText76, " Seriennummer"),
+      ODO_LABEL(StaticText77, " Tempo max."),
+      ODO_LABEL(StaticText78, " Temperatur max."),
+      ODO_LABEL(StaticText80, " Rad \xC3\x98"),
+      ODO_LABEL(StaticText12, "   Uhrzeit"),
+      ODO_LABEL(StaticText13, "   Bearbeiter"),
+      ODO_LABEL(RadsRevUnit1, "km"),
+      ODO_LABEL(RadsRevUnit2, "km"),
+      ODO_LABEL(RadsRevUnit3, "km"),
+      ODO_LABEL(RadsRevUnit4, "km"),
+      ODO_LABEL(RadsRevUnit5, "km"),
+      ODO_LABEL(RadsRevUnit6, "km"),
+      FahrtenStatus(*this, "FahrtenStatus", ControlKind::StatusBar),
+      FahrtenGrid(*this, "FahrtenGrid", 5, 2),
+      LesenBtn(*this, "LesenBtn", "Lesen", PicLesen),
+      SchreibenBtn(*this, "SchreibenBtn", "Schreiben", PicSchreiben),
+      SpacePanel(*this, "SpacePanel", ControlKind::Panel),
+      ActionBtn(*this, "ActionBtn", " ", 0),
+      StatusBtn(*this, "StatusBtn", "COM 1", PicPortClosed),
+      Timer(*this, "Timer", 1000),
+      PortTimer(*this, "PortTimer", 3000)
+{
+    const auto& codes = WorkshopCodes();
+    for (TComboBox* c : {&WerkstattILCombo, &WerkstattIS1Combo, &WerkstattIS2Combo}) {
+        c->SetItems(std::vector<std::string>(codes.begin(), codes.end()));
+        c->SetItemIndex(0);
+    }
+    Rads1Btn.SetDown(true);
+    LetzteILDTP.SetHint("1.1.1960 -> --.--.--");
+    LetzteIS1DTP.SetHint("1.1.1960 -> --.--.--");
+    LetzteIS2DTP.SetHint("1.1.1960 -> --.--.--");
+    ActionBtn.SetVisible(false);
+    StatusBtn.SetHint("Setup");
+}
+
+#undef ODO_TEXT
+#undef ODO_RIGHT
+#undef ODO_LABEL
+#undef ODO_GROUP
+
+int TScreenModel::Subscribe(Observer observer)
+{
+    const int id = nextObserverId_++;
+    observers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void TScreenModel::Unsubscribe(int id)
+{
+    std::erase_if(observers_, [id](const auto& o) { return o.first == id; });
+}
+
+TControl* TScreenModel::Find(std::string_view name) const
+{
+    for (TControl* c : controls_)
+        if (c->Name() == name)
+            return c;
+    return nullptr;
+}
+
+void TScreenModel::Register(TControl* control)
+{
+    controls_.push_back(control);
+}
+
+void TScreenModel::Notify(const TControl& control, TChange what, int index)
+{
+    // A copy, so an observer may subscribe or unsubscribe while being told.
+    const auto observers = observers_;
+    for (const auto& o : observers)
+        o.second(control, what, index);
+}
+
+TControl& TScreenModel::GroupBox(int n)
+{
+    TControl* boxes[] = {&GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5,
+                         &GroupBox6, &GroupBox7, &GroupBox8, &GroupBox9, &GroupBox10};
+    if (n < 1 || n > 10)
+        throw std::out_of_range("GroupBox" + std::to_string(n));
+    return *boxes[n - 1];
+}
+
+TEdit& TScreenModel::RadsatzEdit(int n)
+{
+    TEdit* e[] = {&RadsatzEdit1, &RadsatzEdit2, &RadsatzEdit3, &RadsatzEdit4, &RadsatzEdit5, &RadsatzEdit6};
+    if (n < 1 || n > 6)
+        throw std::out_of_range("RadsatzEdit" + std::to_string(n));
+    return *e[n - 1];
+}
+
+TEdit& TScreenModel::RadsRevEdit(int n)
+{
+    TEdit* e[] = {&RadsRevEdit1, &RadsRevEdit2, &RadsRevEdit3, &RadsRevEdit4, &RadsRevEdit5, &RadsRevEdit6};
+    if (n < 1 || n > 6)
+        throw std::out_of_range("RadsRevEdit" + std::to_string(n));
+    return *e[n - 1];
+}
+
+TStaticText& TScreenModel::RadsKMText(int n)
+{
+    TStaticText* t[] = {&RadsKMText1, &RadsKMText2, &RadsKMText3, &RadsKMText4, &RadsKMText5, &RadsKMText6};
+    if (n < 1 || n > 6)
+        throw std::out_of_range("RadsKMText" + std::to_string(n));
+    return *t[n - 1];
+}
+
+TSpeedButton& TScreenModel::RadsBtn(int n)
+{
+    TSpeedButton* b[] = {&Rads1Btn, &Rads2Btn, &Rads3Btn, &Rads4Btn, &Rads5Btn, &Rads6Btn};
+    if (n < 1 || n > 6)
+        throw std::out_of_range("Rads" + std::to_string(n) + "Btn");
+    return *b[n - 1];
+}
+
+int TScreenModel::PressedWheelset() const
+{
+    const TSpeedButton* b[] = {&Rads1Btn, &Rads2Btn, &Rads3Btn, &Rads4Btn, &Rads5Btn, &Rads6Btn};
+    for (int i = 0; i < 6; ++i)
+        if (b[i]->Down())
+            return i + 1;
+    return 0;
+}
+
+}  // namespace odoline

@@ -1,0 +1,64 @@
+#include "SetupCommand.h"
+
+#include "settings/SetupRules.h"
+
+namespace odoline {
+
+void TSetupEditorCore::COMBtnClick()
+{
+    const std::string message = ApplyDiscoveryResult(search(), preset_.PresetText.Lines);
+    env_.ShowMessage(message, "Odoline", TMessageIcon::Information);
+}
+
+bool TSetupEditorCore::SpeichernBtnClick()
+{
+    const TPresetSaveResult saved = preset_.Save();
+    if (!saved.ok)
+        env_.ShowMessage(saved.error, "Odoline", TMessageIcon::Error);
+    return saved.ok;
+}
+
+void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& ui, const std::string& serviceWord)
+{
+    // A click let through between two exchanges of a read, write or zeroing (they all lock
+    // the read button) must not close the port under them.
+    if (!core.Screen.LesenBtn.Enabled())
+        return;
+    TSetupUi::Prompt prompt;
+    if (!core.MasterMode && ui.askPassword)
+        prompt = ui.askPassword();
+
+    TPresetStore& preset = core.Preset;
+    if (!preset.Reload(core.Folders.UserDataDir + PresetFileName, true)) {
+        if (!preset.LoadError.empty()) {
+            // Neither the editor nor a save may replace settings that could not be read.
+            core.Env.ShowMessage(preset.LoadError, "Odoline", TMessageIcon::Error);
+            return;
+        }
+        preset.PresetText.LoadDefaults();
+    }
+
+    // The search test-opens the adapter's port: ours must be closed meanwhile.
+    core.Screen.PortTimer.SetEnabled(false);
+    core.Serial1.Close();
+    core.UpdateStatusPicture();
+    struct RestartPolling {
+        TMainFormCore& core;
+        ~RestartPolling() { core.Screen.PortTimer.SetEnabled(true); }
+    } restart{core};
+
+    const TSetupAction action = DecideSetup(core.MasterMode, prompt.entryText,
+                                            prompt.confirmed ? prompt.entryText : std::string(),
+                                            preset.PresetText.MasterKennwort(), serviceWord);
+    if (action == TSetupAction::ShowEditor) {
+        if (ui.showEditor)
+            ui.showEditor();
+    } else {
+        editor.COMBtnClick();
+        editor.SpeichernBtnClick();
+    }
+
+    core.ApplyPreset();
+}
+
+}  // namespace odoline

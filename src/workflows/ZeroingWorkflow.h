@@ -1,0 +1,64 @@
+// Zeroing a counter: the access code and the editor's name are asked for, the name is
+// stored in the counter, the counter is zeroed with the PC's date and time, and after five
+// seconds its new readings are shown.
+//
+// The dialog is behind INullstellungDialog, so the same steps run with the Qt dialog, from
+// the command line and in tests.
+#pragma once
+
+#include "MainFormCore.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace odoline {
+
+// How the zeroing dialog closed: OK lets the zeroing go on; Cancel ("Abbruch", closing the
+// window) and Abort (a wrong entry, Escape) end it.
+enum class TModalResult { None = 0, Ok = 1, Cancel = 2, Abort = 3 };
+
+// The most characters each entry may have: the counter's "Bearbeiter" field holds 8
+// bytes; the access code field takes 4 when typed.
+inline constexpr std::size_t ZugangscodeMaxLength = 4;
+inline constexpr std::size_t BearbeiterMaxLength = 8;
+
+struct TNullstellungAnswer {
+    TModalResult result = TModalResult::Cancel;
+    std::string code;  // text of BerechtigungLEdit
+    std::string name;  // text of BearbeiterLEdit
+};
+
+class INullstellungDialog {
+public:
+    virtual ~INullstellungDialog() = default;
+    // Shows the dialog modally with zugangscode as the expected access code and returns
+    // how it closed with the texts of its two fields.
+    virtual TNullstellungAnswer Execute(const std::string& zugangscode) = 0;
+};
+
+// The message (one line) that refuses a code or a name longer than its field (the on-screen
+// keyboard has no limit), or nothing when both fit. Lengths are counted in characters.
+// Callers add what happens to the entry.
+std::optional<std::string> NullstellungLengthRefusal(std::string_view code, std::string_view name);
+
+// The decision of the dialog's Ok button: OK when the code equals the expected one exactly
+// (letter case counts, an empty expected code accepts only an empty code) and a name is
+// given, otherwise Abort. No message says which entry was wrong.
+TModalResult NullstellungOkResult(std::string_view code, std::string_view zugangscode, std::string_view name);
+
+// Outcome of a zeroing command.
+enum class TZeroingResult {
+    NotRun,   // the dialog did not close with OK: nothing changed, nothing sent
+    Refused,  // an entry longer than its field: a message, nothing changed, nothing sent
+    Failed,   // steps ran; a write, the zeroing or a read-back failed ("Fehler")
+    Ok,       // the name is stored, the counter zeroed and every read-back as expected
+};
+
+// The zeroing button's handler. ZUGANGSCODE is looked up in the preset at every call
+// (empty when missing). While the steps run, the read, write and zeroing buttons are
+// locked; the closing status and the buttons come back however the steps end, and an
+// error of the port itself is rethrown after them.
+TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog);
+
+}  // namespace odoline

@@ -1,0 +1,204 @@
+#include "settings/DataFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace odoline;
+
+namespace {
+
+// A small world: environment, files and the folders created, in order.
+struct FakeSystem {
+    std::map<std::string, std::string> env;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> created;
+
+    TStartupInputs Inputs(std::string exe, std::vector<std::string> args = {})
+    {
+        TStartupInputs in;
+        in.exePath = std::move(exe);
+        in.args = std::move(args);
+        in.getEnv = [this](const std::string& n) -> std::optional<std::string> {
+            auto it = env.find(n);
+            if (it == env.end())
+                return std::nullopt;
+            return it->second;
+        };
+        in.fileExists = [this](const std::string& p) { return files.count(p) > 0; };
+        in.readFile = [this](const std::string& p, std::string& bytes) {
+            auto it = files.find(p);
+            if (it == files.end())
+                return false;
+            bytes = it->second;
+            return true;
+        };
+        in.forceDirectories = [this](const std::string& p) {
+            created.push_back(p);
+            return true;
+        };
+        return in;
+    }
+};
+
+FakeSystem Standard()
+{
+    FakeSystem s;
+    s.env["APPDATA"] = "/home/anna/AppData";
+    s.env["USERPROFILE"] = "/home/anna";
+    s.env["HOME"] = "/home/anna";
+    return s;
+}
+
+}  // namespace
+
+TEST(DataFolders, StandardFoldersAreCreatedInOrder)
+{
+    FakeSystem s = Standard();
+    const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
+    EXPECT_EQ(f.AppDir, "/opt/Odoline/");
+    EXPECT_EQ(f.AppFolderName, "Odoline");
+    EXPECT_EQ(f.UserDataDir, "/home/anna/AppData/Odoline/");
+    EXPECT_EQ(f.ExportDir, "/home/anna/Documents/Odoline/Export/");
+    EXPECT_EQ(f.ArchiveDir, "/home/anna/Documents/Odoline/Export/Archiv/");
+    EXPECT_EQ(f.HelpDir, "/home/anna/Documents/Odoline/Help/");
+    EXPECT_EQ(s.created, (std::vector<std::string>{f.UserDataDir, f.ExportDir, f.ArchiveDir}));
+}
+
+TEST(DataFolders, PortableWordOnlyAsExactFirstArgument)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool portable;
+    };
+    const Case cases[] = {
+        {{"PQZN"}, true},
+        {{"PQZN", "x"}, true},
+        {{"pqzn"}, false},
+        {{"Pqzn"}, false},
+        {{"x", "PQZN"}, false},
+        {{"PQZN "}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        FakeSystem s = Standard();
+        const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline", c.args));
+        const std::string what = c.args.empty() ? "<none>" : c.args[0];
+        EXPECT_EQ(f.PortableMode, c.portable) << what;
+        if (c.portable) {
+            for (const auto* dir : {&f.UserDataDir, &f.ExportDir, &f.ArchiveDir, &f.HelpDir})
+                EXPECT_EQ(*dir, "/opt/Odoline/") << what;
+            EXPECT_TRUE(s.created.empty()) << what;
+        } else {
+            EXPECT_EQ(f.UserDataDir, "/home/anna/AppData/Odoline/") << what;
+            EXPECT_EQ(s.created.size(), 3u) << what;
+        }
+    }
+}
+
+TEST(DataFolders, PortableWordReadsNoVariable)
+{
+    FakeSystem s;  // no environment at all
+    EXPECT_NO_THROW(SetupDataFolders(s.Inputs("/opt/Odoline/odoline", {"PQZN"})));
+}
+
+TEST(DataFolders, InstallationIniUserAppData)
+{
+    const std::string ini = "/opt/Odoline/Installation.ini";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string userDataDir;
+    };
+    const std::string u16le = std::string("\xFF\xFE", 2) +
+        std::string("U\0s\0e\0r\0A\0p\0p\0D\0a\0t\0a\0=\0/\0d\0\xE4\0t\0\r\0\n\0", 36);
+    const std::string u16be = std::string("\xFE\xFF", 2) +
+        std::string("\0U\0s\0e\0r\0A\0p\0p\0D\0a\0t\0a\0=\0/\0d\0\xE4\0t", 32);
+    const Case cases[] = {
+        {"plain", "[Pfade]\r\nUserAppData=/srv/Daten\r\n", "/srv/Daten/"},
+        {"lower-case key", "userappdata=/srv/Daten\r\n", "/srv/Daten/"},
+        {"first line counts", "UserAppData=/a\r\nUserAppData=/b\r\n", "/a/"},
+        {"value kept untrimmed", "UserAppData= /srv/x=y \n", " /srv/x=y /"},
+        {"blank before =", "UserAppData =/srv/Daten\r\n", "/"},
+        {"no key", "[Pfade]\r\nAnderes=1\r\n", "/"},
+        {"empty file", "", "/"},
+        {"utf-8 bom", "\xEF\xBB\xBFUserAppData=/d\xC3\xA4t\r\n", "/d\xC3\xA4t/"},
+        {"utf-16 le bom", u16le, "/d\xC3\xA4t/"},
+        {"utf-16 be bom", u16be, "/d\xC3\xA4t/"},
+        {"code page 1252", "UserAppData=/d\xE4t\r\n", "/d\xC3\xA4t/"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem s;  // APPDATA must not be needed when the ini exists
+        s.env["USERPROFILE"] = "/home/anna";
+        s.files[ini] = c.bytes;
+        const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
+        EXPECT_EQ(f.UserDataDir, c.userDataDir) << c.name;
+        EXPECT_EQ(f.ExportDir, "/home/anna/Documents/Odoline/Export/") << c.name;
+    }
+}
+
+TEST(DataFolders, ProgramInRootFolder)
+{
+    FakeSystem s = Standard();
+    const auto f = SetupDataFolders(s.Inputs("/odoline"));
+    EXPECT_EQ(f.AppDir, "/");
+    EXPECT_EQ(f.AppFolderName, "");
+    EXPECT_EQ(f.UserDataDir, "/home/anna/AppData//");
+    EXPECT_EQ(f.HelpDir, "/home/anna/Documents//Help/");
+}
+
+TEST(DataFolders, LinuxStandInsForTheVariables)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> env;
+        std::string userDataDir;
+        std::string exportDir;
+    };
+    const Case cases[] = {
+        {"windows names win", {{"APPDATA", "/a"}, {"USERPROFILE", "/p"}, {"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}},
+         "/a/Odoline/", "/p/Documents/Odoline/Export/"},
+        {"xdg config", {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}}, "/x/Odoline/", "/h/Documents/Odoline/Export/"},
+        {"home only", {{"HOME", "/h"}}, "/h/.config/Odoline/", "/h/Documents/Odoline/Export/"},
+        {"empty xdg ignored", {{"HOME", "/h"}, {"XDG_CONFIG_HOME", ""}}, "/h/.config/Odoline/", "/h/Documents/Odoline/Export/"},
+        {"set but empty APPDATA", {{"APPDATA", ""}, {"HOME", "/h"}}, "/Odoline/", "/h/Documents/Odoline/Export/"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem s;
+        s.env = c.env;
+        const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
+        EXPECT_EQ(f.UserDataDir, c.userDataDir) << c.name;
+        EXPECT_EQ(f.ExportDir, c.exportDir) << c.name;
+    }
+}
+
+TEST(DataFolders, MissingVariableIsFatalAndCreatesNothing)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> env;
+        bool withIni;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, false, "APPDATA"},
+        {"no profile", {{"APPDATA", "/a"}}, false, "USERPROFILE"},
+        {"ini but no profile", {}, true, "USERPROFILE"},
+        {"empty home is no home", {{"HOME", ""}}, false, "APPDATA"},
+    };
+    for (const auto& c : cases) {
+        FakeSystem s;
+        s.env = c.env;
+        if (c.withIni)
+            s.files["/opt/Odoline/Installation.ini"] = "UserAppData=/d\r\n";
+        try {
+            SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EEnvironmentMissing& e) {
+            EXPECT_EQ(e.Variable(), c.missing) << c.name;
+            EXPECT_NE(std::string(e.what()).find("Umgebungsvariable " + std::string(c.missing)), std::string::npos)
+                << e.what();
+        }
+        EXPECT_TRUE(s.created.empty()) << c.name;
+    }
+}

@@ -1,0 +1,249 @@
+#include "Environment.h"
+#include "text/Codepage1252.h"
+#include "settings/Preset.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace odoline;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PresetFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/odoline-preset-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        file = dir + "/OdolinePreset.prs";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Writes plain UTF-8 lines as the program does: scrambled, code page 1252.
+    void WritePreset(const std::vector<std::string>& lines)
+    {
+        TPresetStore s;
+        s.FileName = file;
+        s.Scrambling = true;
+        s.PresetText.Lines = lines;
+        ASSERT_TRUE(s.Save().ok);
+    }
+    TPresetText Load()
+    {
+        TPresetStore s;
+        EXPECT_TRUE(s.Reload(file, true));
+        return s.PresetText;
+    }
+    std::string RawBytes()
+    {
+        std::string b;
+        EXPECT_TRUE(ReadWholeFile(file, b));
+        return b;
+    }
+
+    std::string dir;
+    std::string file;
+};
+
+}  // namespace
+
+TEST(Scramble, XorsEverySixteenBitCodeAndIsItsOwnInverse)
+{
+    EXPECT_EQ(ScrambleText(u"A=1\r\n"), std::u16string(u"Q-!\x1D\x1A"));
+    EXPECT_EQ(ScrambleText(u"\u20AC"), std::u16string(u"\u20BC"));
+    const std::string text = "MASTER=1\r\n;;f\xC3\xBCr \xE2\x82\xAC\r\n";
+    EXPECT_EQ(ScrambleText(ScrambleText(text)), text);
+    EXPECT_EQ(Utf8Length(ScrambleText(text)), Utf8Length(text));
+}
+
+TEST(PresetText, KeyLookup)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"plain", {"COMPORT=5"}, "COMPORT", "5"},
+        {"lower-case key", {"comport=5"}, "COMPORT", "5"},
+        {"blank before =", {"COMPORT =5"}, "COMPORT", ""},
+        {"first line counts", {"COMPORT=4", "COMPORT=9"}, "COMPORT", "4"},
+        {"value untrimmed", {"MASTER=1 "}, "MASTER", "1 "},
+        {"rest after first =", {"ZUGANGSCODE=a=b"}, "ZUGANGSCODE", "a=b"},
+        {"comment is no key", {";;Master=1 erm\xC3\xB6glicht"}, "MASTER", ""},
+        {"section header", {"[Setup]"}, "[Setup]", ""},
+        {"missing", {}, "BILDTASTEN", ""},
+    };
+    for (const auto& c : cases) {
+        TPresetText p;
+        p.Lines = c.lines;
+        EXPECT_EQ(p.Value(c.key), c.value) << c.name;
+    }
+}
+
+TEST(PresetText, ModeFlagsAreExactMatches)
+{
+    struct Case {
+        const char* line;
+        bool master;
+        bool keyboard;
+    };
+    const Case cases[] = {
+        {"MASTER=1", true, false},
+        {"MASTER=1 ", false, false},
+        {"MASTER= 1", false, false},
+        {"MASTER=0", false, false},
+        {"MASTER=", false, false},
+        {"BILDTASTEN=JA", false, true},
+        {"BILDTASTEN=ja", false, false},
+        {"BILDTASTEN=Ja", false, false},
+        {"BILDTASTEN=JA ", false, false},
+        {"bildtasten=JA", false, true},
+    };
+    for (const auto& c : cases) {
+        TPresetText p;
+        p.Lines = {c.line};
+        EXPECT_EQ(p.MasterMode(), c.master) << c.line;
+        EXPECT_EQ(p.ShowBildTasten(), c.keyboard) << c.line;
+    }
+}
+
+TEST(PresetText, ComPortNumberRule)
+{
+    struct Case {
+        std::vector<std::string> lines;
+        int port;
+    };
+    const Case cases[] = {
+        {{"COMPORT=3"}, 3},
+        {{"COMPORT=12"}, 12},
+        {{"COMPORT=0"}, 0},
+        {{"COMPORT=$A"}, 10},
+        {{"COMPORT=0x1F"}, 31},
+        {{"COMPORT=-2"}, -2},
+        {{"COMPORT="}, 1},
+        {{"COMPORT= 5"}, 5},
+        {{"COMPORT=5 "}, 1},
+        {{"COMPORT=drei"}, 1},
+        {{"comport=5"}, 5},
+        {{"COMPORT =5"}, 1},
+        {{"COMPORT=7", "COMPORT=8"}, 7},
+        {{}, 1},
+    };
+    for (const auto& c : cases) {
+        TPresetText p;
+        p.Lines = c.lines;
+        EXPECT_EQ(p.ComPort(), c.port) << (c.lines.empty() ? "<empty>" : c.lines[0]);
+    }
+}
+
+TEST(PresetText, SetValueReplacesFirstOrAppends)
+{
+    TPresetText p;
+    p.Lines = {"[Setup]", "comport=3", "COMPORT=4"};
+    p.SetValue("COMPORT", "7");
+    EXPECT_EQ(p.Lines, (std::vector<std::string>{"[Setup]", "COMPORT=7", "COMPORT=4"}));
+    p.Lines = {"[Setup]"};
+    p.SetValue("COMPORT", "7");
+    EXPECT_EQ(p.Lines, (std::vector<std::string>{"[Setup]", "COMPORT=7"}));
+}
+
+TEST(PresetText, DefaultLines)
+{
+    const auto& d = DefaultPresetLines();
+    ASSERT_EQ(d.size(), 12u);
+    EXPECT_EQ(d[0], "!! Bitte das Infrarot-USB-Ger\xC3\xA4t am PC installieren, bevor Sie das Programm benutzen !!");
+    EXPECT_EQ(d[1], " ");
+    EXPECT_EQ(d[2], "[Setup]");
+    TPresetText p;
+    p.LoadDefaults();
+    EXPECT_EQ(p.ComPort(), 3);
+    EXPECT_FALSE(p.MasterMode());
+    EXPECT_TRUE(p.ShowBildTasten());
+    EXPECT_EQ(p.MasterKennwort(), "QTMR7");
+    EXPECT_EQ(p.Zugangscode(), "1436");
+}
+
+TEST_F(PresetFile, DefaultTextRoundTrip)
+{
+    WritePreset(DefaultPresetLines());
+    const std::string raw = RawBytes();
+    // One run of scrambled characters: no line break, no byte-order mark, CR LF as 1D 1A.
+    EXPECT_EQ(raw.find('\r'), std::string::npos);
+    EXPECT_EQ(raw.find('\n'), std::string::npos);
+    EXPECT_EQ(raw.substr(raw.size() - 2), "\x1D\x1A");
+    EXPECT_EQ(raw.substr(0, 3), "11\x30");  // "!! " scrambled
+    EXPECT_EQ(Cp1252ToUtf8(std::string_view(raw)), ScrambleText(TPresetText{DefaultPresetLines()}.Text()));
+    EXPECT_EQ(Load().Lines, DefaultPresetLines());
+}
+
+TEST_F(PresetFile, ReloadOfMissingFileKeepsText)
+{
+    TPresetStore s;
+    s.PresetText.Lines = {"MASTER=1"};
+    EXPECT_FALSE(s.Reload(dir + "/fehlt.prs", true));
+    EXPECT_EQ(s.PresetText.Lines, (std::vector<std::string>{"MASTER=1"}));
+    EXPECT_EQ(s.FileName, dir + "/fehlt.prs");
+    EXPECT_TRUE(s.Scrambling);
+}
+
+TEST_F(PresetFile, EuroSignIsLostOnSaveKeysStay)
+{
+    WritePreset({";;Kosten 5 \xE2\x82\xAC", "COMPORT=5", "MASTER=1"});
+    const auto p = Load();
+    ASSERT_EQ(p.Lines.size(), 3u);
+    EXPECT_EQ(p.Lines[0].find("\xE2\x82\xAC"), std::string::npos);
+    EXPECT_EQ(p.Lines[0].substr(0, 11), ";;Kosten 5 ");
+    EXPECT_EQ(p.ComPort(), 5);
+    EXPECT_TRUE(p.MasterMode());
+}
+
+TEST_F(PresetFile, LatinCharactersSurvive)
+{
+    const std::vector<std::string> lines = {";;\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \xC2\xA0\xC3\xBF ~", "ZUGANGSCODE=\xC3\x84" "1"};
+    WritePreset(lines);
+    EXPECT_EQ(Load().Lines, lines);
+}
+
+TEST_F(PresetFile, UnscrambledFileGivesNoKeys)
+{
+    int err = 0;
+    ASSERT_TRUE(WriteWholeFile(file, "[Setup]\r\nCOMPORT=5\r\nMASTER=1\r\nBILDTASTEN=JA\r\n", err));
+    const auto p = Load();
+    EXPECT_EQ(p.ComPort(), 1);
+    EXPECT_FALSE(p.MasterMode());
+    EXPECT_FALSE(p.ShowBildTasten());
+}
+
+TEST_F(PresetFile, ByteOrderMarkSelectsEncoding)
+{
+    // A scrambled text saved as UTF-8 with a mark by some editor.
+    const std::string scrambled = ScrambleText(std::string("COMPORT=5\r\nZUGANGSCODE=\xE2\x82\xAC\r\n"));
+    int err = 0;
+    ASSERT_TRUE(WriteWholeFile(file, "\xEF\xBB\xBF" + scrambled, err));
+    const auto p = Load();
+    EXPECT_EQ(p.ComPort(), 5);
+    EXPECT_EQ(p.Zugangscode(), "\xE2\x82\xAC");
+}
+
+
+TEST_F(PresetFile, SaveIntoMissingFolderFails)
+{
+    TPresetStore s;
+    s.FileName = dir + "/kein/Ordner/OdolinePreset.prs";
+    s.Scrambling = true;
+    s.PresetText.LoadDefaults();
+    const auto r = s.Save();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("kann nicht erstellt werden"), std::string::npos) << r.error;
+    EXPECT_EQ(s.PresetText.Lines, DefaultPresetLines());
+    // A second attempt into a writable place scrambles the plain text once.
+    s.FileName = file;
+    ASSERT_TRUE(s.Save().ok);
+    EXPECT_EQ(Load().Lines, DefaultPresetLines());
+}

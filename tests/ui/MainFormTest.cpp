@@ -1,0 +1,293 @@
+#include "AboutBox.h"
+#include "MainForm.h"
+#include "OdolineApplication.h"
+#include "WindowFixture.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+using namespace odoline;
+
+namespace {
+
+class MainFormTest : public odoline::test::WindowFixture {
+protected:
+    void Open() { ShowForm(); }
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, ApplyPresetSwitchesExactlyTheModeControls)
+{
+    const std::set<std::string> modeControls = {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4", "GroupBox5",
+                                                "GroupBox6", "GroupBox7", "GroupBox8", "GroupBox9", "GroupBox10",
+                                                "NullBtn",   "SchreibenBtn"};
+    const std::set<std::string> readOnlyInViewMode = {"BesitzerEdit", "WagenEdit",    "RadsatzEdit1",
+                                                      "RadsatzEdit2", "RadsatzEdit3", "RadsatzEdit4",
+                                                      "RadsatzEdit5", "RadsatzEdit6", "RadEdit"};
+    WritePreset({"MASTER=0"});
+    Open();
+    for (bool master : {true, false, true}) {
+        WritePreset({"[Setup]", master ? "MASTER=1" : "MASTER=0", "COMPORT=2"});
+        form->ApplyPreset();
+        for (const TControl* c : form->Screen().Controls()) {
+            QWidget* w = form->WidgetOf(c->Name());
+            if (!w)
+                continue;
+            const bool ownDisabled = w->testAttribute(Qt::WA_ForceDisabled);
+            if (modeControls.count(c->Name()))
+                EXPECT_EQ(ownDisabled, !master) << c->Name() << " master=" << master;
+            else
+                EXPECT_FALSE(ownDisabled) << c->Name() << " master=" << master;
+            if (auto* e = qobject_cast<QLineEdit*>(w)) {
+                EXPECT_EQ(e->isReadOnly(), !master && readOnlyInViewMode.count(c->Name()) > 0)
+                    << c->Name() << " master=" << master;
+            }
+        }
+        EXPECT_EQ(W<QToolButton>("StatusBtn")->text(), "COM 2");
+    }
+}
+
+TEST_F(MainFormTest, FirstActivationSetsCaptionGridAndToolBar)
+{
+    form = std::make_unique<TMainForm>(store, folders);
+    EXPECT_EQ(form->windowTitle(), "Eingabe");
+    form.reset();
+    Open();
+    EXPECT_EQ(form->windowTitle(), QString("Odoline - V") + ODOLINE_VERSION_TEXT);
+    auto* grid = W<QTableView>("FahrtenGrid");
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), "Wagennr");
+    EXPECT_EQ(grid->model()->headerData(4, Qt::Horizontal).toString(), "Datum");
+    EXPECT_FALSE(W<QToolButton>("ActionBtn")->isVisible());
+    EXPECT_GE(form->width(), 640);
+
+    // Tool bar: the free panel takes what the buttons leave; the status button sits right.
+    QWidget* bar = form->ToolBar();
+    const int bw = W<QToolButton>("LesenBtn")->width();
+    EXPECT_EQ(W<QLabel>("SpacePanel")->width(), bar->width() - 3 * bw - 1);
+    auto& s = form->Screen();
+    s.ActionBtn.SetText("lesen");
+    s.ActionBtn.SetVisible(true);
+    EXPECT_TRUE(W<QToolButton>("ActionBtn")->isVisible());
+    EXPECT_EQ(W<QLabel>("SpacePanel")->width(), bar->width() - 4 * bw - 1);
+    EXPECT_EQ(W<QToolButton>("StatusBtn")->geometry().right(), bar->width() - 2);
+    // The result timer leaves a running operation alone and hides a result.
+    form->TimerTimer();
+    EXPECT_TRUE(W<QToolButton>("ActionBtn")->isVisible());
+    s.ActionBtn.SetText("Ok (2s)");
+    form->TimerTimer();
+    EXPECT_FALSE(W<QToolButton>("ActionBtn")->isVisible());
+}
+
+TEST_F(MainFormTest, ModelChangesRepaintWidgetsAndEditsReachTheModel)
+{
+    WritePreset({"MASTER=1"});
+    Open();
+    auto& s = form->Screen();
+    s.KMText.SetText("12.345,6");
+    s.KMText.SetColor(ColourOk);
+    EXPECT_EQ(W<QLabel>("KMText")->text(), "12.345,6");
+    EXPECT_EQ(W<QLabel>("KMText")->palette().color(QPalette::Window), QColor(234, 255, 234));
+    s.WagenEdit.SetColor(ColourFailed);
+    EXPECT_EQ(W<QLineEdit>("WagenEdit")->palette().color(QPalette::Base), QColor(255, 192, 192));
+    s.Rads3Btn.SetDown(true);
+    EXPECT_TRUE(W<QToolButton>("Rads3Btn")->isChecked());
+    EXPECT_FALSE(W<QToolButton>("Rads1Btn")->isChecked());
+    const int added = s.WerkstattIS1Combo.AddItem("R4711");
+    s.WerkstattIS1Combo.SetItemIndex(added);
+    EXPECT_EQ(W<QComboBox>("WerkstattIS1Combo")->currentText(), "R4711");
+    s.LetzteILDTP.SetDisplayFormat(EmptyDateDisplayText);
+    EXPECT_EQ(W<QWidget>("LetzteILDTP")->findChild<QLineEdit*>()->text(), EmptyDateDisplayText);
+    // A 16-character wagon number from the counter is shown whole; typing stays at 15.
+    s.WagenEdit.SetText("1234567890123456");
+    EXPECT_EQ(W<QLineEdit>("WagenEdit")->text(), "1234567890123456");
+    auto* rad = W<QLineEdit>("RadsatzEdit2");
+    rad->setFocus();
+    QTest::keyClicks(rad, "AB 12");
+    EXPECT_EQ(s.RadsatzEdit2.Text(), "AB 12");
+    QTest::mouseClick(W<QToolButton>("Rads5Btn"), Qt::LeftButton);
+    EXPECT_EQ(s.PressedWheelset(), 5);
+    QTest::mouseClick(W<QToolButton>("Rads5Btn"), Qt::LeftButton);  // stays down
+    EXPECT_EQ(s.PressedWheelset(), 5);
+    EXPECT_TRUE(W<QToolButton>("Rads5Btn")->isChecked());
+}
+
+TEST_F(MainFormTest, KeyFilterDropsEnterEscapeCutAndUmlauts)
+{
+    WritePreset({"MASTER=1"});
+    Open();
+    auto* edit = W<QLineEdit>("BesitzerEdit");
+    edit->setFocus();
+    QTest::keyClicks(edit, "Bahn");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    SendChar(edit, QString::fromUtf8("\xC3\xA4"));  // ä
+    SendChar(edit, QString::fromUtf8("\xC3\x9F"));  // ß
+    SendChar(edit, QString::fromUtf8("\xE2\x82\xAC"));  // €
+    EXPECT_EQ(edit->text(), "Bahn");
+    EXPECT_EQ(form->Screen().BesitzerEdit.Text(), "Bahn");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), "Bah");
+
+    // In a workshop combo box Ctrl+V pastes and Ctrl+X does not cut.
+    auto* combo = W<QComboBox>("WerkstattILCombo");
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    QGuiApplication::clipboard()->setText("W12");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    if (QGuiApplication::clipboard()->text() == "W12") {  // the platform has a clipboard
+        EXPECT_EQ(combo->currentText(), "W12");
+    }
+    combo->lineEdit()->selectAll();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(combo->currentText().isEmpty());
+    EXPECT_EQ(form->Screen().WerkstattILCombo.Text(), combo->currentText().toStdString());
+
+    // The filter belongs to the main window only.
+    QLineEdit other;
+    other.show();
+    other.setFocus();
+    QTest::keyClick(&other, Qt::Key_A);
+    SendChar(&other, QString::fromUtf8("\xC3\xA4"));
+    EXPECT_EQ(other.text(), QString::fromUtf8("a\xC3\xA4"));
+}
+
+TEST_F(MainFormTest, KeyCharacterFollowsTheTypedCharacter)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* text;
+        char32_t ch;
+    };
+    const Case cases[] = {
+        {Qt::Key_C, Qt::ControlModifier, "", 3},        {Qt::Key_V, Qt::ControlModifier, "\x16", 22},
+        {Qt::Key_X, Qt::ControlModifier, "\x18", 24},   {Qt::Key_Return, Qt::NoModifier, "\r", 13},
+        {Qt::Key_Escape, Qt::NoModifier, "\x1b", 27},   {Qt::Key_Backspace, Qt::NoModifier, "\b", 8},
+        {Qt::Key_Delete, Qt::NoModifier, "\x7f", 0},    {Qt::Key_Left, Qt::NoModifier, "", 0},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", 0},         {Qt::Key_A, Qt::NoModifier, "a", U'a'},
+        {Qt::Key_Q, Qt::AltModifier | Qt::ControlModifier, "@", U'@'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TMainForm::KeyCharacter(c.key, c.mods, QString::fromLatin1(c.text)), c.ch) << c.key;
+}
+
+TEST_F(MainFormTest, WheelScrollsTheRecordAreaNotTheGrid)
+{
+    Open();
+    // A small window: the record area must scroll.
+    form->setMinimumSize(0, 0);
+    form->resize(640, 400);
+    QTest::qWait(50);
+    auto& grid = form->Screen().FahrtenGrid;
+    grid.SetRowCount(200);
+    for (int r = 1; r < 200; ++r)
+        grid.SetRow(r, {"W", std::to_string(r - 1), "1,0", "0", "01.01.25"});
+    auto* view = W<QTableView>("FahrtenGrid");
+    QScrollBar* record = form->ScrollBox()->verticalScrollBar();
+    ASSERT_GT(record->maximum(), 100);
+    record->setValue(0);
+
+    auto wheel = [&](QWidget* target, int delta) {
+        const QPointF pos(10, 10);
+        QWheelEvent e(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    wheel(view->viewport(), -120);
+    EXPECT_EQ(record->value(), 32);
+    wheel(view->viewport(), -120);
+    EXPECT_EQ(record->value(), 64);
+    wheel(W<QComboBox>("WerkstattIS2Combo"), 120);
+    EXPECT_EQ(record->value(), 32);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(W<QComboBox>("WerkstattIS2Combo")->currentText(), "-");
+}
+
+TEST_F(MainFormTest, StatusButtonFollowsTheAdapterWithinAPollingInterval)
+{
+    WritePreset({"COMPORT=6"});
+    Open();
+    auto& status = form->Screen().StatusBtn;
+    EXPECT_EQ(status.Text(), "COM 6");
+    EXPECT_EQ(status.ImageIndex(), TScreenModel::PicPortClosed);
+    EXPECT_TRUE(form->PortTimerObject()->isActive());
+    EXPECT_EQ(form->PortTimerObject()->interval(), 3000);
+
+    ASSERT_TRUE(port.Plug(6));
+    QElapsedTimer t;
+    t.start();
+    QTRY_COMPARE_WITH_TIMEOUT(status.ImageIndex(), int(TScreenModel::PicPortOpen), 6000);
+    EXPECT_TRUE(form->Core().Serial1.Connected());
+    port.Unplug(6);
+    QTRY_COMPARE_WITH_TIMEOUT(status.ImageIndex(), int(TScreenModel::PicPortClosed), 6000);
+    EXPECT_FALSE(form->Core().Serial1.Connected());
+}
+
+TEST_F(MainFormTest, ErrorReachingTheEventLoopIsShownAndTheProgramGoesOn)
+{
+    Open();
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    closer.start(20);
+    QTimer::singleShot(0, form.get(), [] { throw std::runtime_error("COM6: write: Input/output error"); });
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
+    EXPECT_EQ(shown, "COM6: write: Input/output error");
+    // Still alive: the timers keep running and the window answers.
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->PortTimerObject()->isActive());
+}
+
+TEST_F(MainFormTest, AboutBoxShowsVersionAndMaker)
+{
+    Open();
+    QString version;
+    QString maker;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<TAboutBox*>(QApplication::activeModalWidget())) {
+            version = box->VersionText();
+            maker = box->findChild<QLabel*>("MakerLabel")->text();
+            EXPECT_TRUE(box->findChild<QLabel*>("LicenceLabel")->text().contains("LGPLv3"));
+            box->accept();
+        }
+    });
+    closer.start(20);
+    QTest::mouseClick(form->WidgetOf("SpacePanel"), Qt::LeftButton);
+    EXPECT_EQ(version, QString("Version ") + ODOLINE_VERSION_TEXT);
+    EXPECT_EQ(maker, "Odoline-Entwicklung");
+}
+
+TEST_F(MainFormTest, ContextMenuItemsInOrder)
+{
+    Open();
+    QStringList texts;
+    for (QAction* a : form->ContextMenu()->actions())
+        texts << (a->isSeparator() ? QString("-") : a->text());
+    EXPECT_EQ(texts, QStringList({"Hilfe", "-", "Wartungsdaten", "Fahrtenbuch", "-",
+                                  "Setup (Kennwort erforderlich)"}));
+}

@@ -1,0 +1,210 @@
+#include "EditRules.h"
+#include "ReadWorkflow.h"
+#include "record/Dates.h"
+#include "support/FakeEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace odoline;
+using odoline::test::TFakeEnvironment;
+
+namespace {
+
+class EditRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/odoline-edit-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folders.UserDataDir = std::string(tmpl) + "/";
+        core = std::make_unique<TMainFormCore>(env, store, folders);
+    }
+    void TearDown() override
+    {
+        core.reset();
+        std::filesystem::remove_all(folders.UserDataDir);
+    }
+
+    TFakeEnvironment env;
+    TPresetStore store;
+    TDataFolders folders;
+    std::unique_ptr<TMainFormCore> core;
+};
+
+}  // namespace
+
+TEST(EditRules, KeyFiltersByField)
+{
+    struct Case {
+        const char* field;
+        TKeyPressFilter filter;
+        char32_t typed;
+        char32_t result;  // 0: discarded
+    };
+    const Case cases[] = {
+        {"RadsatzEdit", RadEditKeyPress, U'a', U'A'},
+        {"RadsatzEdit", RadEditKeyPress, U'z', U'Z'},
+        {"WagenEdit", WagenEditKeyPress, U'a', U'a'},
+        {"BesitzerEdit", BesitzerEditKeyPress, U'/', U'/'},
+        {"RadsatzEdit", RadEditKeyPress, U'/', U'/'},
+        {"WagenEdit", WagenEditKeyPress, U'/', 0},
+        {"WagenEdit", WagenEditKeyPress, U'.', U'.'},
+        {"WagenEdit", WagenEditKeyPress, U' ', U' '},
+        {"RadsRevEdit", RadsRevEditKeyPress, U' ', 0},
+        {"RadsRevEdit", RadsRevEditKeyPress, U'-', U'-'},
+        {"RadsRevEdit", RadsRevEditKeyPress, U'7', U'7'},
+        {"RadsRevEdit", RadsRevEditKeyPress, U'k', 0},
+        {"RadEdit", RaddurchmesserKeyPress, U' ', 0},
+        {"RadEdit", RaddurchmesserKeyPress, U'-', 0},
+        {"RadEdit", RaddurchmesserKeyPress, U'9', U'9'},
+        {"BesitzerEdit", BesitzerEditKeyPress, U'_', 0},
+        {"BesitzerEdit", BesitzerEditKeyPress, U'\u00E4', 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.filter(c.typed), c.result) << c.field << " " << static_cast<int>(c.typed);
+
+    // Ctrl+C and Ctrl+V pass the window but no field; Backspace passes every field.
+    for (TKeyPressFilter f : {WagenEditKeyPress, BesitzerEditKeyPress, RadEditKeyPress, RadsRevEditKeyPress,
+                              RaddurchmesserKeyPress}) {
+        EXPECT_TRUE(MainFormKeyAllowed(3) && MainFormKeyAllowed(22));
+        EXPECT_EQ(f(3), 0u);
+        EXPECT_EQ(f(22), 0u);
+        EXPECT_EQ(f(8), 8u);
+    }
+}
+
+TEST_F(EditRulesTest, EveryRecordEditHasItsFilterAndNothingElseHasOne)
+{
+    auto& s = core->Screen;
+    int edits = 0;
+    for (const TControl* c : s.Controls()) {
+        if (IsRecordEdit(s, *c))
+            ++edits;
+        if (c->Kind() != ControlKind::Edit) {
+            EXPECT_EQ(KeyPressFilterOf(s, *c), nullptr) << c->Name();
+        }
+    }
+    EXPECT_EQ(edits, 15);
+    EXPECT_EQ(KeyPressFilterOf(s, s.RadsatzEdit6), &RadEditKeyPress);
+    EXPECT_EQ(KeyPressFilterOf(s, s.RadsRevEdit3), &RadsRevEditKeyPress);
+    EXPECT_EQ(KeyPressFilterOf(s, s.RadEdit), &RaddurchmesserKeyPress);
+}
+
+TEST_F(EditRulesTest, ChangedEditTurnsGreyAndMarksTheRecord)
+{
+    auto& s = core->Screen;
+    TEditChangeWatcher watcher(*core);
+    s.WagenEdit.SetColor(ColourOk);
+    s.WagenEdit.SetText(s.WagenEdit.Text());  // no change, no event
+    EXPECT_EQ(s.WagenEdit.Color(), ColourOk);
+    EXPECT_FALSE(core->IsGeandert);
+
+    s.WagenEdit.SetText("3380 4795 218-3");
+    EXPECT_EQ(s.WagenEdit.Color(), ColourNeutral);
+    EXPECT_TRUE(core->IsGeandert);
+
+    // A read sets the colour after the text, so its colour stays.
+    core->IsGeandert = false;
+    ShowDeviceValue(*core, true, "905", s.RadEdit);
+    s.RadEdit.SetText("880");
+    ShowDeviceValue(*core, true, "870", s.RadEdit);
+    EXPECT_EQ(s.RadEdit.Color(), ColourOk);
+
+    // Combo boxes and pickers are not edit fields.
+    core->IsGeandert = false;
+    s.WerkstattIS1Combo.SetText("R12");
+    s.KMText.SetText("1,0");
+    EXPECT_FALSE(core->IsGeandert);
+}
+
+TEST_F(EditRulesTest, OnlyTheIlWorkshopMarksTheRecord)
+{
+    auto& s = core->Screen;
+    s.WerkstattILCombo.SetColor(ColourOk);
+    WerkstattComboChange(*core, s.WerkstattIS1Combo);
+    WerkstattComboChange(*core, s.WerkstattIS2Combo);
+    EXPECT_FALSE(core->IsGeandert);
+    WerkstattComboChange(*core, s.WerkstattILCombo);
+    EXPECT_TRUE(core->IsGeandert);
+    EXPECT_EQ(s.WerkstattILCombo.Color(), ColourOk);
+}
+
+TEST_F(EditRulesTest, PickedEmptyDateShowsDashes)
+{
+    auto& p = core->Screen.LetzteIS1DTP;
+    p.SetColor(ColourFailed);
+    p.SetDateTime(LocalDateTimeOf(EmptyDate, 13 * 3600));  // the time of day does not matter
+    LetzteDTPChange(*core, p);
+    EXPECT_EQ(p.DisplayFormat(), "  --.--.----");
+    EXPECT_EQ(p.Color(), ColourNeutral);
+    EXPECT_TRUE(core->IsGeandert);
+
+    p.SetDateTime(LocalDateTimeOf(EmptyDate + 1));
+    LetzteDTPChange(*core, p);
+    EXPECT_EQ(p.DisplayFormat(), " dd.MM.yyyy");
+}
+
+TEST_F(EditRulesTest, EnteringAFieldWithTheKeyboardOff)
+{
+    auto& s = core->Screen;
+    core->ShowBildTasten = false;
+    for (const TControl* c : {static_cast<TControl*>(&s.RadEdit), static_cast<TControl*>(&s.WerkstattILCombo)}) {
+        EXPECT_FALSE(EditEnter(*core, *c, true).has_value());
+        EXPECT_FALSE(core->IsGeandert);
+    }
+}
+
+TEST_F(EditRulesTest, EnteringAFieldAsksTheKeyboardForTitleKeysAndLength)
+{
+    auto& s = core->Screen;
+    core->ShowBildTasten = true;
+    struct Case {
+        TControl* field;
+        const char* title;
+        TKeySet keys;
+        int maxLength;
+    };
+    const Case cases[] = {
+        {&s.BesitzerEdit, "Wartungsdaten - Halter", KeySetText, 30},
+        {&s.RadsatzEdit4, "Wartungsdaten - Radsatznummer", KeySetText, 16},
+        {&s.WagenEdit, "Wartungsdaten - Wagennummer", KeySetNumber, 15},
+        {&s.RadsRevEdit6, "Wartungsdaten - Revisionsstand (km)", KeySetKilometres, 8},
+        {&s.RadEdit, "Kontrollwerte - Raddurchmesser ( 700..1000 mm )", KeySetDigits, 4},
+        {&s.WerkstattILCombo, "Wartungsdaten - Werkstatt Nr. IL", KeySetNumber, 6},
+        {&s.WerkstattIS1Combo, "Wartungsdaten - Werkstatt Nr. IS1", KeySetNumber, 6},
+        {&s.WerkstattIS2Combo, "Wartungsdaten - Werkstatt Nr. IS2", KeySetNumber, 6},
+    };
+    for (const Case& c : cases) {
+        core->IsGeandert = false;
+        const auto r = EditEnter(*core, *c.field, true);
+        ASSERT_TRUE(r.has_value()) << c.field->Name();
+        EXPECT_EQ(r->Title, c.title);
+        EXPECT_EQ(r->Keys, c.keys) << c.field->Name();
+        EXPECT_EQ(r->MaxLength, c.maxLength) << c.field->Name();
+        EXPECT_EQ(r->Text, c.field->Text());
+        EXPECT_TRUE(core->IsGeandert);
+    }
+    EXPECT_EQ(EditEnter(*core, s.RadEdit, false)->Text, "905");
+
+    // A combo box entered by its drop-down button or the Tab key: no keyboard, but the
+    // record counts as changed all the same.
+    core->IsGeandert = false;
+    EXPECT_FALSE(EditEnter(*core, s.WerkstattIS2Combo, false).has_value());
+    EXPECT_TRUE(core->IsGeandert);
+    // Other controls have no keyboard.
+    EXPECT_FALSE(EditEnter(*core, s.LetzteILDTP, true).has_value());
+}
+
+TEST(EditRules, KeyboardOpensBelowTheField)
+{
+    TFieldPlace p;
+    p.MainLeft = 300;
+    p.MainTop = 20;
+    p.FieldLeft = 12;
+    p.GroupTop = 150;
+    p.FieldTop = 44;
+    p.FieldClientHeight = 17;
+    EXPECT_EQ(TastenfeldPosition(p), (TScreenPoint{312, 20 + 150 + 44 + 17 + 40}));
+}
