@@ -37,33 +37,33 @@ enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitNoPort = 3, ExitE
 void Usage(std::ostream& out)
 {
     out << "Aufruf: odoline-cli read  [--port N] [PQZN]\n"
-           "        odoline-cli write [--port N] [--from DATEI] [--set SCHL\xC3\x9C" "SSEL=WERT]... [PQZN]\n"
+           "        odoline-cli write [--port N] [--from DATEI] [--set SCHLÜSSEL=WERT]... [PQZN]\n"
            "        odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]\n"
            "\n"
-           "  read        liest den Z\xC3\xA4hler am eingestellten Port aus und schreibt die Exportdateien\n"
-           "  write       schreibt Wartungsdaten in den Z\xC3\xA4hler, jeden Wert mit R\xC3\xBC" "cklesen:\n"
-           "              liest zuerst den Z\xC3\xA4hler wie \"read\", \xC3\xBC" "bernimmt die angegebenen Werte,\n"
+           "  read        liest den Zähler am eingestellten Port aus und schreibt die Exportdateien\n"
+           "  write       schreibt Wartungsdaten in den Zähler, jeden Wert mit Rücklesen:\n"
+           "              liest zuerst den Zähler wie \"read\", übernimmt die angegebenen Werte,\n"
            "              schreibt dann den ganzen Datensatz wie \"Schreiben\" im Fenster und liest neu.\n"
-           "              Nicht angegebene Werte bleiben, wie der Z\xC3\xA4hler sie hat.\n"
-           "  --from DATEI  Zeilen \"Schl\xC3\xBCssel;Wert\" wie in der Exportdatei \"Wartung ...csv\"\n"
+           "              Nicht angegebene Werte bleiben, wie der Zähler sie hat.\n"
+           "  --from DATEI  Zeilen \"Schlüssel;Wert\" wie in der Exportdatei \"Wartung ...csv\"\n"
            "              (eine solche Datei kann direkt dienen; Messwerte wie Kilometerstand,\n"
-           "              Laufzeit oder Bearbeiter darin werden \xC3\xBC" "bergangen)\n"
-           "  --set SCHL\xC3\x9C" "SSEL=WERT  ein Wert, nach der Datei angewandt; mehrfach m\xC3\xB6glich\n"
-           "              Schl\xC3\xBCssel: Halter, Wagennummer, LetzteIL, LetzteIS1, LetzteIS2 (TT.MM.JJ\n"
-           "              oder - f\xC3\xBCr kein Datum), WerkstattNrIL, WerkstattNrIS1, WerkstattNrIS2,\n"
+           "              Laufzeit oder Bearbeiter darin werden übergangen)\n"
+           "  --set SCHLÜSSEL=WERT  ein Wert, nach der Datei angewandt; mehrfach möglich\n"
+           "              Schlüssel: Halter, Wagennummer, LetzteIL, LetzteIS1, LetzteIS2 (TT.MM.JJ\n"
+           "              oder - für kein Datum), WerkstattNrIL, WerkstattNrIS1, WerkstattNrIS2,\n"
            "              Radsatznummer1..6, DifferenzRadsatz1/km..6/km, RadsatznummerLLZ (1..6),\n"
            "              RadDMR (700..1000 oder 9999)\n"
-           "  zero        Nullstellung: Name speichern, Z\xC3\xA4hler nullen, neue Werte lesen\n"
+           "  zero        Nullstellung: Name speichern, Zähler nullen, neue Werte lesen\n"
            "  --code CODE Zugangscode (ZUGANGSCODE der Voreinstellung); \"-\" liest ihn aus der\n"
            "              ersten Zeile der Standardeingabe, damit er nicht in der Prozessliste steht\n"
-           "  --name NAME Bearbeiter, h\xC3\xB6" "chstens 8 Zeichen\n"
+           "  --name NAME Bearbeiter, höchstens 8 Zeichen\n"
            "  --port N    Port COM<N> statt des Ports aus der Voreinstellung\n"
            "  PQZN        alle Datenordner im Programmordner\n"
            "\n"
-           "write und zero nur im Master-Modus (MASTER=1). Es gibt keine R\xC3\xBC" "ckfragen: die\n"
-           "Befehlszeile ist die Best\xC3\xA4tigung.\n"
-           "Exit-Code 0 nur, wenn alles gelungen ist; 1 Fehler am Z\xC3\xA4hler, 2 Aufruf, 3 kein\n"
-           "Leseger\xC3\xA4t, 4 Umgebung, 5 abgelehnt (Eingabe, Zugangscode, kein Master-Modus).\n";
+           "write und zero nur im Master-Modus (MASTER=1). Es gibt keine Rückfragen: die\n"
+           "Befehlszeile ist die Bestätigung.\n"
+           "Exit-Code 0 nur, wenn alles gelungen ist; 1 Fehler am Zähler, 2 Aufruf, 3 kein\n"
+           "Lesegerät, 4 Umgebung, 5 abgelehnt (Eingabe, Zugangscode, kein Master-Modus).\n";
 }
 
 // After a write a value is either confirmed (green), failed (red) or, when it was given but
@@ -130,8 +130,8 @@ void PrintRecord(const TMainFormCore& core, TMarks marks = TMarks::Read)
     Line("Batteriestatus", std::to_string(s.BatteryStatusGauge.Position()) + " %", s.BatteryStatusGauge);
     Line("Seriennummer", s.SerienNrText.Text(), s.SerienNrText);
     Line("Tempo max.", s.MaxSpeedText.Text() + " km/h", s.MaxSpeedText);
-    Line("Temperatur max.", s.MaxTempText.Text() + " \xC2\xB0" "C", s.MaxTempText);
-    Line("Rad \xC3\x98", s.RadEdit.Text() + " mm", s.RadEdit, marks);
+    Line("Temperatur max.", s.MaxTempText.Text() + " °C", s.MaxTempText);
+    Line("Rad Ø", s.RadEdit.Text() + " mm", s.RadEdit, marks);
     Line("Nullstellung", s.NullDatumText.Text() + " " + s.NullZeitText.Text(), s.NullDatumText);
     Line("Bearbeiter", s.BearbeiterText.Text(), s.BearbeiterText);
     std::printf("\nFahrtenbuch\n  %s\n  %zu Tage angezeigt\n", s.FahrtenStatus.Text().c_str(),
@@ -199,7 +199,7 @@ std::optional<int> OpenSession(TSession& session, std::vector<std::string>& args
         session.preset.PresetText.SetValue("COMPORT", std::to_string(*port));
     core.FormActivate();
     if (!core.Serial1.Connected()) {
-        std::cerr << "Fehler: Kein Leseger\xC3\xA4t angeschlossen! (" << core.Serial1.Port() << ": "
+        std::cerr << "Fehler: Kein Lesegerät angeschlossen! (" << core.Serial1.Port() << ": "
                   << core.Serial1.LastOpenError() << ")\n";
         return ExitNoPort;
     }
@@ -281,7 +281,7 @@ bool ReadValuesFile(const std::string& path, std::vector<TRecordValue>& out)
         const auto sep = line.find(';');
         const std::string origin = path + ", Zeile " + std::to_string(number);
         if (sep == std::string::npos) {
-            std::cerr << "Fehler: " << origin << ": \"Schl\xC3\xBCssel;Wert\" erwartet.\n";
+            std::cerr << "Fehler: " << origin << ": \"Schlüssel;Wert\" erwartet.\n";
             return false;
         }
         out.push_back({line.substr(0, sep), line.substr(sep + 1), origin});
@@ -296,7 +296,7 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
     TScreenModel& s = core.Screen;
     auto text = [&](TControl& control, std::size_t fieldLength) -> std::optional<std::string> {
         if (Utf8Length(v.value) > fieldLength)
-            return v.key + ": h\xC3\xB6" "chstens " + std::to_string(fieldLength) + " Zeichen";
+            return v.key + ": höchstens " + std::to_string(fieldLength) + " Zeichen";
         control.SetText(v.value);
         EditChange(core, control);
         return std::nullopt;
@@ -343,14 +343,14 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
         if (!day && v.value.size() == 8)
             day = MaintenanceDateFromText(v.value, DayNumberOf(core.Env.Now()));
         if (!day)
-            return v.key + ": ein Datum TT.MM.JJ (1960 bis 2059) oder - f\xC3\xBCr kein Datum";
+            return v.key + ": ein Datum TT.MM.JJ (1960 bis 2059) oder - für kein Datum";
         picker->SetDateTime(LocalDateTimeOf(*day));
         LetzteDTPChange(core, *picker);
         return std::nullopt;
     }
     if (IsReadingKey(v.key))
         return std::nullopt;
-    return "unbekannter Schl\xC3\xBCssel \"" + v.key + "\"";
+    return "unbekannter Schlüssel \"" + v.key + "\"";
 }
 
 // Checks every value against a scratch record, so that nothing is sent when one is wrong.
@@ -388,7 +388,7 @@ int Write(std::vector<std::string> args, const char* argv0)
         } else if (args[i] == "--set") {
             const auto eq = args[i + 1].find('=');
             if (eq == std::string::npos) {
-                std::cerr << "odoline-cli: --set braucht SCHL\xC3\x9C" "SSEL=WERT\n";
+                std::cerr << "odoline-cli: --set braucht SCHLÜSSEL=WERT\n";
                 return ExitUsage;
             }
             fromOptions.push_back({args[i + 1].substr(0, eq), args[i + 1].substr(eq + 1), "--set"});
@@ -400,7 +400,7 @@ int Write(std::vector<std::string> args, const char* argv0)
     std::vector<TRecordValue> values = std::move(fromFile);
     values.insert(values.end(), fromOptions.begin(), fromOptions.end());
     if (values.empty()) {
-        std::cerr << "odoline-cli: write braucht --from DATEI oder --set SCHL\xC3\x9C" "SSEL=WERT\n";
+        std::cerr << "odoline-cli: write braucht --from DATEI oder --set SCHLÜSSEL=WERT\n";
         return ExitUsage;
     }
     if (!CheckValues(values))
@@ -417,7 +417,7 @@ int Write(std::vector<std::string> args, const char* argv0)
     if (!readOk) {
         PrintRecord(core);
         PrintResult(core);
-        std::cerr << "Fehler: Der Z\xC3\xA4hler konnte nicht vollst\xC3\xA4ndig gelesen werden; es wurde nichts "
+        std::cerr << "Fehler: Der Zähler konnte nicht vollständig gelesen werden; es wurde nichts "
                      "geschrieben.\n";
         return ExitFailed;
     }
@@ -504,7 +504,7 @@ int Zero(std::vector<std::string> args, const char* argv0)
     }
     if (result == TZeroingResult::NotRun) {
         // As in the dialog: no word on which of the two was wrong.
-        std::cerr << "Fehler: Zugangscode oder Bearbeiter nicht g\xC3\xBCltig; keine Nullstellung.\n";
+        std::cerr << "Fehler: Zugangscode oder Bearbeiter nicht gültig; keine Nullstellung.\n";
         return ExitRefused;
     }
     if (result == TZeroingResult::Refused)
@@ -517,7 +517,7 @@ int Zero(std::vector<std::string> args, const char* argv0)
     Line("Letzte Fahrt", s.KMDateText.Text(), s.KMDateText);
     Line("Laufzeit", s.LaufzeitText.Text(), s.LaufzeitText);
     Line("Tempo max.", s.MaxSpeedText.Text() + " km/h", s.MaxSpeedText);
-    Line("Temperatur max.", s.MaxTempText.Text() + " \xC2\xB0" "C", s.MaxTempText);
+    Line("Temperatur max.", s.MaxTempText.Text() + " °C", s.MaxTempText);
     Line("Nullstellung", s.NullDatumText.Text(), s.NullDatumText);
     PrintResult(core);
     if (!portError.empty()) {

@@ -127,7 +127,7 @@ void TNullstellungForm::LEditEnter(QLineEdit* sender)
     if (refusal) {
         sender->clear();
         QMessageBox box(QMessageBox::Warning, windowTitle(),
-                        MessageText(*refusal + "\rDie Eingabe wurde nicht \xC3\xBC" "bernommen."), QMessageBox::NoButton,
+                        MessageText(*refusal + "\rDie Eingabe wurde nicht übernommen."), QMessageBox::NoButton,
                         this);
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.exec();

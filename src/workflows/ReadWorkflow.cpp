@@ -241,7 +241,7 @@ private:
             s_.Caption.SetText("Odoline - V" + core_.Version + "  -  Lesefehler - ");
             return false;
         }
-        s_.Caption.SetText("Odoline - V" + core_.Version + "  \xC2\xB7  Firmware - LLZ V" + std::to_string(major) +
+        s_.Caption.SetText("Odoline - V" + core_.Version + "  ·  Firmware - LLZ V" + std::to_string(major) +
                            "." + std::to_string(minor));
         if (!FirmwareAccepted(major, minor)) {
             s_.SpacePanel.SetText("Fehler: Falsche Firmware Version!");
@@ -443,12 +443,12 @@ bool ReadCounter(TMainFormCore& core, TReadSender sender)
 bool DatenLesenClick(TMainFormCore& core)
 {
     if (core.IsGeandert &&
-        !core.Env.AskYesNo("Der Auslesevorgang wird die letzten Eingaben \xC3\xBC" "berschreiben!\r\r"
-                           "M\xC3\xB6" "chten Sie trotzdem fortfahren ?",
+        !core.Env.AskYesNo("Der Auslesevorgang wird die letzten Eingaben überschreiben!\r\r"
+                           "Möchten Sie trotzdem fortfahren ?",
                            "Odoline"))
         return false;
     if (!core.Serial1.Connected()) {
-        core.Screen.SpacePanel.SetText("Fehler: \rKein Leseger\xC3\xA4t angeschlossen!");
+        core.Screen.SpacePanel.SetText("Fehler: \rKein Lesegerät angeschlossen!");
         return false;
     }
     ToggleReadWriteButtons(core);

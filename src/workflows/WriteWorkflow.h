@@ -18,9 +18,9 @@ bool MarkWriteResult(bool ok, TControl& control);
 // text "9999" exactly. Empty or non-numeric text counts as 0 and is refused.
 bool WheelDiameterAccepted(std::string_view text);
 
-inline constexpr const char* NoAdapterMessage = "Es ist kein Leseger\xC3\xA4t angeschlossen.";
+inline constexpr const char* NoAdapterMessage = "Es ist kein Lesegerät angeschlossen.";
 inline constexpr const char* DiameterMessage =
-    "Unzul\xC3\xA4ssiger Raddurchmesser!\r\rZul\xC3\xA4ssiger Bereich 700..1000 mm!";
+    "Unzulässiger Raddurchmesser!\r\rZulässiger Bereich 700..1000 mm!";
 
 
 // The write button's handler. Checks the port and the diameter (a message box and nothing

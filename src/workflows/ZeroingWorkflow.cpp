@@ -13,10 +13,10 @@ namespace odoline {
 std::optional<std::string> NullstellungLengthRefusal(std::string_view code, std::string_view name)
 {
     if (Utf8Length(code) > ZugangscodeMaxLength)
-        return "Der Zugangscode darf h\xC3\xB6" "chstens " + std::to_string(ZugangscodeMaxLength) +
+        return "Der Zugangscode darf höchstens " + std::to_string(ZugangscodeMaxLength) +
                " Zeichen lang sein.";
     if (Utf8Length(name) > BearbeiterMaxLength)
-        return "Der Name des Bearbeiters darf h\xC3\xB6" "chstens " + std::to_string(BearbeiterMaxLength) +
+        return "Der Name des Bearbeiters darf höchstens " + std::to_string(BearbeiterMaxLength) +
                " Zeichen lang sein.";
     return std::nullopt;
 }
@@ -41,7 +41,7 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     // The moment of the confirmation gives the date, the weekday and the time together.
     const LocalDateTime confirmed = core.Env.Now();
     if (const auto refusal = NullstellungLengthRefusal(answer.code, answer.name)) {
-        core.Env.ShowMessage(*refusal + "\rEs wurde nichts an den Z\xC3\xA4hler gesendet.", "Nullstellung",
+        core.Env.ShowMessage(*refusal + "\rEs wurde nichts an den Zähler gesendet.", "Nullstellung",
                              TMessageIcon::Error);
         return TZeroingResult::Refused;
     }

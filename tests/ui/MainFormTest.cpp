@@ -139,9 +139,9 @@ TEST_F(MainFormTest, KeyFilterDropsEnterEscapeCutAndUmlauts)
     QTest::keyClicks(edit, "Bahn");
     QTest::keyClick(edit, Qt::Key_Return);
     QTest::keyClick(edit, Qt::Key_Escape);
-    SendChar(edit, QString::fromUtf8("\xC3\xA4"));  // ä
-    SendChar(edit, QString::fromUtf8("\xC3\x9F"));  // ß
-    SendChar(edit, QString::fromUtf8("\xE2\x82\xAC"));  // €
+    SendChar(edit, QString::fromUtf8("ä"));  // ä
+    SendChar(edit, QString::fromUtf8("ß"));  // ß
+    SendChar(edit, QString::fromUtf8("€"));  // €
     EXPECT_EQ(edit->text(), "Bahn");
     EXPECT_EQ(form->Screen().BesitzerEdit.Text(), "Bahn");
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -166,8 +166,8 @@ TEST_F(MainFormTest, KeyFilterDropsEnterEscapeCutAndUmlauts)
     other.show();
     other.setFocus();
     QTest::keyClick(&other, Qt::Key_A);
-    SendChar(&other, QString::fromUtf8("\xC3\xA4"));
-    EXPECT_EQ(other.text(), QString::fromUtf8("a\xC3\xA4"));
+    SendChar(&other, QString::fromUtf8("ä"));
+    EXPECT_EQ(other.text(), QString::fromUtf8("aä"));
 }
 
 TEST_F(MainFormTest, KeyCharacterFollowsTheTypedCharacter)

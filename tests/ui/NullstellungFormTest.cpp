@@ -38,8 +38,8 @@ TEST(NullstellungForm, LayoutAsDesigned)
     EXPECT_EQ(dlg.font().pixelSize(), 16);
 
     EXPECT_EQ(dlg.Label1->geometry(), QRect(0, 0, 457, 49));
-    EXPECT_EQ(dlg.Label1->text(), QString::fromUtf8("Hinweis: Durch eine Nullstellung wird der Z\xC3\xA4hlerstand "
-                                                     "gel\xC3\xB6scht! (Kilometerstand, Laufzeit und Fahrtenbuch)."));
+    EXPECT_EQ(dlg.Label1->text(), QString::fromUtf8("Hinweis: Durch eine Nullstellung wird der Zählerstand "
+                                                     "gelöscht! (Kilometerstand, Laufzeit und Fahrtenbuch)."));
     EXPECT_EQ(dlg.Label1->alignment(), Qt::AlignCenter);
     EXPECT_TRUE(dlg.Label1->wordWrap());
     EXPECT_EQ(dlg.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -175,8 +175,8 @@ TEST(NullstellungForm, ClickIntoAFieldOpensTheKeyboard)
     typed = "Mustermann";
     TModalCloser closer;
     QTest::mouseClick(dlg.BearbeiterLEdit, Qt::LeftButton);
-    EXPECT_EQ(closer.text, QString::fromUtf8("Der Name des Bearbeiters darf h\xC3\xB6" "chstens 8 Zeichen lang sein.\n"
-                                         "Die Eingabe wurde nicht \xC3\xBC" "bernommen."));
+    EXPECT_EQ(closer.text, QString::fromUtf8("Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.\n"
+                                         "Die Eingabe wurde nicht übernommen."));
     EXPECT_EQ(dlg.BearbeiterLEdit->text(), "");
 }
 

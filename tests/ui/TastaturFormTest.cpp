@@ -281,10 +281,10 @@ TEST_F(TastaturFormTest, PhysicalKeysReachTheLineUnfiltered)
     QString text;
     Run(0, text, KeySetDigits, [&] {
         QTest::keyClicks(Line(), "a/");
-        QTest::sendKeyEvent(QTest::Press, Line(), Qt::Key_unknown, QString::fromUtf8("\xC3\xA4"), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Press, Line(), Qt::Key_unknown, QString::fromUtf8("ä"), Qt::NoModifier);
         Press(Qt::Key_Enter);
     });
-    EXPECT_EQ(text, QString::fromUtf8("a/\xC3\xA4"));
+    EXPECT_EQ(text, QString::fromUtf8("a/ä"));
 }
 
 // With ODOLINE_SCREENSHOT_DIR set, saves the keyboard as it looks (for a look under Xvfb).

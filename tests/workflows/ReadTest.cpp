@@ -34,8 +34,8 @@ TEST_F(ReadTest, ScreenAfterAGoodRead)
     EXPECT_EQ(framesWhileUnlocked, 0) << "no other device command can start during the read";
     EXPECT_TRUE(core->Screen.NullBtn.Enabled()) << "master mode: zeroing is back afterwards";
     auto& s = core->Screen;
-    EXPECT_EQ(s.Caption.Text(), "Odoline - V" + core->Version + "  \xC2\xB7  Firmware - LLZ V2.1");
-    EXPECT_EQ(s.BesitzerEdit.Text(), "Elbtal G\xC3\xBCterwagen-Miete GmbH");
+    EXPECT_EQ(s.Caption.Text(), "Odoline - V" + core->Version + "  ·  Firmware - LLZ V2.1");
+    EXPECT_EQ(s.BesitzerEdit.Text(), "Elbtal Güterwagen-Miete GmbH");
     EXPECT_EQ(s.BesitzerEdit.Color(), ColourOk);
     EXPECT_EQ(s.LetzteIS2DTP.DisplayFormat(), " dd.MM.yyyy");
     EXPECT_EQ(DayNumberOf(s.LetzteIS2DTP.DateTime()), DayNumberOf(LocalDateTime(std::chrono::local_days(
@@ -95,7 +95,7 @@ TEST_F(ReadTest, FailedReads)
         const char* panel;
         int messages;                    // kind-3 boxes
     };
-    const char* firmwareTitle = "  \xC2\xB7  Firmware - LLZ V";
+    const char* firmwareTitle = "  ·  Firmware - LLZ V";
     const Case cases[] = {
         {"one field fails", {"no-reply:addr=4000"}, {}, false, {}, nullptr, "", 0},
         {"firmware unanswered", {"no-reply:code=00C0"}, {}, false, {}, "  -  Lesefehler - ", "", 0},
@@ -195,14 +195,14 @@ TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
     EXPECT_FALSE(DatenLesenClick(*core));  // the fake answers No
     ASSERT_EQ(env.questions.size(), 1U);
     EXPECT_EQ(env.questions[0],
-              "Der Auslesevorgang wird die letzten Eingaben \xC3\xBC" "berschreiben!\r\rM\xC3\xB6" "chten Sie trotzdem fortfahren ?");
+              "Der Auslesevorgang wird die letzten Eingaben überschreiben!\r\rMöchten Sie trotzdem fortfahren ?");
     EXPECT_EQ(core->Screen.BesitzerEdit.Text(), "bearbeitet");
     EXPECT_EQ(sim->RequestCounts().size(), 0U) << "nothing was sent";
 
     core->Serial1.Close();
     core->IsGeandert = false;
     EXPECT_FALSE(DatenLesenClick(*core));
-    EXPECT_EQ(core->Screen.SpacePanel.Text(), "Fehler: \rKein Leseger\xC3\xA4t angeschlossen!");
+    EXPECT_EQ(core->Screen.SpacePanel.Text(), "Fehler: \rKein Lesegerät angeschlossen!");
 }
 
 TEST_F(ReadTest, WheelsetNumberOutsideOneToSixLeavesTheButtons)

@@ -38,7 +38,7 @@ TEST(ScreenModel, InitialStateOfTheRecord)
         {"RadsRevEdit6", ""},         {"WagenEdit", ""},
         {"WerkstattIS2Combo", "-"},   {"GroupBox6", "Letzte IS2 / Neubau"},
         {"GroupBox10", "Werkstatt Nr. IL"}, {"NullBtn", " Nullstellung"},
-        {"StaticText80", " Rad \xC3\x98"}, {"LesenBtn", "Lesen"},
+        {"StaticText80", " Rad Ø"}, {"LesenBtn", "Lesen"},
     };
     for (const auto& c : cases) {
         const TControl* ctl = m.Find(c.name);

@@ -140,7 +140,7 @@ TEST_F(SetupCommandTest, TwoAdaptersLeaveComportButTheFileIsStillSaved)
     std::filesystem::last_write_time(PresetPath(), before - std::chrono::hours(1));
     Run();
     ASSERT_EQ(env.messages.size(), 1U);
-    EXPECT_EQ(env.messages[0].text, "Es wurden mehrere M\xC3\xB6glichkeiten gefunden:\rCOM5 Virtual IR-RS232\r"
+    EXPECT_EQ(env.messages[0].text, "Es wurden mehrere Möglichkeiten gefunden:\rCOM5 Virtual IR-RS232\r"
                                     "COM7 Virtual IR-RS232\rBitte ein Dongle entfernen.");
     EXPECT_EQ(PresetOnDisk(), (std::vector<std::string>{"COMPORT=3", "MASTER=0", "MASTERKENNWORT=QTMR7"}));
     EXPECT_GT(std::filesystem::last_write_time(PresetPath()), before - std::chrono::hours(1)) << "saved again";

@@ -82,11 +82,11 @@ TEST(ZeroingEntry, OkButtonAndLengthLimits)
         EXPECT_EQ(NullstellungOkResult(c.code, c.expected, c.name), c.result) << c.code << "/" << c.expected << "/" << c.name;
 
     EXPECT_EQ(NullstellungLengthRefusal("1234", "Meier123"), std::nullopt);
-    EXPECT_EQ(NullstellungLengthRefusal("\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "M\xC3\xBCllerin"), std::nullopt)
+    EXPECT_EQ(NullstellungLengthRefusal("äöüß", "Müllerin"), std::nullopt)
         << "characters, not bytes";
-    EXPECT_EQ(NullstellungLengthRefusal("12345", ""), "Der Zugangscode darf h\xC3\xB6" "chstens 4 Zeichen lang sein.");
+    EXPECT_EQ(NullstellungLengthRefusal("12345", ""), "Der Zugangscode darf höchstens 4 Zeichen lang sein.");
     EXPECT_EQ(NullstellungLengthRefusal("", "Mustermann"),
-              "Der Name des Bearbeiters darf h\xC3\xB6" "chstens 8 Zeichen lang sein.");
+              "Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.");
 }
 
 TEST_F(ZeroTest, ZeroingOnMonday8December2025)
@@ -218,10 +218,10 @@ TEST_F(ZeroTest, EntriesLongerThanTheirFieldsAreRefusedBeforeAnythingIsSent)
     };
     const Case cases[] = {
         {"12345", "12345", "Meier", TZeroingResult::Refused,
-         "Der Zugangscode darf h\xC3\xB6" "chstens 4 Zeichen lang sein.\rEs wurde nichts an den Z\xC3\xA4hler gesendet."},
+         "Der Zugangscode darf höchstens 4 Zeichen lang sein.\rEs wurde nichts an den Zähler gesendet."},
         {"", "", "Mustermann", TZeroingResult::Refused,
-         "Der Name des Bearbeiters darf h\xC3\xB6" "chstens 8 Zeichen lang sein.\rEs wurde nichts an den Z\xC3\xA4hler gesendet."},
-        {"", "", "M\xC3\xBCllerin", TZeroingResult::Ok, nullptr},  // 8 characters, 9 bytes of UTF-8
+         "Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.\rEs wurde nichts an den Zähler gesendet."},
+        {"", "", "Müllerin", TZeroingResult::Ok, nullptr},  // 8 characters, 9 bytes of UTF-8
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.editor);
@@ -239,7 +239,7 @@ TEST_F(ZeroTest, EntriesLongerThanTheirFieldsAreRefusedBeforeAnythingIsSent)
             EXPECT_EQ(env.messages[0].caption, "Nullstellung");
             ExpectNothingHappened("--.--.----");
         } else {
-            EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], "M\xC3\xBCllerin");
+            EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], "Müllerin");
         }
     }
 }

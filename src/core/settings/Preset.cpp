@@ -26,17 +26,17 @@ std::string ScrambleText(std::string_view utf8)
 const std::vector<std::string>& DefaultPresetLines()
 {
     static const std::vector<std::string> lines = {
-        "!! Bitte das Infrarot-USB-Ger\xC3\xA4t am PC installieren, bevor Sie das Programm benutzen !!",
+        "!! Bitte das Infrarot-USB-Gerät am PC installieren, bevor Sie das Programm benutzen !!",
         " ",
         "[Setup]",
         ";;Nummer des COM-Ports der mit dem IR-Stick verbunden ist.",
         "COMPORT=3",
-        ";;Master=1 erm\xC3\xB6glicht das Bearbeiten der Datenbankfelder.",
+        ";;Master=1 ermöglicht das Bearbeiten der Datenbankfelder.",
         ";;Master=0 nur lesen erlaubt das Setup ist gesperrt.",
         "MASTER=0",
         "MASTERKENNWORT=QTMR7",
         "BILDTASTEN=JA",
-        ";;Sicherheitsabfrage f\xC3\xBCr die Nullstellung bzw. Fahrtenbuch l\xC3\xB6schen.",
+        ";;Sicherheitsabfrage für die Nullstellung bzw. Fahrtenbuch löschen.",
         "ZUGANGSCODE=1436",
     };
     return lines;

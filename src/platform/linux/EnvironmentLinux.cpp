@@ -127,7 +127,7 @@ std::string OsErrorText(int err)
     case ENOENT: return "Der Ordner wurde nicht gefunden.";
     case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner.";
     case EISDIR: return "Unter diesem Namen steht ein Ordner.";
-    case EROFS: return "Das Laufwerk ist schreibgesch\xC3\xBCtzt.";
+    case EROFS: return "Das Laufwerk ist schreibgeschützt.";
     case ENOSPC: return "Auf dem Laufwerk ist kein Platz mehr.";
     case ENAMETOOLONG: return "Der Dateiname ist zu lang.";
     case EIO: return "Ein-/Ausgabefehler.";

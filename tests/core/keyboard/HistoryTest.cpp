@@ -75,7 +75,7 @@ TEST(History, ParseAndSerialize)
 
     EXPECT_EQ(SerializeHistory({"abc", "Grüße €", ""}), "abc\r\nGr\xFC\xDF"
                                                         "e \x80\r\n\r\n");
-    EXPECT_EQ(SerializeHistory({"\xC5\x81"
+    EXPECT_EQ(SerializeHistory({"Ł"
                                 "odz"}),
               "?odz\r\n");  // not in the code page
     const std::string longLine(1 << 20, 'x');

@@ -131,7 +131,7 @@ TEST(LinkOnTheLine, RequestFramesAreExact)
     EXPECT_EQ(lower[1], 0x40);
     EXPECT_EQ(lower[2], 0x1E);
     // Text arguments go out in code page 1252; what it cannot hold becomes "?".
-    link.SendTextFrame("0014", "\xC3\xA4\xE2\x82\xAC\xE2\x82\xBC");  // ä € and U+20BC
+    link.SendTextFrame("0014", "ä€₼");  // ä € and U+20BC
     const Bytes text = peer.ReadRequest();
     ASSERT_EQ(text.size(), 8U);
     EXPECT_EQ(Bytes(text.begin() + 3, text.begin() + 6), (Bytes{0xE4, 0x80, '?'}));
@@ -292,7 +292,7 @@ TEST(LinkOnSimulator, VerifiedWritesAndZeroingReachTheCounter)
     OnSimulator s(WagonFile("sample"));
     ASSERT_TRUE(s.port.Connected());
     auto& link = s.link;
-    EXPECT_TRUE(link.WriteField("Halter", "M\xC3\xBCller & S\xC3\xB6hne \xE2\x82\xAC"));  // Müller & Söhne €
+    EXPECT_TRUE(link.WriteField("Halter", "Müller & Söhne €"));  // Müller & Söhne €
     EXPECT_TRUE(link.WriteField("RadsatznummerLLZ", "3"));
     EXPECT_TRUE(link.WriteWheelDiameter("9999"));
     EXPECT_TRUE(link.WriteInspectionLine("  IS2 01.01.60"));
@@ -303,7 +303,7 @@ TEST(LinkOnSimulator, VerifiedWritesAndZeroingReachTheCounter)
     EXPECT_TRUE(link.ZeroCounter("08.12.25114:30:15"));
 
     const json state = s.sim.ReadState();
-    EXPECT_EQ(state["record"]["Halter"], "M\xC3\xBCller & S\xC3\xB6hne \xE2\x82\xAC" + std::string(14, ' '));
+    EXPECT_EQ(state["record"]["Halter"], "Müller & Söhne €" + std::string(14, ' '));
     EXPECT_EQ(state["record"]["RadsatznummerLLZ"], "3 ");
     EXPECT_EQ(state["record"]["Bearbeiter"], "Meister ") << "the over-long name was never sent";
     EXPECT_EQ(state["wheelDiameter"], 905) << "0905 was stored, only its read-back differed";

@@ -30,12 +30,12 @@ TEST(PayloadHelpers, GetSingleLE)
 TEST(PayloadHelpers, PadRightAndTrimRightSpaces)
 {
     EXPECT_EQ(PadRight("1", 2), "1 ");
-    EXPECT_EQ(PadRight("\xC3\xA4", 3), "\xC3\xA4  ");   // counts characters, not bytes
+    EXPECT_EQ(PadRight("ä", 3), "ä  ");   // counts characters, not bytes
     EXPECT_EQ(PadRight("abcdef", 3), "abcdef");
     EXPECT_EQ(TrimRightSpaces(Bytes{'a', 'b', ' ', ' '}), "ab");
     EXPECT_EQ(TrimRightSpaces(Bytes{'a', ' ', 'b', ' '}), "a b");
     EXPECT_EQ(TrimRightSpaces(Bytes{'a', 0x00, ' '}), std::string("a\0", 2));
-    EXPECT_EQ(TrimRightSpaces(Bytes{0xFF, ' '}), "\xC3\xBF");
+    EXPECT_EQ(TrimRightSpaces(Bytes{0xFF, ' '}), "ÿ");
     EXPECT_EQ(TrimRightSpaces(Bytes{' ', ' '}), "");
 }
 

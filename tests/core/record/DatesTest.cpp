@@ -135,10 +135,10 @@ TEST(DateTexts, DatePickerShowsDeviceValue)
         {true, "01.01.60", true, EmptyDate, 0, PickerFormatEmpty},
         {true, "15.03.59 12:30", true, Day(2059, 3, 15), 45000, PickerFormatDate},
         {true, "15.03.59 nonsense", true, Day(2059, 3, 15), 0, PickerFormatDate},
-        {true, "\xC2\xA7" "15.03.59\x01", true, Day(2059, 3, 15), 0, PickerFormatDate},  // filler removed
+        {true, "§15.03.59\x01", true, Day(2059, 3, 15), 0, PickerFormatDate},  // filler removed
         {true, "31.02.15", false, 0, 0, PickerFormatFailed},
         {true, "", false, 0, 0, PickerFormatFailed},
-        {true, "\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF\xC3\xBF", false, 0, 0,
+        {true, "ÿÿÿÿÿÿÿÿ", false, 0, 0,
          PickerFormatFailed},                                                      // erased memory
         {true, "15.03.6", false, 0, 0, PickerFormatFailed},                       // year 206
         {true, "1.3.2015", false, 0, 0, PickerFormatFailed},

@@ -16,7 +16,7 @@ namespace {
 MaintenanceScreen SampleScreen()
 {
     MaintenanceScreen s;
-    s.BesitzerEdit = "Muster-G\xC3\xBCterwagen GmbH";
+    s.BesitzerEdit = "Muster-Güterwagen GmbH";
     s.WagenEdit = " 31 80 4951 123-4";
     s.RadsatzEdit = {"RS-1001", "RS-1002", "RS-1003", "RS-1004", "", ""};
     s.PressedRadsBtn = 2;
@@ -68,7 +68,7 @@ protected:
 TEST(ExportFiles, MaintenanceLinesInOrder)
 {
     const Lines expected = {
-        "Halter;Muster-G\xC3\xBCterwagen GmbH",
+        "Halter;Muster-Güterwagen GmbH",
         "Wagennummer; 31 80 4951 123-4",
         "Radsatznummer1;RS-1001",
         "Radsatznummer2;RS-1002",
@@ -128,8 +128,8 @@ TEST(ExportFiles, FileNames)
          "Fahrten lesen a_b_c_d_e_f_g_h_20251208-143015.csv"},
         {ActionWordRead, "..", "Wartung lesen ___20251208-143015.csv", "Fahrten lesen ___20251208-143015.csv"},
         {ActionWordRead, "", "Wartung lesen _20251208-143015.csv", "Fahrten lesen _20251208-143015.csv"},
-        {ActionWordRead, "W\xC3\xA4gen", "Wartung lesen W\xC3\xA4gen_20251208-143015.csv",
-         "Fahrten lesen W\xC3\xA4gen_20251208-143015.csv"},
+        {ActionWordRead, "Wägen", "Wartung lesen Wägen_20251208-143015.csv",
+         "Fahrten lesen Wägen_20251208-143015.csv"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MaintenanceFileName(c.action, c.wagon, stamp), c.maintenance) << c.wagon;
@@ -142,7 +142,7 @@ TEST(ExportFiles, SafeNamesStayInTheExportFolder)
     struct Case { const char* text; const char* safe; };
     const Case cases[] = {
         {".", "_"}, {"..", "__"}, {"...", "___"}, {"a.b", "a.b"}, {"", ""},
-        {"a/b\\c", "a_b_c"}, {"\x7F", "_"}, {"\xC3\xA4", "\xC3\xA4"},
+        {"a/b\\c", "a_b_c"}, {"\x7F", "_"}, {"ä", "ä"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeFileNamePart(c.text), c.safe) << c.text;
@@ -158,7 +158,7 @@ TEST(ExportFiles, SafeNamesStayInTheExportFolder)
 TEST_F(ExportFolder, WritesCp1252WithCrLfAfterEveryLine)
 {
     const std::string path = ExportFilePath(Dir(), "Wartung lesen x_20251208-143015.csv");
-    const FileWriteResult r = WriteLinesCp1252(path, {"Halter;M\xC3\xBCller \xE2\x82\xAC", "Wagennummer;x", ""}, true);
+    const FileWriteResult r = WriteLinesCp1252(path, {"Halter;Müller €", "Wagennummer;x", ""}, true);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(ReadBytes(path), "Halter;M\xFCller \x80\r\nWagennummer;x\r\n\r\n");
 

@@ -122,10 +122,10 @@ TEST(DataFolders, InstallationIniUserAppData)
         {"blank before =", "UserAppData =/srv/Daten\r\n", "/"},
         {"no key", "[Pfade]\r\nAnderes=1\r\n", "/"},
         {"empty file", "", "/"},
-        {"utf-8 bom", "\xEF\xBB\xBFUserAppData=/d\xC3\xA4t\r\n", "/d\xC3\xA4t/"},
-        {"utf-16 le bom", u16le, "/d\xC3\xA4t/"},
-        {"utf-16 be bom", u16be, "/d\xC3\xA4t/"},
-        {"code page 1252", "UserAppData=/d\xE4t\r\n", "/d\xC3\xA4t/"},
+        {"utf-8 bom", "\xEF\xBB\xBFUserAppData=/dät\r\n", "/dät/"},
+        {"utf-16 le bom", u16le, "/dät/"},
+        {"utf-16 be bom", u16be, "/dät/"},
+        {"code page 1252", "UserAppData=/d\xE4t\r\n", "/dät/"},
     };
     for (const auto& c : cases) {
         FakeSystem s;  // APPDATA must not be needed when the ini exists

@@ -55,7 +55,7 @@ TEST(Scramble, XorsEverySixteenBitCodeAndIsItsOwnInverse)
 {
     EXPECT_EQ(ScrambleText(u"A=1\r\n"), std::u16string(u"Q-!\x1D\x1A"));
     EXPECT_EQ(ScrambleText(u"\u20AC"), std::u16string(u"\u20BC"));
-    const std::string text = "MASTER=1\r\n;;f\xC3\xBCr \xE2\x82\xAC\r\n";
+    const std::string text = "MASTER=1\r\n;;für €\r\n";
     EXPECT_EQ(ScrambleText(ScrambleText(text)), text);
     EXPECT_EQ(Utf8Length(ScrambleText(text)), Utf8Length(text));
 }
@@ -75,7 +75,7 @@ TEST(PresetText, KeyLookup)
         {"first line counts", {"COMPORT=4", "COMPORT=9"}, "COMPORT", "4"},
         {"value untrimmed", {"MASTER=1 "}, "MASTER", "1 "},
         {"rest after first =", {"ZUGANGSCODE=a=b"}, "ZUGANGSCODE", "a=b"},
-        {"comment is no key", {";;Master=1 erm\xC3\xB6glicht"}, "MASTER", ""},
+        {"comment is no key", {";;Master=1 ermöglicht"}, "MASTER", ""},
         {"section header", {"[Setup]"}, "[Setup]", ""},
         {"missing", {}, "BILDTASTEN", ""},
     };
@@ -157,7 +157,7 @@ TEST(PresetText, DefaultLines)
 {
     const auto& d = DefaultPresetLines();
     ASSERT_EQ(d.size(), 12u);
-    EXPECT_EQ(d[0], "!! Bitte das Infrarot-USB-Ger\xC3\xA4t am PC installieren, bevor Sie das Programm benutzen !!");
+    EXPECT_EQ(d[0], "!! Bitte das Infrarot-USB-Gerät am PC installieren, bevor Sie das Programm benutzen !!");
     EXPECT_EQ(d[1], " ");
     EXPECT_EQ(d[2], "[Setup]");
     TPresetText p;
@@ -194,10 +194,10 @@ TEST_F(PresetFile, ReloadOfMissingFileKeepsText)
 
 TEST_F(PresetFile, EuroSignIsLostOnSaveKeysStay)
 {
-    WritePreset({";;Kosten 5 \xE2\x82\xAC", "COMPORT=5", "MASTER=1"});
+    WritePreset({";;Kosten 5 €", "COMPORT=5", "MASTER=1"});
     const auto p = Load();
     ASSERT_EQ(p.Lines.size(), 3u);
-    EXPECT_EQ(p.Lines[0].find("\xE2\x82\xAC"), std::string::npos);
+    EXPECT_EQ(p.Lines[0].find("€"), std::string::npos);
     EXPECT_EQ(p.Lines[0].substr(0, 11), ";;Kosten 5 ");
     EXPECT_EQ(p.ComPort(), 5);
     EXPECT_TRUE(p.MasterMode());
@@ -205,7 +205,7 @@ TEST_F(PresetFile, EuroSignIsLostOnSaveKeysStay)
 
 TEST_F(PresetFile, LatinCharactersSurvive)
 {
-    const std::vector<std::string> lines = {";;\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F \xC2\xA0\xC3\xBF ~", "ZUGANGSCODE=\xC3\x84" "1"};
+    const std::vector<std::string> lines = {";;äöüß \xC2\xA0\xC3\xBF ~", "ZUGANGSCODE=Ä1"};
     WritePreset(lines);
     EXPECT_EQ(Load().Lines, lines);
 }
@@ -223,12 +223,12 @@ TEST_F(PresetFile, UnscrambledFileGivesNoKeys)
 TEST_F(PresetFile, ByteOrderMarkSelectsEncoding)
 {
     // A scrambled text saved as UTF-8 with a mark by some editor.
-    const std::string scrambled = ScrambleText(std::string("COMPORT=5\r\nZUGANGSCODE=\xE2\x82\xAC\r\n"));
+    const std::string scrambled = ScrambleText(std::string("COMPORT=5\r\nZUGANGSCODE=€\r\n"));
     int err = 0;
     ASSERT_TRUE(WriteWholeFile(file, "\xEF\xBB\xBF" + scrambled, err));
     const auto p = Load();
     EXPECT_EQ(p.ComPort(), 5);
-    EXPECT_EQ(p.Zugangscode(), "\xE2\x82\xAC");
+    EXPECT_EQ(p.Zugangscode(), "€");
 }
 
 

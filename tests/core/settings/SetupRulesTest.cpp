@@ -76,11 +76,11 @@ TEST(SetupRules, ServiceWordFromTheFile)
         std::string word;
     } cases[] = {
         {"code page 1252, CR LF", "[Odoline]\r\nServiceKennwort=Gr\xFCn\r\nUserAppData=D:\\x\r\n", "Grün"},
-        {"UTF-8 with mark", "\xEF\xBB\xBFServiceKennwort=Gr\xC3\xBCn\n", "Grün"},
+        {"UTF-8 with mark", "\xEF\xBB\xBFServiceKennwort=Grün\n", "Grün"},
         {"UTF-16 LE with mark",
          std::string("\xFF\xFES\0=\0x\0\r\0\n\0", 12) +
              std::string("S\0e\0r\0v\0i\0c\0e\0K\0e\0n\0n\0w\0o\0r\0t\0=\0\xFC\0", 34),
-         "\xC3\xBC"},
+         "ü"},
         {"UTF-16 BE with mark",
          std::string("\xFE\xFF\0S\0e\0r\0v\0i\0c\0e\0K\0e\0n\0n\0w\0o\0r\0t\0=\0a", 36), "a"},
         {"empty value switches it off", "ServiceKennwort=\r\n", ""},

@@ -10,10 +10,10 @@ TEST(Codepage1252, ConvertsBothWays)
     struct Case { const char* utf8; const char* cp1252; };
     const Case cases[] = {
         {"Halter", "Halter"},
-        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xFC\xDF" "e"},   // Grüße
-        {"\xE2\x82\xAC", "\x80"},                        // euro sign
-        {"\xC5\xA0", "\x8A"},                            // S with caron
-        {"\xE2\x84\xA2", "\x99"},                        // trade mark
+        {"Grüße", "Gr\xFC\xDF" "e"},   // Grüße
+        {"€", "\x80"},                        // euro sign
+        {"Š", "\x8A"},                            // S with caron
+        {"™", "\x99"},                        // trade mark
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
@@ -23,8 +23,8 @@ TEST(Codepage1252, ConvertsBothWays)
 
 TEST(Codepage1252, UnmappableAndMalformedBecomeQuestionMark)
 {
-    EXPECT_EQ(Utf8ToCp1252("a\xE2\x82\xBC" "b"), "a?b");        // U+20BC
-    EXPECT_EQ(Utf8ToCp1252("\xF0\x9F\x98\x80"), "?");            // emoji
+    EXPECT_EQ(Utf8ToCp1252("a₼b"), "a?b");        // U+20BC
+    EXPECT_EQ(Utf8ToCp1252("😀"), "?");            // emoji
     EXPECT_EQ(Utf8ToCp1252("x\xC3"), "x?");                      // cut sequence
     EXPECT_EQ(Utf8ToCp1252("\xC0\xAF"), "?");                    // overlong
 }
@@ -39,10 +39,10 @@ TEST(Codepage1252, EveryByteRoundTrips)
 
 TEST(Codepage1252, Utf16)
 {
-    EXPECT_EQ(Utf8ToUtf16("a\xC3\xA4\xE2\x82\xAC"), (std::u16string{u'a', 0xE4, 0x20AC}));
-    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0xE4, 0x20AC}), "a\xC3\xA4\xE2\x82\xAC");
-    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("\xF0\x9F\x98\x80")), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf8Length("a\xC3\xA4\xE2\x82\xAC"), 3U);
+    EXPECT_EQ(Utf8ToUtf16("aä€"), (std::u16string{u'a', 0xE4, 0x20AC}));
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'a', 0xE4, 0x20AC}), "aä€");
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("😀")), "😀");
+    EXPECT_EQ(Utf8Length("aä€"), 3U);
 }
 
 TEST(TextNumbers, TryStrToInt)

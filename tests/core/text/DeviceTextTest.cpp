@@ -11,13 +11,13 @@ TEST(DeviceText, CleanRemovesFillerCharacters)
     struct Case { const char* text; const char* clean; };
     const Case cases[] = {
         {"31 80 4951 123-4", "31 80 4951 123-4"},
-        {"\xC3\xBF\xC3\xBF\xC3\xBF", ""},                  // erased memory (255)
+        {"ÿÿÿ", ""},                  // erased memory (255)
         {"A\x01" "B\x1F" "C", "ABC"},                       // control characters
-        {"\xC2\xA7" "12\xC2\xA7", "12"},                    // 167
-        {"M\xC3\xBCller \xE2\x82\xAC", "M\xC3\xBCller \xE2\x82\xAC"},  // ü and € stay
+        {"§12§", "12"},                    // 167
+        {"Müller €", "Müller €"},  // ü and € stay
         {"a\x7F", "a\x7F"},
-        {"\xC4\x80x", "x"},                                 // U+0100: 256 modulo 256 is 0
-        {"a\xE2\x80\x93" "b", "ab"},                        // U+2013: 0x13 modulo 256
+        {"Āx", "x"},                                 // U+0100: 256 modulo 256 is 0
+        {"a–b", "ab"},                        // U+2013: 0x13 modulo 256
         {"", ""},
     };
     for (const auto& c : cases)
