@@ -90,8 +90,9 @@ int main(int argc, char** argv)
         const bool ok = ReadCounter(core, TReadSender::LesenBtn);
         ShowOperationStatus(core, "lesen", false, ok);
         const double took = Seconds(Clock::now() - t0);
-        const double floor = static_cast<double>(bytes) * 10 / 19200 +
-                             static_cast<double>(exchanges) * (turnaroundMs + ComPortSettings::ReadIntervalMs) / 1000.0;
+        const double floor =
+            static_cast<double>(bytes) * 10 / 19200 +
+            static_cast<double>(exchanges) * (turnaroundMs + ComPortSettings::ReadIntervalMs) / 1000.0;
         std::printf("window read: %ld exchanges, %zu logbook lines, %s\n", exchanges, core.Fahrtenbuch.size(),
                     ok ? "all read" : "FAILED");
         std::printf("peak memory after the read: %.1f MiB\n", PeakMiB());
@@ -117,8 +118,8 @@ int main(int argc, char** argv)
             last = perLineUs;
             std::printf("logbook lines %5d..%5d: %.1f us per line\n", start + 1, start + Block, perLineUs);
         }
-        std::printf("per appended line: first %d %.1f us, last %d %.1f us, ratio %.2f\n", Block, first, Block, last,
-                    last / first);
+        std::printf("per appended line: first %d %.1f us, last %d %.1f us, ratio %.2f\n", Block, first, Block,
+                    last, last / first);
         std::printf("peak memory after %d lines: %.1f MiB\n", Lines, PeakMiB());
     }
     std::filesystem::remove_all(root);

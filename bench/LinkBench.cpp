@@ -6,9 +6,9 @@
 //
 // Floor of one exchange: line time of request and reply (10 bits a byte), the simulator's
 // turnaround, and the 2 ms of silence that ends every read.
-#include "link/LinkIR232.h"
 #include "MainFormCore.h"
 #include "ReadWorkflow.h"
+#include "link/LinkIR232.h"
 #include "support/CounterSim.h"
 
 #include <algorithm>
@@ -58,7 +58,8 @@ int main(int argc, char** argv)
         port.SetPort(sim.PortName());
         port.Open();
         if (!port.Connected()) {
-            std::fprintf(stderr, "cannot open %s: %s\n", sim.PortName().c_str(), port.LastOpenError().c_str());
+            std::fprintf(stderr, "cannot open %s: %s\n", sim.PortName().c_str(),
+                         port.LastOpenError().c_str());
             return 1;
         }
         TLinkIR232 link(port);
@@ -74,8 +75,10 @@ int main(int argc, char** argv)
             costs.push_back(Seconds(Clock::now() - t0) * 1000 - ComPortSettings::ReadIntervalMs);
         }
         std::sort(costs.begin(), costs.end());
-        std::printf("one exchange, unpaced: median %.3f ms, 90th percentile %.3f ms beyond the %d ms end-of-reply wait (%d exchanges)\n",
-                    costs[costs.size() / 2], costs[costs.size() * 9 / 10], ComPortSettings::ReadIntervalMs, exchanges);
+        std::printf("one exchange, unpaced: median %.3f ms, 90th percentile %.3f ms beyond the %d ms "
+                    "end-of-reply wait (%d exchanges)\n",
+                    costs[costs.size() / 2], costs[costs.size() * 9 / 10], ComPortSettings::ReadIntervalMs,
+                    exchanges);
     }
 
     // 2. Full read against the paced simulator: the program's own read, without a window.
@@ -95,7 +98,8 @@ int main(int argc, char** argv)
     core.Serial1.SetPort(sim.PortName());
     core.Serial1.Open();
     if (!core.Serial1.Connected()) {
-        std::fprintf(stderr, "cannot open %s: %s\n", sim.PortName().c_str(), core.Serial1.LastOpenError().c_str());
+        std::fprintf(stderr, "cannot open %s: %s\n", sim.PortName().c_str(),
+                     core.Serial1.LastOpenError().c_str());
         return 1;
     }
     Exchanges line;
@@ -110,8 +114,8 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(tmpl);
     const double floor = static_cast<double>(line.bytes) * BitsPerByte / BaudRate +
                          static_cast<double>(line.count) * (turnaroundMs / 1000.0 + EndOfReplyWaitS);
-    std::printf("full read: %ld exchanges, %ld bytes on the line, %zu logbook lines, %s\n", line.count, line.bytes,
-                core.Fahrtenbuch.size(), ok ? "all read" : "FAILED");
+    std::printf("full read: %ld exchanges, %ld bytes on the line, %zu logbook lines, %s\n", line.count,
+                line.bytes, core.Fahrtenbuch.size(), ok ? "all read" : "FAILED");
     std::printf("full read: %.3f s, floor %.3f s, ratio %.4f\n", took, floor, took / floor);
     return ok ? 0 : 1;
 }

@@ -7,16 +7,16 @@
 // Folders and preset as the program computes them; each command runs the window's own
 // workflow on the same screen model and writes the same export files. There are no
 // questions on the way: what the command line says is the confirmation.
-#include "settings/DataFolders.h"
 #include "EditRules.h"
 #include "MainFormCore.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 #include "ZeroingWorkflow.h"
-#include "text/Codepage1252.h"
 #include "record/Dates.h"
-#include "text/TextNumbers.h"
+#include "settings/DataFolders.h"
 #include "settings/Preset.h"
+#include "text/Codepage1252.h"
+#include "text/TextNumbers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +32,14 @@ using namespace odoline;
 
 namespace {
 
-enum ExitCode { ExitOk = 0, ExitFailed = 1, ExitUsage = 2, ExitNoPort = 3, ExitEnvironment = 4, ExitRefused = 5 };
+enum ExitCode {
+    ExitOk = 0,
+    ExitFailed = 1,
+    ExitUsage = 2,
+    ExitNoPort = 3,
+    ExitEnvironment = 4,
+    ExitRefused = 5
+};
 
 void Usage(std::ostream& out)
 {
@@ -104,8 +111,9 @@ void PrintRecord(const TMainFormCore& core, TMarks marks = TMarks::Read)
     std::printf("%s\n\nWartungsdaten\n", s.Caption.Text().c_str());
     Line("Halter", s.BesitzerEdit.Text(), s.BesitzerEdit, marks);
     Line("Wagennummer", s.WagenEdit.Text(), s.WagenEdit, marks);
-    const std::pair<const char*, const TDatePicker*> dates[] = {
-        {"Letzte IL", &s.LetzteILDTP}, {"Letzte IS1", &s.LetzteIS1DTP}, {"Letzte IS2 / Neubau", &s.LetzteIS2DTP}};
+    const std::pair<const char*, const TDatePicker*> dates[] = {{"Letzte IL", &s.LetzteILDTP},
+                                                                {"Letzte IS1", &s.LetzteIS1DTP},
+                                                                {"Letzte IS2 / Neubau", &s.LetzteIS2DTP}};
     const TComboBox* workshops[] = {&s.WerkstattILCombo, &s.WerkstattIS1Combo, &s.WerkstattIS2Combo};
     const char* workshopLabels[] = {"Werkstatt Nr. IL", "Werkstatt Nr. IS1", "Werkstatt Nr. IS2"};
     for (int i = 0; i < 3; ++i) {
@@ -135,7 +143,8 @@ void PrintRecord(const TMainFormCore& core, TMarks marks = TMarks::Read)
     Line("Nullstellung", s.NullDatumText.Text() + " " + s.NullZeitText.Text(), s.NullDatumText);
     Line("Bearbeiter", s.BearbeiterText.Text(), s.BearbeiterText);
     std::printf("\nFahrtenbuch\n  %s\n  %zu Tage angezeigt\n", s.FahrtenStatus.Text().c_str(),
-                core.Fahrtenbuch.empty() ? std::size_t{0} : static_cast<std::size_t>(s.FahrtenGrid.RowCount() - 1));
+                core.Fahrtenbuch.empty() ? std::size_t{0}
+                                         : static_cast<std::size_t>(s.FahrtenGrid.RowCount() - 1));
 }
 
 void PrintResult(const TMainFormCore& core)
@@ -185,7 +194,8 @@ std::optional<int> OpenSession(TSession& session, std::vector<std::string>& args
         fakeArgv.push_back(a.data());
     TDataFolders folders;
     try {
-        folders = SetupDataFolders(TStartupInputs::FromSystem(static_cast<int>(fakeArgv.size()), fakeArgv.data()));
+        folders =
+            SetupDataFolders(TStartupInputs::FromSystem(static_cast<int>(fakeArgv.size()), fakeArgv.data()));
     } catch (const EEnvironmentMissing& e) {
         std::cerr << "odoline-cli: " << e.what() << '\n';
         return ExitEnvironment;
@@ -208,7 +218,8 @@ std::optional<int> OpenSession(TSession& session, std::vector<std::string>& args
 
 bool WantsHelp(const std::vector<std::string>& args)
 {
-    return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
 int Read(std::vector<std::string> args, const char* argv0)
@@ -244,9 +255,10 @@ struct TRecordValue {
 // record the write stores: skipped, so that an export file can serve as input.
 bool IsReadingKey(std::string_view key)
 {
-    static const char* const keys[] = {"SerienNrLLZ", "Kilometerstand", "LetzteFahrt", "Laufzeit",
-                                       "TempoMax", "TemperaturMax", "Batterie", "Batteriedatum",
-                                       "Nullstellung Datum", "Nullstellung Uhrzeit", "Bearbeiter"};
+    static const char* const keys[] = {
+        "SerienNrLLZ",        "Kilometerstand",       "LetzteFahrt", "Laufzeit",
+        "TempoMax",           "TemperaturMax",        "Batterie",    "Batteriedatum",
+        "Nullstellung Datum", "Nullstellung Uhrzeit", "Bearbeiter"};
     return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
 }
 
@@ -490,7 +502,8 @@ int Zero(std::vector<std::string> args, const char* argv0)
     }
     TMainFormCore& core = *session.core;
     if (!core.MasterMode) {
-        std::cerr << "Fehler: Die Nullstellung ist nur im Master-Modus erlaubt (MASTER=1 in der Voreinstellung).\n";
+        std::cerr
+            << "Fehler: Die Nullstellung ist nur im Master-Modus erlaubt (MASTER=1 in der Voreinstellung).\n";
         return ExitRefused;
     }
 

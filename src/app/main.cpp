@@ -1,17 +1,17 @@
 // The program's entry: data folders, one copy per user, the four long-lived windows, then
 // the event loop until the main window closes.
-#include "settings/DataFolders.h"
-#include "keyboard/KeyboardRules.h"
-#include "TastaturForm.h"
 #include "MainForm.h"
 #include "NullstellungForm.h"
 #include "OdolineApplication.h"
 #include "QtEnvironment.h"
 #include "SetupCommand.h"
-#include "SingleInstanceServer.h"
-#include "SingleInstance.h"
-#include "settings/Preset.h"
 #include "SetupForm.h"
+#include "SingleInstance.h"
+#include "SingleInstanceServer.h"
+#include "TastaturForm.h"
+#include "keyboard/KeyboardRules.h"
+#include "settings/DataFolders.h"
+#include "settings/Preset.h"
 #include "settings/SetupRules.h"
 
 #include <cstdio>
@@ -60,9 +60,10 @@ int main(int argc, char** argv)
     // keyboard; secrets are masked and keep no history.
     nullstellungForm.OpenKeyboard = [&](const TNullstellungKeyboardRequest& r) {
         QString text;
-        const bool ok = r.masked
-            ? tastaturForm.GetModalTastenfeldMasked(r.topLeft.x(), r.topLeft.y(), r.title, 0, text, KeySetText)
-            : tastaturForm.GetModalTastenfeld(r.topLeft.x(), r.topLeft.y(), r.title, 0, text, KeySetText);
+        const bool ok = r.masked ? tastaturForm.GetModalTastenfeldMasked(r.topLeft.x(), r.topLeft.y(),
+                                                                         r.title, 0, text, KeySetText)
+                                 : tastaturForm.GetModalTastenfeld(r.topLeft.x(), r.topLeft.y(), r.title, 0,
+                                                                   text, KeySetText);
         return ok ? text : QString();
     };
     TSetupUi setupUi;
@@ -70,15 +71,17 @@ int main(int argc, char** argv)
         const QPoint at = mainForm.frameGeometry().topLeft() + QPoint(SetupPromptOffset, SetupPromptOffset);
         QString text;
         TSetupUi::Prompt prompt;
-        prompt.confirmed = tastaturForm.GetModalTastenfeldMasked(at.x(), at.y(), QString::fromUtf8(SetupPromptTitle.data(),
-                                                                 static_cast<int>(SetupPromptTitle.size())),
-                                                                 0, text, KeySetText);
+        prompt.confirmed = tastaturForm.GetModalTastenfeldMasked(
+            at.x(), at.y(),
+            QString::fromUtf8(SetupPromptTitle.data(), static_cast<int>(SetupPromptTitle.size())), 0, text,
+            KeySetText);
         prompt.entryText = tastaturForm.EntryText().toStdString();
         return prompt;
     };
     setupUi.showEditor = [&] { setupForm.ShowModal(); };
     mainForm.commands.setup = [&] {
-        Setup1Click(mainForm.Core(), setupForm.Core(), setupUi, LoadServiceWord(folders.AppDir + "Installation.ini"));
+        Setup1Click(mainForm.Core(), setupForm.Core(), setupUi,
+                    LoadServiceWord(folders.AppDir + "Installation.ini"));
     };
 
     TSingleInstanceServer server;

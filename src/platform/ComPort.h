@@ -21,7 +21,9 @@ class EComPortError : public std::runtime_error {
 public:
     enum class Kind { NotFound, Permission, ResourceGone, Other };
     EComPortError(Kind kind, int osError, const std::string& what)
-        : std::runtime_error(what), kind_(kind), osError_(osError) {}
+        : std::runtime_error(what), kind_(kind), osError_(osError)
+    {
+    }
     Kind kind() const noexcept { return kind_; }
     int osError() const noexcept { return osError_; }
 
@@ -33,12 +35,12 @@ private:
 // Fixed line settings of the port object.
 struct ComPortSettings {
     static constexpr int DefaultBaudRate = 19200;
-    static constexpr std::size_t InputBufferSize = 128;   // also the byte count of every read
+    static constexpr std::size_t InputBufferSize = 128;  // also the byte count of every read
     static constexpr std::size_t OutputBufferSize = 128;
-    static constexpr int ReadIntervalMs = 2;               // gap after the last byte that ends a read
-    static constexpr int ReadTotalMultiplierMs = 2;        // per requested byte
+    static constexpr int ReadIntervalMs = 2;         // gap after the last byte that ends a read
+    static constexpr int ReadTotalMultiplierMs = 2;  // per requested byte
     static constexpr int ReadTotalConstantMs = 2;
-    static constexpr int WriteTotalMultiplierMs = 100;     // per byte
+    static constexpr int WriteTotalMultiplierMs = 100;  // per byte
     static constexpr int WriteTotalConstantMs = 1000;
 };
 

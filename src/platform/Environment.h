@@ -20,7 +20,7 @@ std::optional<std::string> GetEnvironmentVariable(const std::string& name);
 // Full path of the running executable; empty when the system does not tell.
 std::string ExecutablePath();
 
-bool FileExists(const std::string& path);       // a file (not a folder) is there
+bool FileExists(const std::string& path);  // a file (not a folder) is there
 bool DirectoryExists(const std::string& path);
 // Creates the folder with all its missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);

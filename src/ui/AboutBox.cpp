@@ -31,7 +31,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     version_ = new QLabel(this);
     version_->setObjectName(QStringLiteral("VersionLabel"));
     auto* purpose = new QLabel(QStringLiteral("Auslesen und Pflegen der Laufleistungsz\u00e4hler (LLZ) "
-                                              "an G\u00fcterwagen"), this);
+                                              "an G\u00fcterwagen"),
+                               this);
     purpose->setWordWrap(true);
     auto* maker = new QLabel(QStringLiteral("Odoline-Entwicklung"), this);
     maker->setObjectName(QStringLiteral("MakerLabel"));
@@ -54,10 +55,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     licence->setFont(small);
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* aboutQt = buttons->addButton(QStringLiteral("\u00dcber Qt \u2026"), QDialogButtonBox::HelpRole);
+    QPushButton* aboutQt =
+        buttons->addButton(QStringLiteral("\u00dcber Qt \u2026"), QDialogButtonBox::HelpRole);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
-    connect(aboutQt, &QPushButton::clicked, this, [this] { QMessageBox::aboutQt(this, QStringLiteral("\u00dcber Qt")); });
+    connect(aboutQt, &QPushButton::clicked, this,
+            [this] { QMessageBox::aboutQt(this, QStringLiteral("\u00dcber Qt")); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 
     auto* texts = new QVBoxLayout;
@@ -81,14 +84,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     setFixedWidth(440);
 }
 
-void TAboutBox::SetVersionText(const QString& text)
-{
-    version_->setText(text);
-}
+void TAboutBox::SetVersionText(const QString& text) { version_->setText(text); }
 
-QString TAboutBox::VersionText() const
-{
-    return version_->text();
-}
+QString TAboutBox::VersionText() const { return version_->text(); }
 
 }  // namespace odoline

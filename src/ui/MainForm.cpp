@@ -4,9 +4,9 @@
 #include "WriteWorkflow.h"
 
 #include "AboutBox.h"
-#include "TastaturForm.h"
 #include "Pictures.h"
 #include "SingleInstanceServer.h"
+#include "TastaturForm.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -31,8 +31,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -44,22 +44,19 @@ namespace odoline {
 
 namespace {
 
-QColor ToQColor(TColor c)
-{
-    return QColor(RedOf(c), GreenOf(c), BlueOf(c));
-}
+QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
+QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 Qt::Alignment ToQt(TAlignment a)
 {
     switch (a) {
-    case TAlignment::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case TAlignment::Center: return Qt::AlignHCenter | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case TAlignment::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case TAlignment::Center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 
@@ -140,10 +137,7 @@ private:
 // Bar gauge 0..100 with its percentage written across it.
 class TGaugeWidget : public QFrame {
 public:
-    explicit TGaugeWidget(QWidget* parent) : QFrame(parent)
-    {
-        setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    }
+    explicit TGaugeWidget(QWidget* parent) : QFrame(parent) { setFrameStyle(QFrame::Panel | QFrame::Sunken); }
     int position = 0;
     QColor bar = QColor(255, 64, 0);
     QColor back = QColor(224, 224, 224);
@@ -342,10 +336,7 @@ TMainForm::~TMainForm()
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
-QWidget* TMainForm::ToolBar() const
-{
-    return toolBar_;
-}
+QWidget* TMainForm::ToolBar() const { return toolBar_; }
 
 QWidget* TMainForm::WidgetOf(const std::string& controlName) const
 {
@@ -569,7 +560,8 @@ QWidget* TMainForm::BuildToolBar()
         Bind(model, b);
         return b;
     };
-    connect(makeButton(s.LesenBtn, new QToolButton), &QToolButton::clicked, this, &TMainForm::DatenLesenClick);
+    connect(makeButton(s.LesenBtn, new QToolButton), &QToolButton::clicked, this,
+            &TMainForm::DatenLesenClick);
     connect(makeButton(s.SchreibenBtn, new QToolButton), &QToolButton::clicked, this,
             &TMainForm::DatenSchreibenExecute);
     auto* space = new TClickPanel(toolBar_);
@@ -593,15 +585,15 @@ void TMainForm::BuildMenu()
     QAction* hilfe = menu_->addAction(HelpMenuIcon(), QStringLiteral("Hilfe"), this, &TMainForm::Hilfe1Click);
     hilfe->setObjectName(QStringLiteral("Hilfe1"));
     menu_->addSeparator();
-    QAction* wartung =
-        menu_->addAction(PrintMenuIcon(), QStringLiteral("Wartungsdaten"), this, &TMainForm::WartungDrucken1Click);
+    QAction* wartung = menu_->addAction(PrintMenuIcon(), QStringLiteral("Wartungsdaten"), this,
+                                        &TMainForm::WartungDrucken1Click);
     wartung->setObjectName(QStringLiteral("Wartungsdatendrucken1"));
-    QAction* fahrten =
-        menu_->addAction(PrintMenuIcon(), QStringLiteral("Fahrtenbuch"), this, &TMainForm::Fahrtenbuchdrucken1Click);
+    QAction* fahrten = menu_->addAction(PrintMenuIcon(), QStringLiteral("Fahrtenbuch"), this,
+                                        &TMainForm::Fahrtenbuchdrucken1Click);
     fahrten->setObjectName(QStringLiteral("Fahrtenbuchdrucken1"));
     menu_->addSeparator();
-    QAction* setup =
-        menu_->addAction(SetupMenuIcon(), QStringLiteral("Setup (Kennwort erforderlich)"), this, &TMainForm::Setup1Click);
+    QAction* setup = menu_->addAction(SetupMenuIcon(), QStringLiteral("Setup (Kennwort erforderlich)"), this,
+                                      &TMainForm::Setup1Click);
     setup->setObjectName(QStringLiteral("Setup1"));
 }
 
@@ -618,10 +610,10 @@ void TMainForm::BindAll()
     auto& s = Screen();
     // Initial state of every bound widget, then follow the model.
     for (const auto& [control, widget] : widgets_) {
-        for (TChange what : {TChange::Text, TChange::Items, TChange::ItemIndex, TChange::Colour, TChange::FontColour,
-                             TChange::Enabled, TChange::Visible, TChange::Hint, TChange::ReadOnly, TChange::DateTime,
-                             TChange::DisplayFormat, TChange::Down, TChange::Position, TChange::BarColour,
-                             TChange::ImageIndex, TChange::Shape})
+        for (TChange what : {TChange::Text, TChange::Items, TChange::ItemIndex, TChange::Colour,
+                             TChange::FontColour, TChange::Enabled, TChange::Visible, TChange::Hint,
+                             TChange::ReadOnly, TChange::DateTime, TChange::DisplayFormat, TChange::Down,
+                             TChange::Position, TChange::BarColour, TChange::ImageIndex, TChange::Shape})
             Sync(*control, widget, what, -1);
     }
     setWindowTitle(Q(s.Caption.Text()));
@@ -648,7 +640,8 @@ void TMainForm::BindAll()
             auto* model = const_cast<TControl*>(control);
             e->setValidator(new TMaxLengthValidator(static_cast<const TEdit*>(control)->MaxLength(), e));
             e->setAlignment(ToQt(static_cast<const TEdit*>(control)->Alignment()));
-            connect(e, &QLineEdit::textEdited, this, [model](const QString& t) { model->SetText(t.toStdString()); });
+            connect(e, &QLineEdit::textEdited, this,
+                    [model](const QString& t) { model->SetText(t.toStdString()); });
         } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
             auto* model = static_cast<TComboBox*>(const_cast<TControl*>(control));
             c->lineEdit()->setValidator(new TMaxLengthValidator(model->MaxLength(), c));
@@ -949,10 +942,7 @@ void TMainForm::contextMenuEvent(QContextMenuEvent* e)
     e->accept();
 }
 
-void TMainForm::ApplyPreset()
-{
-    core_->ApplyPreset();
-}
+void TMainForm::ApplyPreset() { core_->ApplyPreset(); }
 
 void TMainForm::FitToWorkArea()
 {
@@ -1064,7 +1054,8 @@ void TMainForm::ConnectScreens()
         follow(scr);
         FitToWorkArea();
     });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { QTimer::singleShot(0, this, [this] { FitToWorkArea(); }); });
+    connect(qApp, &QGuiApplication::screenRemoved, this,
+            [this] { QTimer::singleShot(0, this, [this] { FitToWorkArea(); }); });
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { FitToWorkArea(); });
 }
 
@@ -1133,10 +1124,7 @@ void TMainForm::Fahrtenbuchdrucken1Click()
         commands.fahrtenbuchDrucken();
 }
 
-void TMainForm::Hilfe1Click()
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Q(core_->Folders.HelpDir)));
-}
+void TMainForm::Hilfe1Click() { QDesktopServices::openUrl(QUrl::fromLocalFile(Q(core_->Folders.HelpDir))); }
 
 void TMainForm::SpacePanelClick()
 {
@@ -1149,7 +1137,8 @@ void TMainForm::SpacePanelClick()
 
 char32_t TMainForm::KeyCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
-    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key >= Qt::Key_A &&
+        key <= Qt::Key_Z)
         return static_cast<char32_t>(key - Qt::Key_A + 1);
     switch (key) {
     case Qt::Key_Tab:

@@ -58,10 +58,11 @@ TNullstellungForm::TNullstellungForm(QWidget* parent) : QDialog(parent, Qt::Tool
     f.setPixelSize(16);
     setFont(f);
 
-    Label1 = MakeLabel(this, "Label1",
-                       QStringLiteral("Hinweis: Durch eine Nullstellung wird der Z\u00E4hlerstand gel\u00F6scht! "
-                                      "(Kilometerstand, Laufzeit und Fahrtenbuch)."),
-                       QRect(0, 0, ClientWidth, 49));
+    Label1 =
+        MakeLabel(this, "Label1",
+                  QStringLiteral("Hinweis: Durch eine Nullstellung wird der Z\u00E4hlerstand gel\u00F6scht! "
+                                 "(Kilometerstand, Laufzeit und Fahrtenbuch)."),
+                  QRect(0, 0, ClientWidth, 49));
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);
     QPalette red = Label1->palette();
@@ -73,7 +74,8 @@ TNullstellungForm::TNullstellungForm(QWidget* parent) : QDialog(parent, Qt::Tool
                                   QRect(8, EditTop - LabelHeight - 3, EditWidth, LabelHeight));
     BerechtigungLEdit = MakeEdit(this, "BerechtigungLEdit", 8, static_cast<int>(ZugangscodeMaxLength));
     BerechtigungLEdit->setEchoMode(QLineEdit::Password);
-    BerechtigungLEdit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));  // "*"
+    BerechtigungLEdit->setStyleSheet(
+        QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));  // "*"
     BerechtigungLabel->setBuddy(BerechtigungLEdit);
     BearbeiterLabel = MakeLabel(this, "BearbeiterLabel", QStringLiteral("Bearbeiter"),
                                 QRect(152, EditTop - LabelHeight - 3, EditWidth, LabelHeight));
@@ -86,7 +88,8 @@ TNullstellungForm::TNullstellungForm(QWidget* parent) : QDialog(parent, Qt::Tool
     setTabOrder(BearbeiterLEdit, OkBtn);
 
     connect(OkBtn, &QPushButton::clicked, this, &TNullstellungForm::OkBtnClick);
-    connect(AbbruchBtn, &QPushButton::clicked, this, [this] { done(static_cast<int>(TModalResult::Cancel)); });
+    connect(AbbruchBtn, &QPushButton::clicked, this,
+            [this] { done(static_cast<int>(TModalResult::Cancel)); });
     for (QWidget* w : std::initializer_list<QWidget*>{BerechtigungLEdit, BearbeiterLEdit, OkBtn, AbbruchBtn})
         w->installEventFilter(this);
 }
@@ -127,8 +130,8 @@ void TNullstellungForm::LEditEnter(QLineEdit* sender)
     if (refusal) {
         sender->clear();
         QMessageBox box(QMessageBox::Warning, windowTitle(),
-                        MessageText(*refusal + "\rDie Eingabe wurde nicht übernommen."), QMessageBox::NoButton,
-                        this);
+                        MessageText(*refusal + "\rDie Eingabe wurde nicht übernommen."),
+                        QMessageBox::NoButton, this);
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.exec();
         return;

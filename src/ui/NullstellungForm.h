@@ -49,7 +49,7 @@ public:
     QLabel* BerechtigungLabel = nullptr;
     QLineEdit* BerechtigungLEdit = nullptr;  // at most 4 characters typed, shown as "*"
     QLabel* BearbeiterLabel = nullptr;
-    QLineEdit* BearbeiterLEdit = nullptr;    // at most 8 characters typed
+    QLineEdit* BearbeiterLEdit = nullptr;  // at most 8 characters typed
     QPushButton* OkBtn = nullptr;
     QPushButton* AbbruchBtn = nullptr;
 

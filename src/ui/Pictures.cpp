@@ -54,7 +54,8 @@ void Counter(QPainter& p, QRectF r)
     for (int i = 0; i < 4; ++i) {
         const double x = display.left() + step * i + step * 0.3;
         p.drawLine(QPointF(x, display.top() + 2.5), QPointF(x + step * 0.4, display.top() + 2.5));
-        p.drawLine(QPointF(x + step * 0.4, display.top() + 2.5), QPointF(x + step * 0.4, display.bottom() - 2.5));
+        p.drawLine(QPointF(x + step * 0.4, display.top() + 2.5),
+                   QPointF(x + step * 0.4, display.bottom() - 2.5));
     }
 }
 

@@ -15,25 +15,16 @@ QString MessageText(const std::string& text)
     return s;
 }
 
-LocalDateTime TQtEnvironment::Now()
-{
-    return ToLocalDateTime(std::chrono::system_clock::now());
-}
+LocalDateTime TQtEnvironment::Now() { return ToLocalDateTime(std::chrono::system_clock::now()); }
 
-std::uint32_t TQtEnvironment::TickCountMs()
-{
-    return SteadyTickCountMs();
-}
+std::uint32_t TQtEnvironment::TickCountMs() { return SteadyTickCountMs(); }
 
 void TQtEnvironment::Sleep(std::chrono::milliseconds duration)
 {
     QThread::msleep(static_cast<unsigned long>(duration.count()));
 }
 
-void TQtEnvironment::ProcessMessages()
-{
-    QCoreApplication::processEvents();
-}
+void TQtEnvironment::ProcessMessages() { QCoreApplication::processEvents(); }
 
 bool TQtEnvironment::AskYesNo(const std::string& text, const std::string& caption)
 {
@@ -59,10 +50,7 @@ void TQtEnvironment::ShowMessage(const std::string& text, const std::string& cap
     box.exec();
 }
 
-void TQtEnvironment::PlaySound()
-{
-    QApplication::beep();
-}
+void TQtEnvironment::PlaySound() { QApplication::beep(); }
 
 void TQtEnvironment::SetBusyCursor(bool busy)
 {

@@ -134,10 +134,7 @@ void TSetupForm::COMBtnClick()
     ShowPresetText();  // the COMPORT line may have changed
 }
 
-void TSetupForm::AbbruchBtnClick()
-{
-    done(QDialog::Rejected);
-}
+void TSetupForm::AbbruchBtnClick() { done(QDialog::Rejected); }
 
 void TSetupForm::SpeichernBtnClick()
 {

@@ -13,7 +13,8 @@ const QByteArray kRequest = "raise\n";
 const QByteArray kReply = "ok\n";
 }  // namespace
 
-TSingleInstanceServer::TSingleInstanceServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this))
+TSingleInstanceServer::TSingleInstanceServer(QObject* parent)
+    : QObject(parent), server_(new QLocalServer(this))
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, [this] {

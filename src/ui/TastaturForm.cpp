@@ -73,8 +73,12 @@ QIcon KeyPicture(TSpecialKey key, QSize size)
     case TSpecialKey::Shift: {
         // An open arrow pointing up.
         const qreal cx = w / 2;
-        const QPointF pts[] = {{cx, 1.5},           {w - 1.5, h * 0.5}, {cx + w * 0.2, h * 0.5},
-                               {cx + w * 0.2, h - 1.5}, {cx - w * 0.2, h - 1.5}, {cx - w * 0.2, h * 0.5},
+        const QPointF pts[] = {{cx, 1.5},
+                               {w - 1.5, h * 0.5},
+                               {cx + w * 0.2, h * 0.5},
+                               {cx + w * 0.2, h - 1.5},
+                               {cx - w * 0.2, h - 1.5},
+                               {cx - w * 0.2, h * 0.5},
                                {1.5, h * 0.5}};
         p.drawPolygon(pts, 7);
         break;
@@ -95,7 +99,8 @@ QIcon KeyPicture(TSpecialKey key, QSize size)
     }
     case TSpecialKey::Delete: {
         // A tag pointing left with a cross in it.
-        const QPointF pts[] = {{1.5, h / 2}, {h / 2, 1.5}, {w - 1.5, 1.5}, {w - 1.5, h - 1.5}, {h / 2, h - 1.5}};
+        const QPointF pts[] = {
+            {1.5, h / 2}, {h / 2, 1.5}, {w - 1.5, 1.5}, {w - 1.5, h - 1.5}, {h / 2, h - 1.5}};
         p.drawPolygon(pts, 5);
         const qreal cx = (h / 2 + w - 1.5) / 2;
         const qreal r = h * 0.2;
@@ -112,7 +117,8 @@ QIcon KeyPicture(TSpecialKey key, QSize size)
 QFont KeyboardFont(bool bold)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    f.setFamilies(
+        {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     f.setPixelSize(16);
     f.setBold(bold);
     return f;
@@ -157,10 +163,7 @@ TTastaturForm::~TTastaturForm()
         instance = nullptr;
 }
 
-TTastaturForm* TTastaturForm::Instance()
-{
-    return instance;
-}
+TTastaturForm* TTastaturForm::Instance() { return instance; }
 
 void TTastaturForm::BuildUi()
 {
@@ -247,10 +250,7 @@ void TTastaturForm::BuildUi()
     ShiftBtnClick();
 }
 
-QLineEdit* TTastaturForm::Line() const
-{
-    return ausgabeCombo_->lineEdit();
-}
+QLineEdit* TTastaturForm::Line() const { return ausgabeCombo_->lineEdit(); }
 
 QToolButton* TTastaturForm::CharacterKey(char16_t key) const
 {
@@ -261,18 +261,12 @@ QToolButton* TTastaturForm::CharacterKey(char16_t key) const
     return nullptr;
 }
 
-QString TTastaturForm::HistoryFile() const
-{
-    return QString::fromStdString(history_.HistoryFile());
-}
+QString TTastaturForm::HistoryFile() const { return QString::fromStdString(history_.HistoryFile()); }
 
-QString TTastaturForm::EntryText() const
-{
-    return Line()->text();
-}
+QString TTastaturForm::EntryText() const { return Line()->text(); }
 
-bool TTastaturForm::GetModalTastenfeld(int xLeft, int yTop, const QString& Titel, int MaxLength, QString& Eingabe,
-                                       const TKeySet& Keys)
+bool TTastaturForm::GetModalTastenfeld(int xLeft, int yTop, const QString& Titel, int MaxLength,
+                                       QString& Eingabe, const TKeySet& Keys)
 {
     return Open(xLeft, yTop, Titel, MaxLength, Eingabe, Keys, false);
 }
@@ -399,10 +393,7 @@ void TTastaturForm::ShiftBtnClick()
         keys_[i]->setText(QString(QChar(KeyCaption(keyChars_[i], down))));
 }
 
-void TTastaturForm::EntfClick()
-{
-    SetLineState(odoline::EntfClick(LineState()));
-}
+void TTastaturForm::EntfClick() { SetLineState(odoline::EntfClick(LineState())); }
 
 void TTastaturForm::EnterExecute()
 {

@@ -62,10 +62,7 @@ char32_t RadsRevEditKeyPress(char32_t key)
     return (key == Backspace || key == U'-' || Digit(key)) ? key : 0;
 }
 
-char32_t RaddurchmesserKeyPress(char32_t key)
-{
-    return (key == Backspace || Digit(key)) ? key : 0;
-}
+char32_t RaddurchmesserKeyPress(char32_t key) { return (key == Backspace || Digit(key)) ? key : 0; }
 
 TKeyPressFilter KeyPressFilterOf(const TScreenModel& s, const TControl& control)
 {
@@ -120,10 +117,7 @@ TEditChangeWatcher::TEditChangeWatcher(TMainFormCore& core) : core_(core)
     });
 }
 
-TEditChangeWatcher::~TEditChangeWatcher()
-{
-    core_.Screen.Unsubscribe(id_);
-}
+TEditChangeWatcher::~TEditChangeWatcher() { core_.Screen.Unsubscribe(id_); }
 
 std::optional<TTastenfeldRequest> EditEnter(TMainFormCore& core, const TControl& field, bool clickIntoText)
 {
@@ -167,10 +161,7 @@ std::optional<TTastenfeldRequest> EditEnter(TMainFormCore& core, const TControl&
     return std::nullopt;
 }
 
-void EditEntered(TControl& field, const std::string& result)
-{
-    field.SetText(result);
-}
+void EditEntered(TControl& field, const std::string& result) { field.SetText(result); }
 
 TScreenPoint TastenfeldPosition(const TFieldPlace& p)
 {

@@ -4,8 +4,8 @@
 // in and does what the rules decide.
 #pragma once
 
-#include "keyboard/KeyboardRules.h"
 #include "MainFormCore.h"
+#include "keyboard/KeyboardRules.h"
 
 #include <optional>
 #include <string>
@@ -80,9 +80,9 @@ void EditEntered(TControl& field, const std::string& result);
 // height + 40.
 struct TFieldPlace {
     int MainLeft = 0, MainTop = 0;
-    int FieldLeft = 0;          // within its parent
-    int GroupTop = 0;           // of the field's group box
-    int FieldTop = 0;           // within that group box
+    int FieldLeft = 0;  // within its parent
+    int GroupTop = 0;   // of the field's group box
+    int FieldTop = 0;   // within that group box
     int FieldClientHeight = 0;
 };
 struct TScreenPoint {

@@ -21,13 +21,11 @@ std::string ProgramVersion()
     return out;
 }
 
-bool MainFormKeyAllowed(char32_t ch)
-{
-    return ch == 3 || ch == 8 || ch == 22 || (ch >= 32 && ch <= 126);
-}
+bool MainFormKeyAllowed(char32_t ch) { return ch == 3 || ch == 8 || ch == 22 || (ch >= 32 && ch <= 126); }
 
 TMainFormCore::TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders)
-    : Link(Serial1), Env(env), Preset(preset), Folders(std::move(folders)), Separators(SystemNumberSeparators())
+    : Link(Serial1), Env(env), Preset(preset), Folders(std::move(folders)),
+      Separators(SystemNumberSeparators())
 {
     // Creation: the device link lets the window system breathe before every request and
     // sleeps through the environment, so tests run on a fake clock.
@@ -118,10 +116,11 @@ void TMainFormCore::ApplyColourScheme()
         s.GroupBox(n).SetFontColor(GreyColour(25));
     s.BatteryStatusGauge.SetColor(GreyColour(224));
     s.BatteryStatusGauge.SetFontColor(GreyColour(25));
-    for (TControl* c : std::initializer_list<TControl*>{&s.StaticText1, &s.StaticText2, &s.StaticText3, &s.StaticText4,
-                        &s.StaticText5, &s.StaticText6, &s.StaticText71, &s.StaticText72, &s.StaticText73,
-                        &s.StaticText74, &s.StaticText75, &s.StaticText76, &s.StaticText77, &s.StaticText78,
-                        &s.StaticText12, &s.StaticText13, &s.StaticText80, &s.NullBtn})
+    for (TControl* c : std::initializer_list<TControl*>{
+             &s.StaticText1, &s.StaticText2, &s.StaticText3, &s.StaticText4, &s.StaticText5, &s.StaticText6,
+             &s.StaticText71, &s.StaticText72, &s.StaticText73, &s.StaticText74, &s.StaticText75,
+             &s.StaticText76, &s.StaticText77, &s.StaticText78, &s.StaticText12, &s.StaticText13,
+             &s.StaticText80, &s.NullBtn})
         c->SetFontColor(GreyColour(65));
     s.FahrtenGroupBox.SetColor(GreyColour(208));
     s.FahrtenGroupBox.SetFontColor(GreyColour(65));
@@ -139,7 +138,8 @@ void TMainFormCore::PortTimerTimer()
 
 void TMainFormCore::UpdateStatusPicture()
 {
-    Screen.StatusBtn.SetImageIndex(Serial1.Connected() ? TScreenModel::PicPortOpen : TScreenModel::PicPortClosed);
+    Screen.StatusBtn.SetImageIndex(Serial1.Connected() ? TScreenModel::PicPortOpen
+                                                       : TScreenModel::PicPortClosed);
 }
 
 void TMainFormCore::TimerTimer()

@@ -7,12 +7,12 @@
 // Env, Preset and the flags; with THeadlessEnvironment the same object runs without Qt.
 #pragma once
 
-#include "settings/DataFolders.h"
-#include "link/LinkIR232.h"
+#include "ComPort.h"
 #include "ScreenModel.h"
 #include "WorkflowEnvironment.h"
-#include "ComPort.h"
+#include "link/LinkIR232.h"
 #include "record/NumberFormat.h"
+#include "settings/DataFolders.h"
 #include "settings/Preset.h"
 
 #include <cstdint>
@@ -40,7 +40,7 @@ public:
     TComPort Serial1;
     TLinkIR232 Link;
     IWorkflowEnvironment& Env;
-    TPresetStore& Preset;        // the setup editor's text; every reader looks keys up here
+    TPresetStore& Preset;  // the setup editor's text; every reader looks keys up here
     const TDataFolders Folders;
 
     // --- Fields of the window ---
@@ -51,9 +51,9 @@ public:
     int Com = 1;                  // port number from the preset
     std::uint32_t StartZeit = 0;  // tick counts of the current operation (ms)
     std::uint32_t StopZeit = 0;
-    std::vector<std::string> Fahrtenbuch;    // logbook export lines
-    std::vector<std::string> Wartungsdaten;  // maintenance export lines
-    NumberSeparators Separators;             // of the system's locale, fixed at creation
+    std::vector<std::string> Fahrtenbuch;       // logbook export lines
+    std::vector<std::string> Wartungsdaten;     // maintenance export lines
+    NumberSeparators Separators;                // of the system's locale, fixed at creation
     std::vector<std::string> SavedExportFiles;  // full names of the files the last read saved
 
     // Reloads the preset file from UserDataDir and applies it: MasterMode, the enabled

@@ -1,13 +1,13 @@
 #include "ReadWorkflow.h"
 
 #include "record/Battery.h"
-#include "text/Codepage1252.h"
 #include "record/Dates.h"
-#include "text/DeviceText.h"
 #include "record/ExportFiles.h"
 #include "record/Logbook.h"
 #include "record/NumberFormat.h"
 #include "record/ReadRules.h"
+#include "text/Codepage1252.h"
+#include "text/DeviceText.h"
 #include "text/TextNumbers.h"
 
 #include <algorithm>
@@ -58,10 +58,7 @@ std::vector<std::string> SplitLogbookLine(std::string_view line)
 
 }  // namespace
 
-int DayNumberOf(LocalDateTime moment)
-{
-    return static_cast<int>((floor<days>(moment) - DayZero).count());
-}
+int DayNumberOf(LocalDateTime moment) { return static_cast<int>((floor<days>(moment) - DayZero).count()); }
 
 LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay)
 {
@@ -172,7 +169,8 @@ void UnlockDeviceCommands(TMainFormCore& core)
 void ShowBatteryStatus(TMainFormCore& core, float usage)
 {
     auto& gauge = core.Screen.BatteryStatusGauge;
-    const int percent = EstimateBatteryPercent(core.Screen.BatterieText.Text(), usage, DayNumberOf(core.Env.Now()));
+    const int percent =
+        EstimateBatteryPercent(core.Screen.BatterieText.Text(), usage, DayNumberOf(core.Env.Now()));
     gauge.SetBarColor(BatteryColour(percent));
     gauge.SetColor(percent >= BatteryLowPercent ? ColourNeutral : ColourFailed);
     gauge.SetPosition(percent);
@@ -190,15 +188,16 @@ int AppendLogbookLine(TMainFormCore& core, const std::string& line)
 
 void ShowResultMessage(TMainFormCore& core, std::string_view caption, int kind, std::string_view fileName)
 {
-    core.Env.ShowMessage(ResultMessageText(static_cast<ResultMessageKind>(kind), fileName), std::string(caption),
-                         TMessageIcon::Error, false);
+    core.Env.ShowMessage(ResultMessageText(static_cast<ResultMessageKind>(kind), fileName),
+                         std::string(caption), TMessageIcon::Error, false);
 }
 
 namespace {
 
 class TReadCounter {
 public:
-    TReadCounter(TMainFormCore& core, TReadSender sender) : core_(core), s_(core.Screen), link_(core.Link), sender_(sender)
+    TReadCounter(TMainFormCore& core, TReadSender sender)
+        : core_(core), s_(core.Screen), link_(core.Link), sender_(sender)
     {
     }
 
@@ -249,10 +248,10 @@ private:
         }
 
         const std::pair<const char*, TControl*> fields[] = {
-            {"Halter", &s_.BesitzerEdit},         {"Wagennummer", &s_.WagenEdit},
-            {"IS2-Datum", &s_.LetzteIS2DTP},      {"IS2-Werkstatt", &s_.WerkstattIS2Combo},
-            {"IL-Datum", &s_.LetzteILDTP},        {"IL-Werkstatt", &s_.WerkstattILCombo},
-            {"IS1-Datum", &s_.LetzteIS1DTP},      {"IS1-Werkstatt", &s_.WerkstattIS1Combo},
+            {"Halter", &s_.BesitzerEdit},    {"Wagennummer", &s_.WagenEdit},
+            {"IS2-Datum", &s_.LetzteIS2DTP}, {"IS2-Werkstatt", &s_.WerkstattIS2Combo},
+            {"IL-Datum", &s_.LetzteILDTP},   {"IL-Werkstatt", &s_.WerkstattILCombo},
+            {"IS1-Datum", &s_.LetzteIS1DTP}, {"IS1-Werkstatt", &s_.WerkstattIS1Combo},
         };
         for (const auto& [name, control] : fields)
             Field(name, *control);
@@ -409,8 +408,8 @@ private:
             return;
 
         core_.Fahrtenbuch.insert(core_.Fahrtenbuch.begin(), LogbookHeaderLine());
-        const std::string path =
-            ExportFilePath(core_.Folders.ExportDir, LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
+        const std::string path = ExportFilePath(
+            core_.Folders.ExportDir, LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
         Save(path, core_.Fahrtenbuch, false, LogbookCaption);
     }
 
@@ -435,10 +434,7 @@ private:
 
 }  // namespace
 
-bool ReadCounter(TMainFormCore& core, TReadSender sender)
-{
-    return TReadCounter(core, sender).Run();
-}
+bool ReadCounter(TMainFormCore& core, TReadSender sender) { return TReadCounter(core, sender).Run(); }
 
 bool DatenLesenClick(TMainFormCore& core)
 {

@@ -75,10 +75,7 @@ void TControl::SetHint(std::string_view hint)
     Changed(TChange::Hint);
 }
 
-void TControl::Changed(TChange what, int index)
-{
-    owner_.Notify(*this, what, index);
-}
+void TControl::Changed(TChange what, int index) { owner_.Notify(*this, what, index); }
 
 // --- Kinds ---
 
@@ -89,7 +86,8 @@ TStaticText::TStaticText(TScreenModel& owner, std::string name, std::string text
 }
 
 TEdit::TEdit(TScreenModel& owner, std::string name, int maxLength, TAlignment align, std::string text)
-    : TControl(owner, std::move(name), ControlKind::Edit, std::move(text)), maxLength_(maxLength), align_(align)
+    : TControl(owner, std::move(name), ControlKind::Edit, std::move(text)), maxLength_(maxLength),
+      align_(align)
 {
 }
 
@@ -167,7 +165,8 @@ void TDatePicker::SetDisplayFormat(std::string_view format)
     Changed(TChange::DisplayFormat);
 }
 
-TSpeedButton::TSpeedButton(TScreenModel& owner, std::string name, std::string caption, int groupIndex, int tag)
+TSpeedButton::TSpeedButton(TScreenModel& owner, std::string name, std::string caption, int groupIndex,
+                           int tag)
     : TControl(owner, std::move(name), ControlKind::SpeedButton, std::move(caption)), group_(groupIndex)
 {
     SetTag(tag);
@@ -213,7 +212,9 @@ void TToolButton::SetImageIndex(int index)
     Changed(TChange::ImageIndex);
 }
 
-TGauge::TGauge(TScreenModel& owner, std::string name) : TControl(owner, std::move(name), ControlKind::Gauge) {}
+TGauge::TGauge(TScreenModel& owner, std::string name) : TControl(owner, std::move(name), ControlKind::Gauge)
+{
+}
 
 void TGauge::SetPosition(int position)
 {
@@ -233,9 +234,9 @@ void TGauge::SetBarColor(TColor c)
 }
 
 TStringGrid::TStringGrid(TScreenModel& owner, std::string name, int colCount, int rowCount)
-    : TControl(owner, std::move(name), ControlKind::Grid),
-      colCount_(colCount),
-      cells_(static_cast<std::size_t>(rowCount), std::vector<std::string>(static_cast<std::size_t>(colCount))),
+    : TControl(owner, std::move(name), ControlKind::Grid), colCount_(colCount),
+      cells_(static_cast<std::size_t>(rowCount),
+             std::vector<std::string>(static_cast<std::size_t>(colCount))),
       colWidths_(static_cast<std::size_t>(colCount), 64)
 {
     SetColor(ColourWhite);
@@ -258,7 +259,8 @@ void TStringGrid::SetRowCount(int count)
     count = std::max(count, FixedRows() + 1);
     if (count == RowCount())
         return;
-    cells_.resize(static_cast<std::size_t>(count), std::vector<std::string>(static_cast<std::size_t>(colCount_)));
+    cells_.resize(static_cast<std::size_t>(count),
+                  std::vector<std::string>(static_cast<std::size_t>(colCount_)));
     if (selRow_ >= count)
         selRow_ = selCol_ = -1;
     Changed(TChange::Shape);
@@ -355,98 +357,51 @@ void TTimerState::Restart(int ms)
 #define ODO_GROUP(name, text) name(*this, #name, ControlKind::GroupBox, text)
 
 TScreenModel::TScreenModel()
-    : Caption(*this, "Caption", ControlKind::Window, "Eingabe"),
-      Form(*this, "Form", ControlKind::Window),
-      ODO_GROUP(WartungGroupBox, "Wartungsdaten"),
-      ODO_GROUP(FahrtenGroupBox, "Fahrtenbuch"),
-      ODO_GROUP(GroupBox1, "Halter"),
-      ODO_GROUP(GroupBox2, "Wagennummer"),
-      ODO_GROUP(GroupBox3, "Werkstatt Nr. IS2"),
-      ODO_GROUP(GroupBox4, "Letzte IL"),
-      ODO_GROUP(GroupBox5, "Letzte IS1"),
-      ODO_GROUP(GroupBox6, "Letzte IS2 / Neubau"),
-      ODO_GROUP(GroupBox7, "Radsatzdaten"),
-      ODO_GROUP(GroupBox8, "Kontrollwerte"),
-      ODO_GROUP(GroupBox9, "Werkstatt Nr. IS1"),
-      ODO_GROUP(GroupBox10, "Werkstatt Nr. IL"),
-      BesitzerEdit(*this, "BesitzerEdit", 30),
-      WagenEdit(*this, "WagenEdit", 15, TAlignment::Center),
-      LetzteILDTP(*this, "LetzteILDTP", DesignDate()),
-      LetzteIS1DTP(*this, "LetzteIS1DTP", DesignDate()),
-      LetzteIS2DTP(*this, "LetzteIS2DTP", DesignDate()),
-      WerkstattILCombo(*this, "WerkstattILCombo", 6),
-      WerkstattIS1Combo(*this, "WerkstattIS1Combo", 6),
-      WerkstattIS2Combo(*this, "WerkstattIS2Combo", 6),
-      Rads1Btn(*this, "Rads1Btn", "1", 1, 1),
-      Rads2Btn(*this, "Rads2Btn", "2", 1, 2),
-      Rads3Btn(*this, "Rads3Btn", "3", 1, 3),
-      Rads4Btn(*this, "Rads4Btn", "4", 1, 4),
-      Rads5Btn(*this, "Rads5Btn", "5", 1, 5),
-      Rads6Btn(*this, "Rads6Btn", "6", 1, 6),
-      RadsatzEdit1(*this, "RadsatzEdit1", 16),
-      RadsatzEdit2(*this, "RadsatzEdit2", 16),
-      RadsatzEdit3(*this, "RadsatzEdit3", 16),
-      RadsatzEdit4(*this, "RadsatzEdit4", 16),
-      RadsatzEdit5(*this, "RadsatzEdit5", 16),
-      RadsatzEdit6(*this, "RadsatzEdit6", 16),
+    : Caption(*this, "Caption", ControlKind::Window, "Eingabe"), Form(*this, "Form", ControlKind::Window),
+      ODO_GROUP(WartungGroupBox, "Wartungsdaten"), ODO_GROUP(FahrtenGroupBox, "Fahrtenbuch"),
+      ODO_GROUP(GroupBox1, "Halter"), ODO_GROUP(GroupBox2, "Wagennummer"),
+      ODO_GROUP(GroupBox3, "Werkstatt Nr. IS2"), ODO_GROUP(GroupBox4, "Letzte IL"),
+      ODO_GROUP(GroupBox5, "Letzte IS1"), ODO_GROUP(GroupBox6, "Letzte IS2 / Neubau"),
+      ODO_GROUP(GroupBox7, "Radsatzdaten"), ODO_GROUP(GroupBox8, "Kontrollwerte"),
+      ODO_GROUP(GroupBox9, "Werkstatt Nr. IS1"), ODO_GROUP(GroupBox10, "Werkstatt Nr. IL"),
+      BesitzerEdit(*this, "BesitzerEdit", 30), WagenEdit(*this, "WagenEdit", 15, TAlignment::Center),
+      LetzteILDTP(*this, "LetzteILDTP", DesignDate()), LetzteIS1DTP(*this, "LetzteIS1DTP", DesignDate()),
+      LetzteIS2DTP(*this, "LetzteIS2DTP", DesignDate()), WerkstattILCombo(*this, "WerkstattILCombo", 6),
+      WerkstattIS1Combo(*this, "WerkstattIS1Combo", 6), WerkstattIS2Combo(*this, "WerkstattIS2Combo", 6),
+      Rads1Btn(*this, "Rads1Btn", "1", 1, 1), Rads2Btn(*this, "Rads2Btn", "2", 1, 2),
+      Rads3Btn(*this, "Rads3Btn", "3", 1, 3), Rads4Btn(*this, "Rads4Btn", "4", 1, 4),
+      Rads5Btn(*this, "Rads5Btn", "5", 1, 5), Rads6Btn(*this, "Rads6Btn", "6", 1, 6),
+      RadsatzEdit1(*this, "RadsatzEdit1", 16), RadsatzEdit2(*this, "RadsatzEdit2", 16),
+      RadsatzEdit3(*this, "RadsatzEdit3", 16), RadsatzEdit4(*this, "RadsatzEdit4", 16),
+      RadsatzEdit5(*this, "RadsatzEdit5", 16), RadsatzEdit6(*this, "RadsatzEdit6", 16),
       RadsRevEdit1(*this, "RadsRevEdit1", 8, TAlignment::Right, "0"),
       RadsRevEdit2(*this, "RadsRevEdit2", 8, TAlignment::Right, "0"),
       RadsRevEdit3(*this, "RadsRevEdit3", 8, TAlignment::Right, "0"),
       RadsRevEdit4(*this, "RadsRevEdit4", 8, TAlignment::Right, "0"),
       RadsRevEdit5(*this, "RadsRevEdit5", 8, TAlignment::Right),
-      RadsRevEdit6(*this, "RadsRevEdit6", 8, TAlignment::Right),
-      ODO_RIGHT(RadsKMText1, "0"),
-      ODO_RIGHT(RadsKMText2, "0"),
-      ODO_RIGHT(RadsKMText3, "0"),
-      ODO_RIGHT(RadsKMText4, "0"),
-      ODO_RIGHT(RadsKMText5, ""),
-      ODO_RIGHT(RadsKMText6, ""),
-      ODO_RIGHT(KMText, "0"),
-      ODO_TEXT(KMDateText, "1.01.10"),
-      ODO_RIGHT(LaufzeitText, "0"),
-      ODO_TEXT(BatterieText, "1.1.10"),
-      ODO_TEXT(SerienNrText, "2010-0001"),
-      ODO_RIGHT(MaxSpeedText, "85"),
-      ODO_RIGHT(MaxTempText, "25"),
-      BatteryStatusGauge(*this, "BatteryStatusGauge"),
-      RadEdit(*this, "RadEdit", 4, TAlignment::Left, "905"),
-      NullBtn(*this, "NullBtn", ControlKind::Button, " Nullstellung"),
-      ODO_TEXT(NullDatumText, "--.--.----"),
-      ODO_TEXT(NullZeitText, "--.--.----"),
-      ODO_TEXT(BearbeiterText, "--.--.----"),
-      ODO_LABEL(StaticText1, "Radsatznummer"),
-      ODO_LABEL(StaticText2, "Revisionsstand"),
-      ODO_LABEL(StaticText3, "Kilometerstand"),
-      ODO_LABEL(StaticText4, " km"),
-      ODO_LABEL(StaticText5, " h:m"),
-      ODO_LABEL(StaticText6, " km/h"),
-      ODO_LABEL(StaticText7, " °C"),
-      ODO_LABEL(StaticText8, "mm"),
-      ODO_LABEL(StaticText71, " Kilometerstand"),
-      ODO_LABEL(StaticText72, " Letzte Fahrt"),
-      ODO_LABEL(StaticText73, " Laufzeit"),
-      ODO_LABEL(StaticText74, " Batteriedatum"),
-      ODO_LABEL(StaticText75, " Batteriestatus"),
-      ODO_LABEL(StaticText76, " Seriennummer"),
-      ODO_LABEL(StaticText77, " Tempo max."),
-      ODO_LABEL(StaticText78, " Temperatur max."),
-      ODO_LABEL(StaticText80, " Rad Ø"),
-      ODO_LABEL(StaticText12, "   Uhrzeit"),
-      ODO_LABEL(StaticText13, "   Bearbeiter"),
-      ODO_LABEL(RadsRevUnit1, "km"),
-      ODO_LABEL(RadsRevUnit2, "km"),
-      ODO_LABEL(RadsRevUnit3, "km"),
-      ODO_LABEL(RadsRevUnit4, "km"),
-      ODO_LABEL(RadsRevUnit5, "km"),
-      ODO_LABEL(RadsRevUnit6, "km"),
-      FahrtenStatus(*this, "FahrtenStatus", ControlKind::StatusBar),
-      FahrtenGrid(*this, "FahrtenGrid", 5, 2),
-      LesenBtn(*this, "LesenBtn", "Lesen", PicLesen),
+      RadsRevEdit6(*this, "RadsRevEdit6", 8, TAlignment::Right), ODO_RIGHT(RadsKMText1, "0"),
+      ODO_RIGHT(RadsKMText2, "0"), ODO_RIGHT(RadsKMText3, "0"), ODO_RIGHT(RadsKMText4, "0"),
+      ODO_RIGHT(RadsKMText5, ""), ODO_RIGHT(RadsKMText6, ""), ODO_RIGHT(KMText, "0"),
+      ODO_TEXT(KMDateText, "1.01.10"), ODO_RIGHT(LaufzeitText, "0"), ODO_TEXT(BatterieText, "1.1.10"),
+      ODO_TEXT(SerienNrText, "2010-0001"), ODO_RIGHT(MaxSpeedText, "85"), ODO_RIGHT(MaxTempText, "25"),
+      BatteryStatusGauge(*this, "BatteryStatusGauge"), RadEdit(*this, "RadEdit", 4, TAlignment::Left, "905"),
+      NullBtn(*this, "NullBtn", ControlKind::Button, " Nullstellung"), ODO_TEXT(NullDatumText, "--.--.----"),
+      ODO_TEXT(NullZeitText, "--.--.----"), ODO_TEXT(BearbeiterText, "--.--.----"),
+      ODO_LABEL(StaticText1, "Radsatznummer"), ODO_LABEL(StaticText2, "Revisionsstand"),
+      ODO_LABEL(StaticText3, "Kilometerstand"), ODO_LABEL(StaticText4, " km"), ODO_LABEL(StaticText5, " h:m"),
+      ODO_LABEL(StaticText6, " km/h"), ODO_LABEL(StaticText7, " °C"), ODO_LABEL(StaticText8, "mm"),
+      ODO_LABEL(StaticText71, " Kilometerstand"), ODO_LABEL(StaticText72, " Letzte Fahrt"),
+      ODO_LABEL(StaticText73, " Laufzeit"), ODO_LABEL(StaticText74, " Batteriedatum"),
+      ODO_LABEL(StaticText75, " Batteriestatus"), ODO_LABEL(StaticText76, " Seriennummer"),
+      ODO_LABEL(StaticText77, " Tempo max."), ODO_LABEL(StaticText78, " Temperatur max."),
+      ODO_LABEL(StaticText80, " Rad Ø"), ODO_LABEL(StaticText12, "   Uhrzeit"),
+      ODO_LABEL(StaticText13, "   Bearbeiter"), ODO_LABEL(RadsRevUnit1, "km"), ODO_LABEL(RadsRevUnit2, "km"),
+      ODO_LABEL(RadsRevUnit3, "km"), ODO_LABEL(RadsRevUnit4, "km"), ODO_LABEL(RadsRevUnit5, "km"),
+      ODO_LABEL(RadsRevUnit6, "km"), FahrtenStatus(*this, "FahrtenStatus", ControlKind::StatusBar),
+      FahrtenGrid(*this, "FahrtenGrid", 5, 2), LesenBtn(*this, "LesenBtn", "Lesen", PicLesen),
       SchreibenBtn(*this, "SchreibenBtn", "Schreiben", PicSchreiben),
-      SpacePanel(*this, "SpacePanel", ControlKind::Panel),
-      ActionBtn(*this, "ActionBtn", " ", 0),
-      StatusBtn(*this, "StatusBtn", "COM 1", PicPortClosed),
-      Timer(*this, "Timer", 1000),
+      SpacePanel(*this, "SpacePanel", ControlKind::Panel), ActionBtn(*this, "ActionBtn", " ", 0),
+      StatusBtn(*this, "StatusBtn", "COM 1", PicPortClosed), Timer(*this, "Timer", 1000),
       PortTimer(*this, "PortTimer", 3000)
 {
     const auto& codes = WorkshopCodes();
@@ -487,10 +442,7 @@ TControl* TScreenModel::Find(std::string_view name) const
     return nullptr;
 }
 
-void TScreenModel::Register(TControl* control)
-{
-    controls_.push_back(control);
-}
+void TScreenModel::Register(TControl* control) { controls_.push_back(control); }
 
 void TScreenModel::Notify(const TControl& control, TChange what, int index)
 {

@@ -41,11 +41,11 @@ inline constexpr TColor ColourOk = 0xEAFFEA;       // light green: read or writt
 inline constexpr TColor ColourFailed = 0xC0C0FF;   // light red: failed
 inline constexpr TColor ColourNeutral = 0xF0F0F0;  // untouched or edited by the user
 inline constexpr TColor ColourWhite = 0xFFFFFF;
-inline constexpr TColor ColourNavy = 0x800000;     // the window's font colour
+inline constexpr TColor ColourNavy = 0x800000;  // the window's font colour
 
 // The date pickers' range; the first day is the empty date (1.1.1960 .. 31.12.2059).
 inline constexpr std::chrono::year_month_day MinPickerDate{std::chrono::year{1960}, std::chrono::January,
-                                                       std::chrono::day{1}};
+                                                           std::chrono::day{1}};
 inline constexpr std::chrono::year_month_day MaxPickerDate{std::chrono::year{2059}, std::chrono::December,
                                                            std::chrono::day{31}};
 
@@ -55,8 +55,21 @@ inline constexpr const char* EmptyDateDisplayText = "  --.--.--";     // empty d
 inline constexpr const char* FailedDateDisplayText = "  --.--.----";  // unreadable date
 
 enum class ControlKind {
-    Window, GroupBox, Label, StaticText, Edit, ComboBox, DatePicker, SpeedButton, Button,
-    ToolButton, Panel, Gauge, Grid, StatusBar, Timer
+    Window,
+    GroupBox,
+    Label,
+    StaticText,
+    Edit,
+    ComboBox,
+    DatePicker,
+    SpeedButton,
+    Button,
+    ToolButton,
+    Panel,
+    Gauge,
+    Grid,
+    StatusBar,
+    Timer
 };
 
 enum class TAlignment { Left, Right, Center };
@@ -64,8 +77,25 @@ enum class TAlignment { Left, Right, Center };
 // The aspect of a control that changed. For Cells, the observer's index is the changed row,
 // or -1 for "the whole grid".
 enum class TChange {
-    Text, Colour, FontColour, Enabled, ReadOnly, Visible, Hint, Items, ItemIndex, DateTime,
-    DisplayFormat, Down, Position, BarColour, ImageIndex, Cells, Shape, Selection, Interval
+    Text,
+    Colour,
+    FontColour,
+    Enabled,
+    ReadOnly,
+    Visible,
+    Hint,
+    Items,
+    ItemIndex,
+    DateTime,
+    DisplayFormat,
+    Down,
+    Position,
+    BarColour,
+    ImageIndex,
+    Cells,
+    Shape,
+    Selection,
+    Interval
 };
 
 class TScreenModel;
@@ -295,18 +325,18 @@ public:
     TControl* Find(std::string_view name) const;
 
     // --- Window ---
-    TControl Caption;        // window title; "Eingabe" until the first activation
-    TControl Form;           // the window itself: Color is its background
+    TControl Caption;  // window title; "Eingabe" until the first activation
+    TControl Form;     // the window itself: Color is its background
 
     // --- Groups ---
     TControl WartungGroupBox;  // "Wartungsdaten"
     TControl FahrtenGroupBox;  // "Fahrtenbuch"
-    TControl GroupBox1, GroupBox2, GroupBox3, GroupBox4, GroupBox5, GroupBox6, GroupBox7,
-        GroupBox8, GroupBox9, GroupBox10;
+    TControl GroupBox1, GroupBox2, GroupBox3, GroupBox4, GroupBox5, GroupBox6, GroupBox7, GroupBox8,
+        GroupBox9, GroupBox10;
 
     // --- Maintenance record ---
-    TEdit BesitzerEdit;      // "Halter"
-    TEdit WagenEdit;         // "Wagennummer", centred
+    TEdit BesitzerEdit;  // "Halter"
+    TEdit WagenEdit;     // "Wagennummer", centred
     TDatePicker LetzteILDTP, LetzteIS1DTP, LetzteIS2DTP;
     TComboBox WerkstattILCombo, WerkstattIS1Combo, WerkstattIS2Combo;
     TSpeedButton Rads1Btn, Rads2Btn, Rads3Btn, Rads4Btn, Rads5Btn, Rads6Btn;
@@ -315,38 +345,37 @@ public:
     TStaticText RadsKMText1, RadsKMText2, RadsKMText3, RadsKMText4, RadsKMText5, RadsKMText6;
 
     // --- Readings ("Kontrollwerte") ---
-    TStaticText KMText, KMDateText, LaufzeitText, BatterieText, SerienNrText, MaxSpeedText,
-        MaxTempText;
+    TStaticText KMText, KMDateText, LaufzeitText, BatterieText, SerienNrText, MaxSpeedText, MaxTempText;
     TGauge BatteryStatusGauge;
-    TEdit RadEdit;           // wheel diameter, typing limit 4
-    TControl NullBtn;        // " Nullstellung" (a button)
+    TEdit RadEdit;     // wheel diameter, typing limit 4
+    TControl NullBtn;  // " Nullstellung" (a button)
     TStaticText NullDatumText, NullZeitText, BearbeiterText;
 
     // --- Captions and units ---
-    TStaticText StaticText1, StaticText2, StaticText3;        // column heads of the wheelsets
-    TStaticText StaticText4, StaticText5, StaticText6;        // units " km", " h:m", " km/h"
-    TStaticText StaticText7, StaticText8;                     // units " °C", "mm"
-    TStaticText StaticText71, StaticText72, StaticText73, StaticText74, StaticText75,
-        StaticText76, StaticText77, StaticText78;             // reading captions
-    TStaticText StaticText80;                                 // " Rad Ø"
-    TStaticText StaticText12, StaticText13;                   // "   Uhrzeit", "   Bearbeiter"
+    TStaticText StaticText1, StaticText2, StaticText3;  // column heads of the wheelsets
+    TStaticText StaticText4, StaticText5, StaticText6;  // units " km", " h:m", " km/h"
+    TStaticText StaticText7, StaticText8;               // units " °C", "mm"
+    TStaticText StaticText71, StaticText72, StaticText73, StaticText74, StaticText75, StaticText76,
+        StaticText77, StaticText78;          // reading captions
+    TStaticText StaticText80;                // " Rad Ø"
+    TStaticText StaticText12, StaticText13;  // "   Uhrzeit", "   Bearbeiter"
     TStaticText RadsRevUnit1, RadsRevUnit2, RadsRevUnit3, RadsRevUnit4, RadsRevUnit5,
-        RadsRevUnit6;                                         // "km" after each offset
+        RadsRevUnit6;  // "km" after each offset
 
     // --- Logbook ---
     TControl FahrtenStatus;  // one-part status bar: Text is its simple text
     TStringGrid FahrtenGrid;
 
     // --- Tool bar ---
-    TToolButton LesenBtn;    // "Lesen", picture 0
+    TToolButton LesenBtn;      // "Lesen", picture 0
     TToolButton SchreibenBtn;  // "Schreiben", picture 1
-    TControl SpacePanel;     // fills the free width; Text is a message line
-    TToolButton ActionBtn;   // running operation / result; hidden when idle
-    TToolButton StatusBtn;   // "COM n"; picture 7 port open, 6 closed
+    TControl SpacePanel;       // fills the free width; Text is a message line
+    TToolButton ActionBtn;     // running operation / result; hidden when idle
+    TToolButton StatusBtn;     // "COM n"; picture 7 port open, 6 closed
 
     // --- Timers ---
-    TTimerState Timer;       // result and height timer, 1000 ms (10000 ms after an operation)
-    TTimerState PortTimer;   // port polling, 3000 ms
+    TTimerState Timer;      // result and height timer, 1000 ms (10000 ms after an operation)
+    TTimerState PortTimer;  // port polling, 3000 ms
 
     // Indexed access, n = 1..6 or 1..10.
     TControl& GroupBox(int n);
@@ -358,8 +387,15 @@ public:
     int PressedWheelset() const;
 
     // Tool bar picture indexes.
-    enum Picture { PicLesen = 0, PicSchreiben = 1, PicWriting = 2, PicResult = 3, PicReading = 4,
-                   PicPortClosed = 6, PicPortOpen = 7 };
+    enum Picture {
+        PicLesen = 0,
+        PicSchreiben = 1,
+        PicWriting = 2,
+        PicResult = 3,
+        PicReading = 4,
+        PicPortClosed = 6,
+        PicPortOpen = 7
+    };
 
 private:
     friend class TControl;

@@ -18,7 +18,8 @@ bool TSetupEditorCore::SpeichernBtnClick()
     return saved.ok;
 }
 
-void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& ui, const std::string& serviceWord)
+void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& ui,
+                 const std::string& serviceWord)
 {
     // A click let through between two exchanges of a read, write or zeroing (they all lock
     // the read button) must not close the port under them.
@@ -47,9 +48,9 @@ void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& 
         ~RestartPolling() { core.Screen.PortTimer.SetEnabled(true); }
     } restart{core};
 
-    const TSetupAction action = DecideSetup(core.MasterMode, prompt.entryText,
-                                            prompt.confirmed ? prompt.entryText : std::string(),
-                                            preset.PresetText.MasterKennwort(), serviceWord);
+    const TSetupAction action =
+        DecideSetup(core.MasterMode, prompt.entryText, prompt.confirmed ? prompt.entryText : std::string(),
+                    preset.PresetText.MasterKennwort(), serviceWord);
     if (action == TSetupAction::ShowEditor) {
         if (ui.showEditor)
             ui.showEditor();

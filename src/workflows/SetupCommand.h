@@ -46,6 +46,7 @@ struct TSetupUi {
 // editor is shown or the adapter search runs and the preset is saved; finally the preset is
 // applied and port polling started again. serviceWord: empty when switched off. Does nothing
 // while a device operation runs.
-void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& ui, const std::string& serviceWord);
+void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& ui,
+                 const std::string& serviceWord);
 
 }  // namespace odoline

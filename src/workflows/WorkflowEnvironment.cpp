@@ -10,28 +10,23 @@ LocalDateTime ToLocalDateTime(std::chrono::system_clock::time_point tp)
 {
     using namespace std::chrono;
     const std::time_t t = system_clock::to_time_t(tp);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&t, &tm);
     const local_days date = local_days(year(tm.tm_year + 1900) / month(static_cast<unsigned>(tm.tm_mon + 1)) /
                                        std::chrono::day(static_cast<unsigned>(tm.tm_mday)));
     return LocalDateTime(date) + hours(tm.tm_hour) + minutes(tm.tm_min) + seconds(tm.tm_sec);
 }
 
-LocalDateTime THeadlessEnvironment::Now()
-{
-    return ToLocalDateTime(std::chrono::system_clock::now());
-}
+LocalDateTime THeadlessEnvironment::Now() { return ToLocalDateTime(std::chrono::system_clock::now()); }
 
 std::uint32_t SteadyTickCountMs()
 {
     using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-std::uint32_t THeadlessEnvironment::TickCountMs()
-{
-    return SteadyTickCountMs();
-}
+std::uint32_t THeadlessEnvironment::TickCountMs() { return SteadyTickCountMs(); }
 
 void THeadlessEnvironment::Sleep(std::chrono::milliseconds duration)
 {
@@ -44,7 +39,8 @@ bool THeadlessEnvironment::AskYesNo(const std::string& text, const std::string& 
     return answerYes_;
 }
 
-void THeadlessEnvironment::ShowMessage(const std::string& text, const std::string& caption, TMessageIcon, bool)
+void THeadlessEnvironment::ShowMessage(const std::string& text, const std::string& caption, TMessageIcon,
+                                       bool)
 {
     std::string line = text;
     for (auto& c : line)

@@ -41,10 +41,7 @@ struct TWriteRow {
     TControl* control;
 };
 
-std::string PickerText(const TDatePicker& picker)
-{
-    return FormatShortDate(DayNumberOf(picker.DateTime()));
-}
+std::string PickerText(const TDatePicker& picker) { return FormatShortDate(DayNumberOf(picker.DateTime())); }
 
 std::vector<TWriteRow> WriteRows(TMainFormCore& core)
 {
@@ -54,7 +51,8 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
         return TWriteRow{[&link, name, &control] { return link.WriteField(name, control.Text()); }, &control};
     };
     auto date = [&](const char* name, TDatePicker& picker) {
-        return TWriteRow{[&link, name, &picker] { return link.WriteField(name, PickerText(picker)); }, &picker};
+        return TWriteRow{[&link, name, &picker] { return link.WriteField(name, PickerText(picker)); },
+                         &picker};
     };
 
     std::vector<TWriteRow> rows = {
@@ -66,12 +64,14 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
         field("IS1-Werkstatt", s.WerkstattIS1Combo),
         date("IS2-Datum", s.LetzteIS2DTP),
         field("IS2-Werkstatt", s.WerkstattIS2Combo),
-        {[&link, &s] { return link.WriteInspectionLine("  IS2 " + PickerText(s.LetzteIS2DTP)); }, &s.LetzteIS2DTP},
+        {[&link, &s] { return link.WriteInspectionLine("  IS2 " + PickerText(s.LetzteIS2DTP)); },
+         &s.LetzteIS2DTP},
     };
     static const char* const wheelsetFields[] = {"Radsatznummer1", "Radsatznummer2", "Radsatznummer3",
                                                  "Radsatznummer4", "Radsatznummer5", "Radsatznummer6"};
-    static const char* const offsetFields[] = {"DifferenzRadsatz1/km", "DifferenzRadsatz2/km", "DifferenzRadsatz3/km",
-                                               "DifferenzRadsatz4/km", "DifferenzRadsatz5/km", "DifferenzRadsatz6/km"};
+    static const char* const offsetFields[] = {"DifferenzRadsatz1/km", "DifferenzRadsatz2/km",
+                                               "DifferenzRadsatz3/km", "DifferenzRadsatz4/km",
+                                               "DifferenzRadsatz5/km", "DifferenzRadsatz6/km"};
     for (int n = 1; n <= 6; ++n)
         rows.push_back(field(wheelsetFields[n - 1], s.RadsatzEdit(n)));
 

@@ -22,7 +22,6 @@ inline constexpr const char* NoAdapterMessage = "Es ist kein Lesegerät angeschl
 inline constexpr const char* DiameterMessage =
     "Unzulässiger Raddurchmesser!\r\rZulässiger Bereich 700..1000 mm!";
 
-
 // The write button's handler. Checks the port and the diameter (a message box and nothing
 // else when either fails), then writes the 24 values in order and stops at the first that
 // is not confirmed; after a complete write the counter is read again (SchreibenBtn). The

@@ -2,9 +2,9 @@
 
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
-#include "text/Codepage1252.h"
 #include "record/Dates.h"
 #include "record/NumberFormat.h"
+#include "text/Codepage1252.h"
 
 #include <chrono>
 

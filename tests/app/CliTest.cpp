@@ -22,9 +22,10 @@ struct CliRun {
 // Runs the program with its own home folder; the export folder is read afterwards.
 CliRun RunCli(const CounterSim& sim, const std::string& args, const fs::path& home)
 {
-    const std::string command = "env -u LANG -u LC_ALL APPDATA='" + (home / "AppData").string() + "' USERPROFILE='" +
-                                home.string() + "' ODOLINE_PORT_DIR='" + sim.PortDir().string() + "' '" +
-                                ODOLINE_CLI + "' " + args + " >/dev/null 2>&1";
+    const std::string command = "env -u LANG -u LC_ALL APPDATA='" + (home / "AppData").string() +
+                                "' USERPROFILE='" + home.string() + "' ODOLINE_PORT_DIR='" +
+                                sim.PortDir().string() + "' '" + ODOLINE_CLI + "' " + args +
+                                " >/dev/null 2>&1";
     CliRun run;
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

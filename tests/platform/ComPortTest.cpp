@@ -53,7 +53,10 @@ protected:
         unsetenv("ODOLINE_PORT_DIR");
         fs::remove_all(dir_);
     }
-    void MasterWrite(const Bytes& b) { ASSERT_EQ(::write(master_, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
+    void MasterWrite(const Bytes& b)
+    {
+        ASSERT_EQ(::write(master_, b.data(), b.size()), static_cast<ssize_t>(b.size()));
+    }
     Bytes MasterRead()
     {
         Bytes out(256);

@@ -27,10 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto StartTimeout = std::chrono::seconds(10);
 constexpr auto AckTimeout = std::chrono::seconds(10);
 
-[[noreturn]] void Fail(const std::string& what)
-{
-    throw std::runtime_error("counter simulator: " + what);
-}
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error("counter simulator: " + what); }
 
 std::string ReadWhole(const std::filesystem::path& file)
 {
@@ -86,20 +83,11 @@ std::string ReadLine(int fd, Clock::time_point deadline)
 
 }  // namespace
 
-std::filesystem::path WagonsDir()
-{
-    return ODOLINE_WAGONS_DIR;
-}
+std::filesystem::path WagonsDir() { return ODOLINE_WAGONS_DIR; }
 
-std::filesystem::path WagonFile(std::string_view name)
-{
-    return WagonsDir() / (std::string(name) + ".json");
-}
+std::filesystem::path WagonFile(std::string_view name) { return WagonsDir() / (std::string(name) + ".json"); }
 
-nlohmann::json LoadWagon(std::string_view name)
-{
-    return nlohmann::json::parse(ReadWhole(WagonFile(name)));
-}
+nlohmann::json LoadWagon(std::string_view name) { return nlohmann::json::parse(ReadWhole(WagonFile(name))); }
 
 CounterSim::CounterSim(const std::filesystem::path& wagon, CounterSimOptions options)
     : options_(std::move(options))
@@ -246,10 +234,7 @@ void CounterSim::SetFaults(const std::vector<std::string>& specs)
         Fail(status);
 }
 
-void CounterSim::Sync()
-{
-    Signal(SIGUSR1);
-}
+void CounterSim::Sync() { Signal(SIGUSR1); }
 
 nlohmann::json CounterSim::ReadState()
 {

@@ -20,7 +20,7 @@
 namespace fs = std::filesystem;
 
 class FakeSystem {
-  public:
+public:
     FakeSystem()
     {
         char tmpl[] = "/tmp/odoline-devs-XXXXXX";
@@ -110,7 +110,7 @@ class FakeSystem {
     void Link(const fs::path& at, const fs::path& target) { fs::create_symlink(target, at); }
     static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text << "\n"; }
 
-  private:
+private:
     std::string NewPty()
     {
         const int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -1,13 +1,13 @@
 // The record's editing rules on the real window: key filters, change marking, date pickers
 // and the on-screen keyboard on field entry.
-#include "TastaturForm.h"
 #include "MainForm.h"
 #include "ReadWorkflow.h"
+#include "TastaturForm.h"
 #include "WindowFixture.h"
 
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
-#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -84,10 +84,14 @@ TEST_F(EditWindowTest, TypedCharactersPassTheFieldFilters)
         const char* shown;
     };
     const Case cases[] = {
-        {"RadsatzEdit2", "a", "A"},        {"RadsatzEdit5", "ab/1-", "AB/1-"},
-        {"WagenEdit", "a", "a"},           {"WagenEdit", "3/8 .-", "38 .-"},
-        {"BesitzerEdit", "DB/AG", "DB/AG"}, {"BesitzerEdit", "a_b+c", "abc"},
-        {"RadsRevEdit1", " -12 0", "-120"}, {"RadEdit", " -9a1", "91"},
+        {"RadsatzEdit2", "a", "A"},
+        {"RadsatzEdit5", "ab/1-", "AB/1-"},
+        {"WagenEdit", "a", "a"},
+        {"WagenEdit", "3/8 .-", "38 .-"},
+        {"BesitzerEdit", "DB/AG", "DB/AG"},
+        {"BesitzerEdit", "a_b+c", "abc"},
+        {"RadsRevEdit1", " -12 0", "-120"},
+        {"RadEdit", " -9a1", "91"},
     };
     for (const Case& c : cases) {
         auto* e = W<QLineEdit>(c.field);
@@ -263,7 +267,8 @@ TEST_F(EditWindowTest, WorkshopKeyboardOnlyForAClickIntoTheText)
     opt.initFrom(combo);
     opt.editable = true;
     opt.subControls = QStyle::SC_All;
-    const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, combo);
+    const QRect arrow =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, combo);
     QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
     Settle();
     EXPECT_TRUE(form->Core().IsGeandert);  // entered all the same

@@ -1,5 +1,5 @@
-#include "AboutBox.h"
 #include "MainForm.h"
+#include "AboutBox.h"
 #include "OdolineApplication.h"
 #include "WindowFixture.h"
 
@@ -37,9 +37,9 @@ protected:
 
 TEST_F(MainFormTest, ApplyPresetSwitchesExactlyTheModeControls)
 {
-    const std::set<std::string> modeControls = {"GroupBox1", "GroupBox2", "GroupBox3", "GroupBox4", "GroupBox5",
-                                                "GroupBox6", "GroupBox7", "GroupBox8", "GroupBox9", "GroupBox10",
-                                                "NullBtn",   "SchreibenBtn"};
+    const std::set<std::string> modeControls = {"GroupBox1", "GroupBox2",  "GroupBox3", "GroupBox4",
+                                                "GroupBox5", "GroupBox6",  "GroupBox7", "GroupBox8",
+                                                "GroupBox9", "GroupBox10", "NullBtn",   "SchreibenBtn"};
     const std::set<std::string> readOnlyInViewMode = {"BesitzerEdit", "WagenEdit",    "RadsatzEdit1",
                                                       "RadsatzEdit2", "RadsatzEdit3", "RadsatzEdit4",
                                                       "RadsatzEdit5", "RadsatzEdit6", "RadEdit"};
@@ -179,11 +179,16 @@ TEST_F(MainFormTest, KeyCharacterFollowsTheTypedCharacter)
         char32_t ch;
     };
     const Case cases[] = {
-        {Qt::Key_C, Qt::ControlModifier, "", 3},        {Qt::Key_V, Qt::ControlModifier, "\x16", 22},
-        {Qt::Key_X, Qt::ControlModifier, "\x18", 24},   {Qt::Key_Return, Qt::NoModifier, "\r", 13},
-        {Qt::Key_Escape, Qt::NoModifier, "\x1b", 27},   {Qt::Key_Backspace, Qt::NoModifier, "\b", 8},
-        {Qt::Key_Delete, Qt::NoModifier, "\x7f", 0},    {Qt::Key_Left, Qt::NoModifier, "", 0},
-        {Qt::Key_Tab, Qt::NoModifier, "\t", 0},         {Qt::Key_A, Qt::NoModifier, "a", U'a'},
+        {Qt::Key_C, Qt::ControlModifier, "", 3},
+        {Qt::Key_V, Qt::ControlModifier, "\x16", 22},
+        {Qt::Key_X, Qt::ControlModifier, "\x18", 24},
+        {Qt::Key_Return, Qt::NoModifier, "\r", 13},
+        {Qt::Key_Escape, Qt::NoModifier, "\x1b", 27},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", 8},
+        {Qt::Key_Delete, Qt::NoModifier, "\x7f", 0},
+        {Qt::Key_Left, Qt::NoModifier, "", 0},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", 0},
+        {Qt::Key_A, Qt::NoModifier, "a", U'a'},
         {Qt::Key_Q, Qt::AltModifier | Qt::ControlModifier, "@", U'@'},
     };
     for (const auto& c : cases)

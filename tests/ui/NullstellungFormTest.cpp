@@ -1,10 +1,10 @@
 // The zeroing dialog as a window: layout, keys, the masked code, the keyboard hook; and the
 // main window's write and zeroing buttons reaching their workflows.
-#include "MainForm.h"
 #include "NullstellungForm.h"
+#include "MainForm.h"
+#include "ModalCloser.h"
 #include "WriteWorkflow.h"
 #include "support/CounterSim.h"
-#include "ModalCloser.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,7 +39,7 @@ TEST(NullstellungForm, LayoutAsDesigned)
 
     EXPECT_EQ(dlg.Label1->geometry(), QRect(0, 0, 457, 49));
     EXPECT_EQ(dlg.Label1->text(), QString::fromUtf8("Hinweis: Durch eine Nullstellung wird der Zählerstand "
-                                                     "gelöscht! (Kilometerstand, Laufzeit und Fahrtenbuch)."));
+                                                    "gelöscht! (Kilometerstand, Laufzeit und Fahrtenbuch)."));
     EXPECT_EQ(dlg.Label1->alignment(), Qt::AlignCenter);
     EXPECT_TRUE(dlg.Label1->wordWrap());
     EXPECT_EQ(dlg.Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
@@ -108,11 +108,12 @@ TEST(NullstellungForm, KeysAndButtons)
         TModalResult result;
     };
     const Case cases[] = {
-        {"Enter on Abbruch runs the Ok check", [&] { QTest::keyClick(dlg.AbbruchBtn, Qt::Key_Return); }, "Ab12",
-         TModalResult::Ok},
+        {"Enter on Abbruch runs the Ok check", [&] { QTest::keyClick(dlg.AbbruchBtn, Qt::Key_Return); },
+         "Ab12", TModalResult::Ok},
         {"Enter with a wrong code", [&] { QTest::keyClick(dlg.BearbeiterLEdit, Qt::Key_Enter); }, "ab12",
          TModalResult::Abort},
-        {"Escape", [&] { QTest::keyClick(dlg.BerechtigungLEdit, Qt::Key_Escape); }, "Ab12", TModalResult::Abort},
+        {"Escape", [&] { QTest::keyClick(dlg.BerechtigungLEdit, Qt::Key_Escape); }, "Ab12",
+         TModalResult::Abort},
         {"Abbruch", [&] { QTest::mouseClick(dlg.AbbruchBtn, Qt::LeftButton); }, "Ab12", TModalResult::Cancel},
         {"Ok", [&] { QTest::mouseClick(dlg.OkBtn, Qt::LeftButton); }, "Ab12", TModalResult::Ok},
     };
@@ -176,7 +177,7 @@ TEST(NullstellungForm, ClickIntoAFieldOpensTheKeyboard)
     TModalCloser closer;
     QTest::mouseClick(dlg.BearbeiterLEdit, Qt::LeftButton);
     EXPECT_EQ(closer.text, QString::fromUtf8("Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.\n"
-                                         "Die Eingabe wurde nicht übernommen."));
+                                             "Die Eingabe wurde nicht übernommen."));
     EXPECT_EQ(dlg.BearbeiterLEdit->text(), "");
 }
 

@@ -5,12 +5,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLayout>
-#include <QScrollBar>
-#include <QTableView>
 #include <QPrinter>
 #include <QProcess>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -67,8 +67,8 @@ protected:
     }
     struct TPdf {
         int pages = -1;
-        int imageWidth = -1;   // all strips are this wide (-1: they differ)
-        int imageHeight = 0;   // the strips' heights added up
+        int imageWidth = -1;  // all strips are this wide (-1: they differ)
+        int imageHeight = 0;  // the strips' heights added up
     };
     // Pages and the window image's size, from the PDF itself.
     static TPdf ReadPdf(const std::string& pdf)
@@ -149,7 +149,8 @@ TEST_F(PrintTest, RecordPageWithoutLogbookAndToolBar)
         EXPECT_EQ(form->Screen().Form.Color(), ColourWhite);
         EXPECT_EQ(form->Screen().WartungGroupBox.Color(), ColourWhite);
         EXPECT_EQ(wartung->height(), wartungHeight);
-        EXPECT_EQ(wartung->mapTo(content, QPoint(0, 0)).y() + wartungHeight + content->layout()->contentsMargins().bottom(),
+        EXPECT_EQ(wartung->mapTo(content, QPoint(0, 0)).y() + wartungHeight +
+                      content->layout()->contentsMargins().bottom(),
                   content->height());
     });
     form->WartungDrucken1Click();

@@ -22,8 +22,8 @@ class TFixedClockEnvironment : public TQtEnvironment {
 public:
     LocalDateTime Now() override
     {
-        return LocalDateTime(std::chrono::local_days(std::chrono::year{2026} / 12 / 14)) + std::chrono::hours(9) +
-               std::chrono::minutes(30) + std::chrono::seconds(5);
+        return LocalDateTime(std::chrono::local_days(std::chrono::year{2026} / 12 / 14)) +
+               std::chrono::hours(9) + std::chrono::minutes(30) + std::chrono::seconds(5);
     }
     void Sleep(std::chrono::milliseconds) override {}
 };
@@ -65,7 +65,8 @@ TEST(ReadWindow, LesenGivesTheFilesOfTheHeadlessRead)
         auto* lesen = qobject_cast<QToolButton*>(form.WidgetOf("LesenBtn"));
         ASSERT_NE(lesen, nullptr);
         QTest::mouseClick(lesen, Qt::LeftButton);
-        EXPECT_EQ(form.Core().Screen.ActionBtn.Text().rfind("Ok (", 0), 0U) << form.Core().Screen.ActionBtn.Text();
+        EXPECT_EQ(form.Core().Screen.ActionBtn.Text().rfind("Ok (", 0), 0U)
+            << form.Core().Screen.ActionBtn.Text();
         EXPECT_TRUE(lesen->isEnabled());
 
         if (const char* shots = std::getenv("ODOLINE_SCREENSHOT_DIR"))

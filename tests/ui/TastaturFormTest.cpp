@@ -229,12 +229,15 @@ TEST_F(TastaturFormTest, KeyboardStaysInsideTheMainWindowsRightEdge)
     const int mainRight = main.frameGeometry().x() + main.frameGeometry().width();
     QString text;
     QPoint at;
-    Run(0, text, KeySetText, [&] { at = kb->frameGeometry().topLeft(); }, false, QPoint(400, 333));
+    Run(
+        0, text, KeySetText, [&] { at = kb->frameGeometry().topLeft(); }, false, QPoint(400, 333));
     EXPECT_EQ(at, QPoint(mainRight - width - 8, 333));
-    Run(0, text, KeySetText, [&] { at = kb->frameGeometry().topLeft(); }, false, QPoint(150, 90));
+    Run(
+        0, text, KeySetText, [&] { at = kb->frameGeometry().topLeft(); }, false, QPoint(150, 90));
     EXPECT_EQ(at, QPoint(150, 90));
     // Nothing is corrected at the left.
-    Run(0, text, KeySetText, [&] { at = kb->frameGeometry().topLeft(); }, false, QPoint(0, 90));
+    Run(
+        0, text, KeySetText, [&] { at = kb->frameGeometry().topLeft(); }, false, QPoint(0, 90));
     EXPECT_EQ(at, QPoint(0, 90));
 }
 

@@ -150,7 +150,8 @@ TEST_F(EditRulesTest, EnteringAFieldWithTheKeyboardOff)
 {
     auto& s = core->Screen;
     core->ShowBildTasten = false;
-    for (const TControl* c : {static_cast<TControl*>(&s.RadEdit), static_cast<TControl*>(&s.WerkstattILCombo)}) {
+    for (const TControl* c :
+         {static_cast<TControl*>(&s.RadEdit), static_cast<TControl*>(&s.WerkstattILCombo)}) {
         EXPECT_FALSE(EditEnter(*core, *c, true).has_value());
         EXPECT_FALSE(core->IsGeandert);
     }

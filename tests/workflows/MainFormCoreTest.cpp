@@ -100,7 +100,8 @@ TEST_F(MainFormCoreTest, FirstActivationOpensPortAndSetsTheWindowUp)
     EXPECT_EQ(s.Caption.Text(), "Odoline - V" + core->Version);
     EXPECT_EQ(core->Version, ODOLINE_VERSION_TEXT);
     EXPECT_EQ(s.LetzteIS2DTP.DateTime(), env.now);
-    EXPECT_EQ(s.FahrtenGrid.Row(0), (std::vector<std::string>{"Wagennr", "Index", "Kilometerstand", "Tageskilometer", "Datum"}));
+    EXPECT_EQ(s.FahrtenGrid.Row(0),
+              (std::vector<std::string>{"Wagennr", "Index", "Kilometerstand", "Tageskilometer", "Datum"}));
     EXPECT_EQ(s.FahrtenGrid.ColWidth(0), 140);
     EXPECT_EQ(s.FahrtenGrid.ColWidth(4), 80);
     EXPECT_EQ(s.Form.Color(), GreyColour(224));
@@ -142,8 +143,8 @@ TEST_F(MainFormCoreTest, ResultTimerHidesOnlyAFinishedResult)
         const char* caption;
         bool staysVisible;
     };
-    const Case cases[] = {{"Ok (2s)", false}, {"Fehler (4s)", false}, {"lesen", true}, {"schreiben", true},
-                          {"ok (2s)", true}};
+    const Case cases[] = {
+        {"Ok (2s)", false}, {"Fehler (4s)", false}, {"lesen", true}, {"schreiben", true}, {"ok (2s)", true}};
     for (const auto& c : cases) {
         auto& s = core->Screen;
         s.ActionBtn.SetText(c.caption);
@@ -162,9 +163,10 @@ TEST(MainFormKeyFilter, PassesControlCopyPasteBackspaceAndPrintableAscii)
         bool passes;
     };
     const Case cases[] = {
-        {3, true},    {8, true},      {22, true},    {' ', true},   {'a', true},  {'~', true},
-        {13, false},  {27, false},    {24, false},   {1, false},    {9, false},   {26, false},
-        {127, false}, {U'\u00E4', false}, {U'\u00DF', false}, {U'\u20AC', false}, {U'\u00B0', false},
+        {3, true},          {8, true},          {22, true},   {' ', true},        {'a', true},
+        {'~', true},        {13, false},        {27, false},  {24, false},        {1, false},
+        {9, false},         {26, false},        {127, false}, {U'\u00E4', false}, {U'\u00DF', false},
+        {U'\u20AC', false}, {U'\u00B0', false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MainFormKeyAllowed(c.ch), c.passes) << static_cast<unsigned>(c.ch);

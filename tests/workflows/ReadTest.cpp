@@ -38,8 +38,8 @@ TEST_F(ReadTest, ScreenAfterAGoodRead)
     EXPECT_EQ(s.BesitzerEdit.Text(), "Elbtal Güterwagen-Miete GmbH");
     EXPECT_EQ(s.BesitzerEdit.Color(), ColourOk);
     EXPECT_EQ(s.LetzteIS2DTP.DisplayFormat(), " dd.MM.yyyy");
-    EXPECT_EQ(DayNumberOf(s.LetzteIS2DTP.DateTime()), DayNumberOf(LocalDateTime(std::chrono::local_days(
-                                                          std::chrono::year{2021} / 9 / 29))));
+    EXPECT_EQ(DayNumberOf(s.LetzteIS2DTP.DateTime()),
+              DayNumberOf(LocalDateTime(std::chrono::local_days(std::chrono::year{2021} / 9 / 29))));
     EXPECT_TRUE(s.Rads2Btn.Down());
     EXPECT_EQ(s.RadsKMText1.Text(), "230.051,2");  // 77.711,2 + 152340
     EXPECT_EQ(s.LaufzeitText.Text(), " 1365:14");
@@ -47,7 +47,8 @@ TEST_F(ReadTest, ScreenAfterAGoodRead)
     EXPECT_EQ(s.BatteryStatusGauge.Position(), 69);
     EXPECT_EQ(s.FahrtenStatus.Text(), " 365 Tage im Fahrtenbuch gespeichert, noch 1826 Tage frei.");
     EXPECT_EQ(s.FahrtenGrid.RowCount(), 368);  // header + 367 days
-    EXPECT_EQ(s.FahrtenGrid.Row(367), (std::vector<std::string>{"338047952183", "366", "77.711,2", "0", "14.12.26"}));
+    EXPECT_EQ(s.FahrtenGrid.Row(367),
+              (std::vector<std::string>{"338047952183", "366", "77.711,2", "0", "14.12.26"}));
     EXPECT_EQ(s.ActionBtn.Text(), "Ok (0s)");
     EXPECT_EQ(s.ActionBtn.ImageIndex(), TScreenModel::PicResult);
     EXPECT_TRUE(s.PortTimer.Enabled());
@@ -63,12 +64,13 @@ TEST_F(ReadTest, LogbookDaysAreFilledInUpToToday)
     state["zeroingTime"] = {{"date", "01.03.15"}, {"weekday", 7}, {"time", "10:00:00"}};
     state["logbook"] = nlohmann::json::array({{{"km", 120.0}, {"date", "03.03.15"}}});
     Start(state);
-    env.now = LocalDateTime(std::chrono::local_days(std::chrono::year{2015} / 3 / 5)) + std::chrono::hours(12);
+    env.now =
+        LocalDateTime(std::chrono::local_days(std::chrono::year{2015} / 3 / 5)) + std::chrono::hours(12);
     ASSERT_TRUE(DatenLesenClick(*core));
     auto& s = core->Screen;
     EXPECT_EQ(s.FahrtenStatus.Text(), " 1 Tage im Fahrtenbuch gespeichert, noch 2190 Tage frei.");
     const std::vector<std::vector<std::string>> rows = {
-        {"01.03.15", "0", "0,0", "0"},   {"02.03.15", "1", "0,0", "0"}, {"03.03.15", "2", "120,0", "120,0"},
+        {"01.03.15", "0", "0,0", "0"},   {"02.03.15", "1", "0,0", "0"},   {"03.03.15", "2", "120,0", "120,0"},
         {"04.03.15", "3", "120,0", "0"}, {"05.03.15", "4", "120,0", "0"},
     };
     ASSERT_EQ(s.FahrtenGrid.RowCount(), 6);
@@ -93,16 +95,44 @@ TEST_F(ReadTest, FailedReads)
         std::vector<std::string> files;  // name prefixes, in order
         const char* title;               // suffix after the version, or nullptr
         const char* panel;
-        int messages;                    // kind-3 boxes
+        int messages;  // kind-3 boxes
     };
     const char* firmwareTitle = "  ·  Firmware - LLZ V";
     const Case cases[] = {
         {"one field fails", {"no-reply:addr=4000"}, {}, false, {}, nullptr, "", 0},
         {"firmware unanswered", {"no-reply:code=00C0"}, {}, false, {}, "  -  Lesefehler - ", "", 0},
-        {"firmware 1.7", {}, {{"firmware", {{"major", 1}, {"minor", 7}}}}, false, {}, "", "Fehler: Falsche Firmware Version!", 0},
-        {"firmware 0.9", {}, {{"firmware", {{"major", 0}, {"minor", 9}}}}, true, {"Fahrten", "Wartung"}, "", "", 0},
-        {"firmware 1.8", {}, {{"firmware", {{"major", 1}, {"minor", 8}}}}, true, {"Fahrten", "Wartung"}, "", "", 0},
-        {"firmware 2.0", {}, {{"firmware", {{"major", 2}, {"minor", 0}}}}, true, {"Fahrten", "Wartung"}, "", "", 0},
+        {"firmware 1.7",
+         {},
+         {{"firmware", {{"major", 1}, {"minor", 7}}}},
+         false,
+         {},
+         "",
+         "Fehler: Falsche Firmware Version!",
+         0},
+        {"firmware 0.9",
+         {},
+         {{"firmware", {{"major", 0}, {"minor", 9}}}},
+         true,
+         {"Fahrten", "Wartung"},
+         "",
+         "",
+         0},
+        {"firmware 1.8",
+         {},
+         {{"firmware", {{"major", 1}, {"minor", 8}}}},
+         true,
+         {"Fahrten", "Wartung"},
+         "",
+         "",
+         0},
+        {"firmware 2.0",
+         {},
+         {{"firmware", {{"major", 2}, {"minor", 0}}}},
+         true,
+         {"Fahrten", "Wartung"},
+         "",
+         "",
+         0},
         {"logbook entry fails", {"no-reply:code=00E0"}, {}, false, {"Wartung"}, nullptr, "", 0},
         {"adapter pulled in the record", {"hangup:addr=4058"}, {}, false, {}, nullptr, "", 1},
     };
@@ -163,8 +193,9 @@ TEST_F(ReadTest, ReadAfterWriteAndUnwritableExportFolder)
     EXPECT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
     ASSERT_EQ(env.messages.size(), 2U);
     EXPECT_EQ(env.messages[0].caption, "Wartungsdaten");
-    EXPECT_EQ(env.messages[0].text, "Der Datensatz \r" + folders.ExportDir +
-                                        "Wartung lesen 338047952183_20261214-093005.csv\r konnte nicht geschrieben werden!");
+    EXPECT_EQ(env.messages[0].text,
+              "Der Datensatz \r" + folders.ExportDir +
+                  "Wartung lesen 338047952183_20261214-093005.csv\r konnte nicht geschrieben werden!");
     EXPECT_FALSE(env.messages[0].ownedByMainWindow);
     EXPECT_EQ(env.messages[1].caption, "Fahrtenbuch");
 }
@@ -194,8 +225,9 @@ TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
     core->Screen.BesitzerEdit.SetText("bearbeitet");
     EXPECT_FALSE(DatenLesenClick(*core));  // the fake answers No
     ASSERT_EQ(env.questions.size(), 1U);
-    EXPECT_EQ(env.questions[0],
-              "Der Auslesevorgang wird die letzten Eingaben überschreiben!\r\rMöchten Sie trotzdem fortfahren ?");
+    EXPECT_EQ(
+        env.questions[0],
+        "Der Auslesevorgang wird die letzten Eingaben überschreiben!\r\rMöchten Sie trotzdem fortfahren ?");
     EXPECT_EQ(core->Screen.BesitzerEdit.Text(), "bearbeitet");
     EXPECT_EQ(sim->RequestCounts().size(), 0U) << "nothing was sent";
 

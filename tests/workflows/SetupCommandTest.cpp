@@ -3,9 +3,9 @@
 #include "SetupCommand.h"
 #include "SerialDevices.h"
 #include "settings/SetupRules.h"
-#include "support/FakeSystem.h"
 #include "support/CounterSim.h"
 #include "support/FakeEnvironment.h"
+#include "support/FakeSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,14 @@ protected:
         folders.UserDataDir = std::string(tmpl) + "/";
         core = std::make_unique<TMainFormCore>(env, store, folders);
         editor = std::make_unique<TSetupEditorCore>(store, env);
-        editor->search = [this] { ++searches; return found; };
-        ui.askPassword = [this] { ++prompts; return prompt; };
+        editor->search = [this] {
+            ++searches;
+            return found;
+        };
+        ui.askPassword = [this] {
+            ++prompts;
+            return prompt;
+        };
         ui.showEditor = [this] {
             ++editors;
             if (editorAction)
@@ -143,7 +149,8 @@ TEST_F(SetupCommandTest, TwoAdaptersLeaveComportButTheFileIsStillSaved)
     EXPECT_EQ(env.messages[0].text, "Es wurden mehrere Möglichkeiten gefunden:\rCOM5 Virtual IR-RS232\r"
                                     "COM7 Virtual IR-RS232\rBitte ein Dongle entfernen.");
     EXPECT_EQ(PresetOnDisk(), (std::vector<std::string>{"COMPORT=3", "MASTER=0", "MASTERKENNWORT=QTMR7"}));
-    EXPECT_GT(std::filesystem::last_write_time(PresetPath()), before - std::chrono::hours(1)) << "saved again";
+    EXPECT_GT(std::filesystem::last_write_time(PresetPath()), before - std::chrono::hours(1))
+        << "saved again";
 }
 
 TEST_F(SetupCommandTest, CancelledEditorKeepsEditsOnlyWithoutAFile)
@@ -171,14 +178,16 @@ TEST_F(SetupCommandTest, FailedSaveIsReportedAndTheTextStaysPlain)
     Run();
     ASSERT_EQ(env.messages.size(), 2U);
     EXPECT_EQ(env.messages[1].icon, TMessageIcon::Error);
-    EXPECT_NE(env.messages[1].text.find("kann nicht erstellt werden"), std::string::npos) << env.messages[1].text;
+    EXPECT_NE(env.messages[1].text.find("kann nicht erstellt werden"), std::string::npos)
+        << env.messages[1].text;
     EXPECT_EQ(store.PresetText.Lines, DefaultPresetLines()) << "the editor shows plain text";
 }
 
 // The search over a device tree in which the counter simulator is the adapter.
 TEST(SetupDiscovery, FindsTheSimulatorAsAdapterUnlessItsPortIsHeld)
 {
-    odoline::test::CounterSim sim(odoline::test::WagonFile("sample"), odoline::test::CounterSimOptions{7, false, {}, {}, {}});
+    odoline::test::CounterSim sim(odoline::test::WagonFile("sample"),
+                                  odoline::test::CounterSimOptions{7, false, {}, {}, {}});
     FakeSystem sys;
     sys.DescribeUsb(sim.SlavePath(), "Virtual IR-RS232");
     odoline::test::ScopedPortDir dir(sim.PortDir());

@@ -20,8 +20,8 @@ protected:
     // Monday 14 December 2026, 09:30:05: two days after the sample wagon's last logbook day.
     static LocalDateTime ReadMoment()
     {
-        return LocalDateTime(std::chrono::local_days(std::chrono::year{2026} / 12 / 14)) + std::chrono::hours(9) +
-               std::chrono::minutes(30) + std::chrono::seconds(5);
+        return LocalDateTime(std::chrono::local_days(std::chrono::year{2026} / 12 / 14)) +
+               std::chrono::hours(9) + std::chrono::minutes(30) + std::chrono::seconds(5);
     }
 
     void Start(const std::filesystem::path& wagon, CounterSimOptions options = {})
@@ -60,7 +60,8 @@ protected:
     {
         ASSERT_EQ(sim->Stop(), 0);
         const auto saved = root / "state-after-stop.json";
-        std::filesystem::copy_file(sim->StateFile(), saved, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(sim->StateFile(), saved,
+                                   std::filesystem::copy_options::overwrite_existing);
         core.reset();
         portDir.reset();
         sim = std::make_unique<CounterSim>(saved);

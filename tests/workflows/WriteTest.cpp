@@ -1,7 +1,7 @@
 #include "ReadWorkflow.h"
+#include "WorkflowFixture.h"
 #include "WriteWorkflow.h"
 #include "record/Dates.h"
-#include "WorkflowFixture.h"
 
 #include <array>
 #include <functional>
@@ -19,10 +19,7 @@ std::string Pad(std::string text, std::size_t len)
     return text;
 }
 
-int Day(int y, int m, int d)
-{
-    return DayNumber({y, m, d});
-}
+int Day(int y, int m, int d) { return DayNumber({y, m, d}); }
 
 // A maintenance record that differs from the sample wagon in every value.
 struct Record {
@@ -77,15 +74,15 @@ std::vector<Row> Rows(TScreenModel& s, const Record& r)
         {&s.WerkstattIS1Combo, field("IS1-Werkstatt", r.wis1, 6)},
         {&s.LetzteIS2DTP, field("IS2-Datum", FormatShortDate(r.is2), 8)},
         {&s.WerkstattIS2Combo, field("IS2-Werkstatt", r.wis2, 6)},
-        {&s.LetzteIS2DTP, [want = "  IS2 " + FormatShortDate(r.is2)](const json& st) {
-             return st["inspectionLine"] == want;
-         }},
+        {&s.LetzteIS2DTP,
+         [want = "  IS2 " + FormatShortDate(r.is2)](const json& st) { return st["inspectionLine"] == want; }},
     };
     // Keys in static storage: the checks keep pointers to them.
     static const char* const wheelsetKeys[] = {"Radsatznummer1", "Radsatznummer2", "Radsatznummer3",
                                                "Radsatznummer4", "Radsatznummer5", "Radsatznummer6"};
-    static const char* const offsetKeys[] = {"DifferenzRadsatz1/km", "DifferenzRadsatz2/km", "DifferenzRadsatz3/km",
-                                             "DifferenzRadsatz4/km", "DifferenzRadsatz5/km", "DifferenzRadsatz6/km"};
+    static const char* const offsetKeys[] = {"DifferenzRadsatz1/km", "DifferenzRadsatz2/km",
+                                             "DifferenzRadsatz3/km", "DifferenzRadsatz4/km",
+                                             "DifferenzRadsatz5/km", "DifferenzRadsatz6/km"};
     for (int n = 1; n <= 6; ++n)
         rows.push_back({&s.RadsatzEdit(n), field(wheelsetKeys[n - 1], r.wheelsets[n - 1], 16)});
     rows.push_back({nullptr, field("RadsatznummerLLZ", std::to_string(r.llz), 2)});
@@ -94,7 +91,8 @@ std::vector<Row> Rows(TScreenModel& s, const Record& r)
                     }});
     for (int n = 1; n <= 6; ++n)
         rows.push_back({&s.RadsRevEdit(n), field(offsetKeys[n - 1], r.offsets[n - 1], 8)});
-    rows.push_back({&s.RadEdit, [want = std::stoi(r.diameter)](const json& st) { return st["wheelDiameter"] == want; }});
+    rows.push_back(
+        {&s.RadEdit, [want = std::stoi(r.diameter)](const json& st) { return st["wheelDiameter"] == want; }});
     return rows;
 }
 
@@ -107,7 +105,8 @@ protected:
         EXPECT_TRUE(core->Screen.NullBtn.Enabled());
         EXPECT_TRUE(core->Screen.PortTimer.Enabled());
         ASSERT_FALSE(env.sleeps.empty());
-        EXPECT_EQ(env.sleeps.back(), std::chrono::milliseconds(3000)) << "buttons come back after three seconds";
+        EXPECT_EQ(env.sleeps.back(), std::chrono::milliseconds(3000))
+            << "buttons come back after three seconds";
     }
 };
 
@@ -137,9 +136,10 @@ TEST_F(WriteTest, EditedRecordIsInTheCounterAfterARestart)
     const auto files = ExportFiles();
     ASSERT_EQ(files, std::vector<std::string>{"Wartung schreiben 318054471120_20261214-093005.csv"});
     const std::string file = ExportFile(files[0]);
-    for (const std::string line : {"Halter;Nordbahn Logistik AG\r\n", "Wagennummer;318054471120\r\n",
-                                   "RadsatznummerLLZ;5\r\n", "LetzteIL;12.05.26\r\n", "LetzteIS1;-\r\n",
-                                   "WerkstattNrIS2;D-5503\r\n", "RadDMR;880\r\n", "DifferenzRadsatz6/km;10006\r\n"})
+    for (const std::string line :
+         {"Halter;Nordbahn Logistik AG\r\n", "Wagennummer;318054471120\r\n", "RadsatznummerLLZ;5\r\n",
+          "LetzteIL;12.05.26\r\n", "LetzteIS1;-\r\n", "WerkstattNrIS2;D-5503\r\n", "RadDMR;880\r\n",
+          "DifferenzRadsatz6/km;10006\r\n"})
         EXPECT_NE(file.find(line), std::string::npos) << line;
 
     RestartFromStateFile();
@@ -222,13 +222,19 @@ TEST_F(WriteTest, EveryValueColouredByItsOwnWrite)
         bool portError;
     };
     const Case cases[] = {
-        {"diameter 0905 is stored but never confirmed", {}, [](Record& r) { r.diameter = "0905"; }, 24, false},
-        {"wheelset number with a trailing blank carries the counter", {},
+        {"diameter 0905 is stored but never confirmed",
+         {},
+         [](Record& r) { r.diameter = "0905"; },
+         24,
+         false},
+        {"wheelset number with a trailing blank carries the counter",
+         {},
          [](Record& r) {
              r.llz = 2;
              r.wheelsets[1] = "RS 77 00001-2 ";
          },
-         17, false},
+         17,
+         false},
         {"silent counter", {"no-reply"}, [](Record&) {}, 1, false},
         {"stalled read-back of wheelset 1", {"stall:addr=4048"}, [](Record&) {}, 10, false},
         {"wheelset with the counter not stored", {"write-not-stored:addr=40D8"}, [](Record&) {}, 16, false},
@@ -289,12 +295,8 @@ TEST_F(WriteTest, DiameterAndPortChecksComeFirst)
         const char* message;
     };
     const Case cases[] = {
-        {"699", true, DiameterMessage},
-        {"1001", true, DiameterMessage},
-        {"", true, DiameterMessage},
-        {"9x", true, DiameterMessage},
-        {"$3E8", true, DiameterMessage},
-        {"905", false, NoAdapterMessage},
+        {"699", true, DiameterMessage}, {"1001", true, DiameterMessage}, {"", true, DiameterMessage},
+        {"9x", true, DiameterMessage},  {"$3E8", true, DiameterMessage}, {"905", false, NoAdapterMessage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.diameter);

@@ -1,6 +1,6 @@
 #include "ReadWorkflow.h"
-#include "ZeroingWorkflow.h"
 #include "WorkflowFixture.h"
+#include "ZeroingWorkflow.h"
 
 #include <optional>
 
@@ -16,7 +16,7 @@ namespace {
 struct FakeDialog : INullstellungDialog {
     std::string code;
     std::string name = "Meier";
-    TModalResult press = TModalResult::Ok;  // Ok: the "Ok" button; Cancel; Abort (Escape)
+    TModalResult press = TModalResult::Ok;   // Ok: the "Ok" button; Cancel; Abort (Escape)
     std::vector<std::string> expectedCodes;  // the Zugangscode of each opening
     std::function<void()> onConfirm;
 
@@ -25,7 +25,8 @@ struct FakeDialog : INullstellungDialog {
         expectedCodes.push_back(zugangscode);
         if (onConfirm)
             onConfirm();
-        const TModalResult r = press == TModalResult::Ok ? NullstellungOkResult(code, zugangscode, name) : press;
+        const TModalResult r =
+            press == TModalResult::Ok ? NullstellungOkResult(code, zugangscode, name) : press;
         return {r, code, name};
     }
 };
@@ -70,8 +71,8 @@ TEST(ZeroingEntry, OkButtonAndLengthLimits)
         TModalResult result;
     };
     const Case cases[] = {
-        {"", "", "Meier", TModalResult::Ok},        // no ZUGANGSCODE: an empty code is right
-        {"", "", "", TModalResult::Abort},          // a name is needed
+        {"", "", "Meier", TModalResult::Ok},  // no ZUGANGSCODE: an empty code is right
+        {"", "", "", TModalResult::Abort},    // a name is needed
         {"Ab12", "Ab12", "Meier", TModalResult::Ok},
         {"ab12", "Ab12", "Meier", TModalResult::Abort},  // letter case counts
         {"Ab1", "Ab12", "Meier", TModalResult::Abort},
@@ -79,11 +80,11 @@ TEST(ZeroingEntry, OkButtonAndLengthLimits)
         {"Ab12", "", "Meier", TModalResult::Abort},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NullstellungOkResult(c.code, c.expected, c.name), c.result) << c.code << "/" << c.expected << "/" << c.name;
+        EXPECT_EQ(NullstellungOkResult(c.code, c.expected, c.name), c.result)
+            << c.code << "/" << c.expected << "/" << c.name;
 
     EXPECT_EQ(NullstellungLengthRefusal("1234", "Meier123"), std::nullopt);
-    EXPECT_EQ(NullstellungLengthRefusal("äöüß", "Müllerin"), std::nullopt)
-        << "characters, not bytes";
+    EXPECT_EQ(NullstellungLengthRefusal("äöüß", "Müllerin"), std::nullopt) << "characters, not bytes";
     EXPECT_EQ(NullstellungLengthRefusal("12345", ""), "Der Zugangscode darf höchstens 4 Zeichen lang sein.");
     EXPECT_EQ(NullstellungLengthRefusal("", "Mustermann"),
               "Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.");
@@ -152,7 +153,8 @@ TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)
     core->Link.SetHooks(std::move(hooks));
 
     EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
-    EXPECT_EQ(sim->ReadState()["zeroingTime"], json({{"date", "07.12.25"}, {"weekday", 7}, {"time", "23:59:59"}}));
+    EXPECT_EQ(sim->ReadState()["zeroingTime"],
+              json({{"date", "07.12.25"}, {"weekday", 7}, {"time", "23:59:59"}}));
     EXPECT_EQ(core->Screen.NullDatumText.Text(), "08.12.25") << "the zeroing date on screen is today's";
 }
 
@@ -167,7 +169,8 @@ TEST_F(ZeroTest, AccessCodeAndName)
         TZeroingResult result;
     };
     const Case cases[] = {
-        {"missing key accepts the empty code", std::nullopt, "", "Meier", TModalResult::Ok, TZeroingResult::Ok},
+        {"missing key accepts the empty code", std::nullopt, "", "Meier", TModalResult::Ok,
+         TZeroingResult::Ok},
         {"right code", "Ab12", "Ab12", "Meier", TModalResult::Ok, TZeroingResult::Ok},
         {"code in other letter case", "Ab12", "ab12", "Meier", TModalResult::Ok, TZeroingResult::NotRun},
         {"empty code with a code set", "Ab12", "", "Meier", TModalResult::Ok, TZeroingResult::NotRun},
@@ -220,7 +223,8 @@ TEST_F(ZeroTest, EntriesLongerThanTheirFieldsAreRefusedBeforeAnythingIsSent)
         {"12345", "12345", "Meier", TZeroingResult::Refused,
          "Der Zugangscode darf höchstens 4 Zeichen lang sein.\rEs wurde nichts an den Zähler gesendet."},
         {"", "", "Mustermann", TZeroingResult::Refused,
-         "Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.\rEs wurde nichts an den Zähler gesendet."},
+         "Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.\rEs wurde nichts an den Zähler "
+         "gesendet."},
         {"", "", "Müllerin", TZeroingResult::Ok, nullptr},  // 8 characters, 9 bytes of UTF-8
     };
     for (const auto& c : cases) {
@@ -252,16 +256,36 @@ TEST_F(ZeroTest, FailedZeroings)
         const char* name;
         std::vector<std::string> faults;
         long zeroRequests;
-        bool waited;              // the 5 s wait and the read-backs ran
-        const char* laufzeit;     // LaufzeitText afterwards
+        bool waited;           // the 5 s wait and the read-backs ran
+        const char* laufzeit;  // LaufzeitText afterwards
         TColor laufzeitColour;
-        const char* km;           // KMText afterwards
-        const char* failedText;   // the control shown as failed besides LaufzeitText, or nullptr
+        const char* km;          // KMText afterwards
+        const char* failedText;  // the control shown as failed besides LaufzeitText, or nullptr
     };
     const Case cases[] = {
-        {"counter keeps a running time of 5", {"keep-running-time"}, 1, true, "-", ColourFailed, "0,0", nullptr},
-        {"zeroing not confirmed", {"write-not-stored:code=0015"}, 3, true, "-", ColourFailed, "77.711,2", nullptr},
-        {"Bearbeiter not writable", {"write-not-stored:addr=40EA"}, 0, false, "    0:05", ColourOk, "77.711,2",
+        {"counter keeps a running time of 5",
+         {"keep-running-time"},
+         1,
+         true,
+         "-",
+         ColourFailed,
+         "0,0",
+         nullptr},
+        {"zeroing not confirmed",
+         {"write-not-stored:code=0015"},
+         3,
+         true,
+         "-",
+         ColourFailed,
+         "77.711,2",
+         nullptr},
+        {"Bearbeiter not writable",
+         {"write-not-stored:addr=40EA"},
+         0,
+         false,
+         "    0:05",
+         ColourOk,
+         "77.711,2",
          "BearbeiterText"},
         {"highest speed unanswered", {"no-reply:code=0009"}, 1, true, "0", ColourOk, "0,0", "MaxSpeedText"},
     };
@@ -281,7 +305,8 @@ TEST_F(ZeroTest, FailedZeroings)
         auto& s = core->Screen;
         EXPECT_EQ(s.ActionBtn.Text().rfind("Fehler (", 0), 0U) << s.ActionBtn.Text();
         EXPECT_EQ(sim->RequestCount("0015"), c.zeroRequests);
-        EXPECT_EQ(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)) != env.sleeps.end(), c.waited);
+        EXPECT_EQ(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)) != env.sleeps.end(),
+                  c.waited);
         EXPECT_EQ(s.LaufzeitText.Text(), c.laufzeit);
         EXPECT_EQ(s.LaufzeitText.Color(), c.laufzeitColour);
         EXPECT_EQ(s.KMText.Text(), c.km);

@@ -44,16 +44,10 @@ ShortDate CivilFromDays(long z)
 }
 
 // The sample wagons live in this century.
-long DayNumber(ShortDate d)
-{
-    return DaysFromCivil(2000 + d.year, d.month, d.day);
-}
+long DayNumber(ShortDate d) { return DaysFromCivil(2000 + d.year, d.month, d.day); }
 
 // 1 = Monday .. 7 = Sunday; day 0 (1970-01-01) was a Thursday.
-std::uint8_t Weekday(long day)
-{
-    return static_cast<std::uint8_t>((day + 3) % 7 + 1);
-}
+std::uint8_t Weekday(long day) { return static_cast<std::uint8_t>((day + 3) % 7 + 1); }
 
 // A wagon number of 11 digits plus its check digit (doubling from the right, digit sums).
 std::string WagonNumber(const std::string& digits11)
@@ -81,19 +75,14 @@ std::string FieldText(const CounterState& s, const TZusatzdaten& f)
     return Cp1252ToUtf8(std::vector<std::uint8_t>(begin, begin + f.Len));
 }
 
-double OneDecimal(double v)
-{
-    return static_cast<double>(static_cast<long long>(v * 10 + 0.5)) / 10;
-}
+double OneDecimal(double v) { return static_cast<double>(static_cast<long long>(v * 10 + 0.5)) / 10; }
 
 // --- JSON values ---
 
-[[noreturn]] void Fail(const std::string& what)
-{
-    throw StateError(what);
-}
+[[noreturn]] void Fail(const std::string& what) { throw StateError(what); }
 
-template <typename T> T Number(const Json& j, const char* key, long long lo, long long hi)
+template <typename T>
+T Number(const Json& j, const char* key, long long lo, long long hi)
 {
     if (!j.is_number_integer())
         Fail(std::string(key) + ": a whole number is expected");
@@ -368,10 +357,7 @@ ShortDate Yesterday()
                          1);
 }
 
-CounterState DefaultWagon()
-{
-    return SampleWagon(365, Yesterday());
-}
+CounterState DefaultWagon() { return SampleWagon(365, Yesterday()); }
 
 CounterState LoadState(const std::filesystem::path& file)
 {

@@ -40,10 +40,7 @@ enum : std::uint16_t {
 
 constexpr std::uint16_t FirstBlockAddress = 0x0100;
 
-bool IsBlockWrite(std::uint16_t code)
-{
-    return code >= FirstBlockAddress && code % 2 == 1;
-}
+bool IsBlockWrite(std::uint16_t code) { return code >= FirstBlockAddress && code % 2 == 1; }
 
 bool IsWrite(std::uint16_t code)
 {
@@ -125,10 +122,7 @@ void PutFloat(Bytes& out, double value)
         out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
 
-Bytes Date3(ShortDate d)
-{
-    return {d.day, d.month, d.year};
-}
+Bytes Date3(ShortDate d) { return {d.day, d.month, d.year}; }
 
 }  // namespace
 
@@ -285,7 +279,8 @@ bool CounterEngine::Write(const Request& r, WriteMode mode)
         s.inspectionLine = data;
         break;
     case cmd::Zeroing:
-        Zero({data[0], data[1], data[2], data[3], data[4], data[5], data[6]}, mode == WriteMode::KeepRunningTime);
+        Zero({data[0], data[1], data[2], data[3], data[4], data[5], data[6]},
+             mode == WriteMode::KeepRunningTime);
         break;
     default:
         std::copy(data.begin(), data.end(), s.memory.begin() + (r.code - 1 - MemoryStart));

@@ -71,10 +71,7 @@ PtyLine::PtyLine(const std::filesystem::path& portDir, int port)
     }
 }
 
-PtyLine::~PtyLine()
-{
-    Close();
-}
+PtyLine::~PtyLine() { Close(); }
 
 void PtyLine::Close() noexcept
 {

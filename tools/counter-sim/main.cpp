@@ -7,7 +7,6 @@
 
 #include "protocol/Checksum.h"
 
-#include <sys/prctl.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -18,6 +17,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <sys/prctl.h>
 #include <utility>
 
 #include <poll.h>
@@ -243,7 +243,8 @@ private:
         WriteMode mode = WriteMode::Store;
         std::optional<std::string> refusal;
         if (engine_.IsAcceptedWrite(r)) {
-            fault = faults_.Take(r, {FaultKind::WriteNotStored, FaultKind::WriteAltered, FaultKind::KeepRunningTime});
+            fault = faults_.Take(
+                r, {FaultKind::WriteNotStored, FaultKind::WriteAltered, FaultKind::KeepRunningTime});
             if (fault)
                 mode = fault->kind == FaultKind::WriteNotStored ? WriteMode::Ignore
                        : fault->kind == FaultKind::WriteAltered ? WriteMode::Alter

@@ -20,10 +20,7 @@ std::string HistoryFileName(const std::string& userDataDir, int maxLength)
     return userDataDir + std::to_string(maxLength) + ".txt";
 }
 
-std::vector<std::string> ParseHistory(std::string_view bytes)
-{
-    return SplitLines(DecodeTextFile(bytes));
-}
+std::vector<std::string> ParseHistory(std::string_view bytes) { return SplitLines(DecodeTextFile(bytes)); }
 
 std::string SerializeHistory(const std::vector<std::string>& entries)
 {
@@ -50,10 +47,7 @@ char16_t FoldCase(char16_t c)
     }
 }
 
-std::string OsText(int err)
-{
-    return std::strerror(err);
-}
+std::string OsText(int err) { return std::strerror(err); }
 
 }  // namespace
 
@@ -151,9 +145,6 @@ void TKeyboardHistory::AddMessage(const std::string& text)
     message_ += (message_.empty() ? "" : "\r\r") + text;
 }
 
-std::string TKeyboardHistory::TakeMessage()
-{
-    return std::exchange(message_, std::string());
-}
+std::string TKeyboardHistory::TakeMessage() { return std::exchange(message_, std::string()); }
 
 }  // namespace odoline

@@ -43,7 +43,7 @@ THistoryResult SaveHistory(const std::string& fileName, const std::vector<std::s
 
 // The history of the keyboard window. Lives as long as the window; Open at every opening.
 class TKeyboardHistory {
-  public:
+public:
     // Picks the file for maxLength, creates userDataDir when missing and loads the entries.
     // secret: the entry is a password or access code; nothing is read, kept or written.
     void Open(const std::string& userDataDir, int maxLength, bool secret);
@@ -60,7 +60,7 @@ class TKeyboardHistory {
     // is reported once, until the same operation on that file succeeds again.
     std::string TakeMessage();
 
-  private:
+private:
     void AddMessage(const std::string& text);
 
     std::string file_;

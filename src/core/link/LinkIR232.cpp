@@ -18,9 +18,12 @@ constexpr std::uint8_t FrameEnd = 0x7D;    // "}"
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -113,7 +116,8 @@ bool ExtractReplyPayload(const Bytes& data, Bytes& payload)
     const std::uint8_t received = at(e - 1);
     Bytes result;
     if (p + 1 <= e - 2)
-        result.assign(data.begin() + static_cast<std::ptrdiff_t>(p), data.begin() + static_cast<std::ptrdiff_t>(e - 2));
+        result.assign(data.begin() + static_cast<std::ptrdiff_t>(p),
+                      data.begin() + static_cast<std::ptrdiff_t>(e - 2));
     if (CalcChecksum(result) != received)
         return false;
     payload = std::move(result);
@@ -130,21 +134,20 @@ std::string DecodeShortDate(const Bytes& p)
 std::string DecodePackedDate(std::uint16_t packed)
 {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u", packed >> 11U, (packed >> 7U) & 0x0FU, packed & 0x3FU);
+    std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u", packed >> 11U, (packed >> 7U) & 0x0FU,
+                  packed & 0x3FU);
     return buf;
 }
 
 std::string DecodeZeroingTime(const Bytes& p)
 {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u-%2.2u:%2.2u", p.at(0), p.at(1), p.at(2), p.at(4), p.at(5));
+    std::snprintf(buf, sizeof buf, "%2.2u.%2.2u.%2.2u-%2.2u:%2.2u", p.at(0), p.at(1), p.at(2), p.at(4),
+                  p.at(5));
     return buf;
 }
 
-std::string DecodeWheelDiameter(const Bytes& p)
-{
-    return std::to_string(p.at(1) * 256 + p.at(0));
-}
+std::string DecodeWheelDiameter(const Bytes& p) { return std::to_string(p.at(1) * 256 + p.at(0)); }
 
 const TZusatzdaten* FindZusatzdaten(std::string_view name)
 {
@@ -161,10 +164,7 @@ TLinkIR232::TLinkIR232(TComPort& port, LinkHooks hooks) : port_(port), trace_(Tr
     SetHooks(std::move(hooks));
 }
 
-void TLinkIR232::SetHooks(LinkHooks hooks)
-{
-    hooks_ = std::move(hooks);
-}
+void TLinkIR232::SetHooks(LinkHooks hooks) { hooks_ = std::move(hooks); }
 
 void TLinkIR232::Sleep(std::chrono::milliseconds ms)
 {
@@ -223,10 +223,7 @@ void TLinkIR232::SendTextFrame(std::string_view code, std::string_view text)
     Send(code, Utf8ToCp1252Bytes(text));
 }
 
-void TLinkIR232::SendDataFrame(std::string_view code, const Bytes& data)
-{
-    Send(code, data);
-}
+void TLinkIR232::SendDataFrame(std::string_view code, const Bytes& data) { Send(code, data); }
 
 Bytes TLinkIR232::ReadInput()
 {
@@ -241,10 +238,7 @@ Bytes TLinkIR232::ReadInput()
     }
 }
 
-bool TLinkIR232::ReceiveFrame(Bytes& payload)
-{
-    return ExtractReplyPayload(ReadInput(), payload);
-}
+bool TLinkIR232::ReceiveFrame(Bytes& payload) { return ExtractReplyPayload(ReadInput(), payload); }
 
 // --- Commands ---
 
@@ -417,38 +411,36 @@ bool TLinkIR232::WriteWheelDiameter(std::string_view text)
     const long value = StrToIntDef(text, 0);
     if (value < 0 || value > 65535)
         throw ERangeError("Wheel diameter out of range ( 0..65535 )");
-    return VerifiedWrite(
-        [&] { SendWordFrame("0011", static_cast<std::uint16_t>(value)); },
-        [&] {
-            std::string back;
-            return ReadWheelDiameter(back) && back == text;
-        });
+    return VerifiedWrite([&] { SendWordFrame("0011", static_cast<std::uint16_t>(value)); },
+                         [&] {
+                             std::string back;
+                             return ReadWheelDiameter(back) && back == text;
+                         });
 }
 
 bool TLinkIR232::WriteWheelsetLine(std::string_view text)
 {
-    return VerifiedWrite(
-        [&] { SendTextFrame("0014", PadRight(text, 21)); },
-        [&] {
-            std::string back;
-            return ReadWheelsetLine(back) && back == text;
-        });
+    return VerifiedWrite([&] { SendTextFrame("0014", PadRight(text, 21)); },
+                         [&] {
+                             std::string back;
+                             return ReadWheelsetLine(back) && back == text;
+                         });
 }
 
 bool TLinkIR232::WriteInspectionLine(std::string_view text)
 {
-    return VerifiedWrite(
-        [&] { SendTextFrame("0017", PadRight(text, 14)); },
-        [&] {
-            std::string back;
-            return ReadInspectionLine(back) && back == text;
-        });
+    return VerifiedWrite([&] { SendTextFrame("0017", PadRight(text, 14)); },
+                         [&] {
+                             std::string back;
+                             return ReadInspectionLine(back) && back == text;
+                         });
 }
 
 bool TLinkIR232::ZeroCounter(std::string_view text)
 {
     // Fields of "DD.MM.YYwhh:mm:ss": 1-based start and length of each.
-    static constexpr std::pair<int, int> kFields[7] = {{1, 2}, {4, 2}, {7, 2}, {9, 1}, {10, 2}, {13, 2}, {16, 2}};
+    static constexpr std::pair<int, int> kFields[7] = {{1, 2},  {4, 2},  {7, 2}, {9, 1},
+                                                       {10, 2}, {13, 2}, {16, 2}};
     const std::u16string chars = Utf8ToUtf16(text);
     if (chars.size() < 17)
         return false;
@@ -512,12 +504,11 @@ bool TLinkIR232::WriteBlock(std::uint16_t address, const Bytes& data, int count)
     request.reserve(data.size() + 1);
     request.push_back(static_cast<std::uint8_t>(count));
     request.insert(request.end(), data.begin(), data.end());
-    return VerifiedWrite(
-        [&] { SendDataFrame(code, request); },
-        [&] {
-            Bytes back;
-            return ReadBlock(address, back, count) && back == data;
-        });
+    return VerifiedWrite([&] { SendDataFrame(code, request); },
+                         [&] {
+                             Bytes back;
+                             return ReadBlock(address, back, count) && back == data;
+                         });
 }
 
 bool TLinkIR232::ReadBlockText(std::uint16_t address, std::string& text, int count)

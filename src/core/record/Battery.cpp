@@ -17,7 +17,8 @@ int EstimateBatteryPercent(std::string_view batteryDateText, float usage, int to
                            (today.day - battery.day);
     const long long used = days * 10 / 255;  // truncated toward zero
     // Limit before truncating so that no usage value can overflow the conversion.
-    const double percent = std::clamp(static_cast<double>(100 - used) - static_cast<double>(usage), -1.0, 99.0);
+    const double percent =
+        std::clamp(static_cast<double>(100 - used) - static_cast<double>(usage), -1.0, 99.0);
     return std::clamp(static_cast<int>(percent), 0, 99);
 }
 

@@ -89,9 +89,9 @@ std::optional<int> TryDayNumber(int year, int month, int day)
 
 int DayNumber(const CivilDate& date)
 {
-    return static_cast<int>(DaysFromCivil(date.year, static_cast<unsigned>(date.month),
-                                          static_cast<unsigned>(date.day)) +
-                            DaysFrom1899To1970);
+    return static_cast<int>(
+        DaysFromCivil(date.year, static_cast<unsigned>(date.month), static_cast<unsigned>(date.day)) +
+        DaysFrom1899To1970);
 }
 
 CivilDate DateFromDayNumber(int dayNumber)
@@ -210,8 +210,8 @@ std::string DateToExportText(int dayNumber)
 std::string FormatTimeStamp(const CivilDateTime& t)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", t.date.year, t.date.month, t.date.day,
-                  t.hour, t.minute, t.second);
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", t.date.year, t.date.month, t.date.day, t.hour,
+                  t.minute, t.second);
     return buf;
 }
 

@@ -73,10 +73,10 @@ inline constexpr std::string_view PickerFormatEmpty = "  --.--.--";     // empty
 inline constexpr std::string_view PickerFormatFailed = "  --.--.----";  // failed or no date
 
 struct PickerDisplay {
-    bool ok = false;           // false: shown as failed (the picker keeps its old date)
-    int date = 0;              // day number; only when ok
-    int secondsOfDay = 0;      // time of day from characters 10-17; 0 when none
-    std::string_view format;   // one of the PickerFormat texts
+    bool ok = false;          // false: shown as failed (the picker keeps its old date)
+    int date = 0;             // day number; only when ok
+    int secondsOfDay = 0;     // time of day from characters 10-17; 0 when none
+    std::string_view format;  // one of the PickerFormat texts
 };
 
 // The date picker case of showing a device value. readOk: the device read succeeded;

@@ -15,10 +15,10 @@ namespace odoline {
 struct MaintenanceScreen {
     std::string BesitzerEdit;
     std::string WagenEdit;
-    std::array<std::string, 6> RadsatzEdit;   // wheelsets 1..6
-    int PressedRadsBtn = 1;                   // 1..6; 0 when no wheelset button is down
+    std::array<std::string, 6> RadsatzEdit;  // wheelsets 1..6
+    int PressedRadsBtn = 1;                  // 1..6; 0 when no wheelset button is down
     std::string SerienNrText;
-    int LetzteILDTP = EmptyDate;              // picker dates as day numbers
+    int LetzteILDTP = EmptyDate;  // picker dates as day numbers
     int LetzteIS1DTP = EmptyDate;
     int LetzteIS2DTP = EmptyDate;
     std::string WerkstattILCombo;
@@ -27,11 +27,11 @@ struct MaintenanceScreen {
     std::string RadEdit;
     std::string KMText;
     std::string KMDateText;
-    std::array<std::string, 6> RadsRevEdit;   // wheelsets 1..6
+    std::array<std::string, 6> RadsRevEdit;  // wheelsets 1..6
     std::string LaufzeitText;
     std::string MaxSpeedText;
     std::string MaxTempText;
-    int BatteryGaugePosition = 0;             // percent
+    int BatteryGaugePosition = 0;  // percent
     std::string BatterieText;
     std::string NullDatumText;
     std::string NullZeitText;
@@ -55,7 +55,8 @@ std::string SafeFileNamePart(std::string_view text);
 
 // "Wartung " / "Fahrten " + action word + wagon number (trimmed, made safe) + "_" +
 // time stamp ("YYYYMMDD-hhmmss") + ".csv".
-std::string MaintenanceFileName(std::string_view actionWord, std::string_view wagon, std::string_view timeStamp);
+std::string MaintenanceFileName(std::string_view actionWord, std::string_view wagon,
+                                std::string_view timeStamp);
 std::string LogbookFileName(std::string_view actionWord, std::string_view wagon, std::string_view timeStamp);
 // The full name of an export file inside exportDir (which may end with a separator).
 // The name is made safe again, so the file cannot land outside exportDir.

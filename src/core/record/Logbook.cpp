@@ -25,13 +25,11 @@ std::string LogbookStatusLine(int lastIndex)
            std::to_string(LogbookCapacity - 1 - lastIndex) + " Tage frei.";
 }
 
-std::string LogbookHeaderLine()
-{
-    return "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum";
-}
+std::string LogbookHeaderLine() { return "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum"; }
 
 LogbookBuilder::LogbookBuilder(std::string wagon, int todayDay, NumberSeparators separators, LineSink sink)
-    : quotedWagon_(Quoted(wagon)), today_(todayDay), separators_(std::move(separators)), sink_(std::move(sink))
+    : quotedWagon_(Quoted(wagon)), today_(todayDay), separators_(std::move(separators)),
+      sink_(std::move(sink))
 {
 }
 
@@ -116,7 +114,8 @@ LogbookResult BuildLogbook(std::string_view wagon, std::string_view zeroDateText
             book.EntryFailed();
             break;
         }
-        if (!book.AddEntry(entries[static_cast<std::size_t>(i)].km, entries[static_cast<std::size_t>(i)].date))
+        if (!book.AddEntry(entries[static_cast<std::size_t>(i)].km,
+                           entries[static_cast<std::size_t>(i)].date))
             break;
     }
     book.Finish();

@@ -2,10 +2,7 @@
 
 namespace odoline {
 
-bool FirmwareAccepted(int major, int minor)
-{
-    return major >= 2 || minor >= 8;
-}
+bool FirmwareAccepted(int major, int minor) { return major >= 2 || minor >= 8; }
 
 std::int64_t OperationSeconds(std::chrono::milliseconds elapsed)
 {

@@ -19,9 +19,10 @@ std::optional<std::string> NonEmpty(const std::optional<std::string>& v)
 [[noreturn]] void ThrowMissing(const std::string& name, const std::string& alternatives)
 {
     throw EEnvironmentMissing(name,
-        "Die Umgebungsvariable " + name + " wurde nicht gefunden" + alternatives +
-        ".\rDas Programm kann seine Datenordner nicht bestimmen und wird beendet."
-        "\r(Systemfehler " + std::to_string(EEnvironmentMissing::SystemErrorCode) + ")");
+                              "Die Umgebungsvariable " + name + " wurde nicht gefunden" + alternatives +
+                                  ".\rDas Programm kann seine Datenordner nicht bestimmen und wird beendet."
+                                  "\r(Systemfehler " +
+                                  std::to_string(EEnvironmentMissing::SystemErrorCode) + ")");
 }
 
 TDataFolders g_folders;
@@ -121,14 +122,8 @@ TDataFolders SetupDataFolders(const TStartupInputs& in)
     return folders;
 }
 
-const TDataFolders& DataFolders()
-{
-    return g_folders;
-}
+const TDataFolders& DataFolders() { return g_folders; }
 
-void InitDataFolders(TDataFolders folders)
-{
-    g_folders = std::move(folders);
-}
+void InitDataFolders(TDataFolders folders) { g_folders = std::move(folders); }
 
 }  // namespace odoline

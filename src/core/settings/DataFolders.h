@@ -17,7 +17,9 @@ namespace odoline {
 class EEnvironmentMissing : public std::runtime_error {
 public:
     EEnvironmentMissing(std::string variable, const std::string& message)
-        : std::runtime_error(message), variable_(std::move(variable)) {}
+        : std::runtime_error(message), variable_(std::move(variable))
+    {
+    }
     const std::string& Variable() const noexcept { return variable_; }
     // The system error that stands for "environment variable not found".
     static constexpr int SystemErrorCode = 203;
@@ -27,8 +29,8 @@ private:
 };
 
 struct TStartupInputs {
-    std::string exePath;             // full path of the executable
-    std::vector<std::string> args;   // command-line arguments after the program name
+    std::string exePath;            // full path of the executable
+    std::vector<std::string> args;  // command-line arguments after the program name
     std::function<std::optional<std::string>(const std::string&)> getEnv;
     std::function<bool(const std::string&)> fileExists;
     std::function<bool(const std::string&, std::string&)> readFile;
@@ -39,13 +41,13 @@ struct TStartupInputs {
 };
 
 struct TDataFolders {
-    std::string AppDir;          // folder of the executable
-    std::string AppFolderName;   // last component of AppDir, no separator
-    std::string UserDataDir;     // preset file, keyboard histories
-    std::string ExportDir;       // export files
-    std::string ArchiveDir;      // ExportDir + "Archiv/"
-    std::string HelpDir;         // opened by the help command; never created
-    bool PortableMode = false;   // "PQZN": everything in AppDir, nothing created
+    std::string AppDir;         // folder of the executable
+    std::string AppFolderName;  // last component of AppDir, no separator
+    std::string UserDataDir;    // preset file, keyboard histories
+    std::string ExportDir;      // export files
+    std::string ArchiveDir;     // ExportDir + "Archiv/"
+    std::string HelpDir;        // opened by the help command; never created
+    bool PortableMode = false;  // "PQZN": everything in AppDir, nothing created
 };
 
 // The variable's value plus one separator. The Linux stand-ins: APPDATA falls back to

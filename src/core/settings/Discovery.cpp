@@ -2,8 +2,8 @@
 
 #include "ComPort.h"
 #include "SerialDevices.h"
-#include "text/TextNumbers.h"
 #include "text/TextLines.h"
+#include "text/TextNumbers.h"
 
 namespace odoline {
 
@@ -55,10 +55,7 @@ TDiscoveryResult DiscoverAdapter(const std::vector<std::string>& devices, const 
     return r;
 }
 
-TDiscoveryResult DiscoverAdapter()
-{
-    return DiscoverAdapter(ListSerialDevices(), CheckPort);
-}
+TDiscoveryResult DiscoverAdapter() { return DiscoverAdapter(ListSerialDevices(), CheckPort); }
 
 std::string NoPermissionText(int port, const std::string& device, const std::string& group)
 {

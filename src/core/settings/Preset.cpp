@@ -2,8 +2,8 @@
 
 #include "Environment.h"
 #include "text/Codepage1252.h"
-#include "text/TextNumbers.h"
 #include "text/TextLines.h"
+#include "text/TextNumbers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,10 +18,7 @@ std::u16string ScrambleText(std::u16string_view text)
     return out;
 }
 
-std::string ScrambleText(std::string_view utf8)
-{
-    return Utf16ToUtf8(ScrambleText(Utf8ToUtf16(utf8)));
-}
+std::string ScrambleText(std::string_view utf8) { return Utf16ToUtf8(ScrambleText(Utf8ToUtf16(utf8))); }
 
 const std::vector<std::string>& DefaultPresetLines()
 {
@@ -42,40 +39,19 @@ const std::vector<std::string>& DefaultPresetLines()
     return lines;
 }
 
-std::string TPresetText::Value(std::string_view key) const
-{
-    return KeyValue(Lines, key);
-}
+std::string TPresetText::Value(std::string_view key) const { return KeyValue(Lines, key); }
 
-void TPresetText::SetValue(std::string_view key, std::string_view value)
-{
-    SetKeyLine(Lines, key, value);
-}
+void TPresetText::SetValue(std::string_view key, std::string_view value) { SetKeyLine(Lines, key, value); }
 
-std::string TPresetText::Text() const
-{
-    return JoinLines(Lines);
-}
+std::string TPresetText::Text() const { return JoinLines(Lines); }
 
-void TPresetText::SetText(std::string_view text)
-{
-    Lines = SplitLines(text);
-}
+void TPresetText::SetText(std::string_view text) { Lines = SplitLines(text); }
 
-int TPresetText::ComPort() const
-{
-    return StrToIntDef(Value("COMPORT"), 1);
-}
+int TPresetText::ComPort() const { return StrToIntDef(Value("COMPORT"), 1); }
 
-bool TPresetText::MasterMode() const
-{
-    return Value("MASTER") == "1";
-}
+bool TPresetText::MasterMode() const { return Value("MASTER") == "1"; }
 
-bool TPresetText::ShowBildTasten() const
-{
-    return Value("BILDTASTEN") == "JA";
-}
+bool TPresetText::ShowBildTasten() const { return Value("BILDTASTEN") == "JA"; }
 
 std::string PresetTextFromBytes(std::string_view bytes, bool scrambled)
 {

@@ -19,10 +19,7 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian)
     return Utf16ToUtf8(units);
 }
 
-char LowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 

@@ -11,9 +11,6 @@ namespace odoline {
 // The value, or nothing when the text is not a number or does not fit into 32 bits.
 std::optional<int> TryStrToInt(std::string_view text);
 
-inline int StrToIntDef(std::string_view text, int fallback)
-{
-    return TryStrToInt(text).value_or(fallback);
-}
+inline int StrToIntDef(std::string_view text, int fallback) { return TryStrToInt(text).value_or(fallback); }
 
 }  // namespace odoline

@@ -9,11 +9,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -58,15 +58,24 @@ EComPortError::Kind KindOf(int err)
 speed_t SpeedOf(int baud)
 {
     switch (baud) {
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B19200;
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    default:
+        return B19200;
     }
 }
 
@@ -112,10 +121,7 @@ std::string ComPortFolder()
     return folder;
 }
 
-std::string ComPortDevicePath(const std::string& portName)
-{
-    return ComPortFolder() + portName;
-}
+std::string ComPortDevicePath(const std::string& portName) { return ComPortFolder() + portName; }
 
 namespace {
 
@@ -246,9 +252,9 @@ void TComPort::WriteStr(const Bytes& data)
     if (!Connected())
         ThrowPortError(port_, "WriteStr", EBADF);
     const int fd = impl_->fd;
-    const auto deadline = Clock::now() +
-        std::chrono::milliseconds(ComPortSettings::WriteTotalConstantMs +
-                                  ComPortSettings::WriteTotalMultiplierMs * static_cast<long>(data.size()));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ComPortSettings::WriteTotalConstantMs +
+                                                                   ComPortSettings::WriteTotalMultiplierMs *
+                                                                       static_cast<long>(data.size()));
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -291,8 +297,9 @@ Bytes TComPort::ReadStr(std::size_t count)
         return out;
     const int fd = impl_->fd;
     const auto start = Clock::now();
-    const auto totalDeadline = start + std::chrono::milliseconds(
-        ComPortSettings::ReadTotalConstantMs + ComPortSettings::ReadTotalMultiplierMs * static_cast<long>(count));
+    const auto totalDeadline =
+        start + std::chrono::milliseconds(ComPortSettings::ReadTotalConstantMs +
+                                          ComPortSettings::ReadTotalMultiplierMs * static_cast<long>(count));
     const auto interval = std::chrono::milliseconds(ComPortSettings::ReadIntervalMs);
     Clock::time_point lastByte{};
     out.reserve(count);

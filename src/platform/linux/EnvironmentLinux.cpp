@@ -123,15 +123,24 @@ std::string OsErrorText(int err)
 {
     switch (err) {
     case EACCES:
-    case EPERM: return "Zugriff verweigert.";
-    case ENOENT: return "Der Ordner wurde nicht gefunden.";
-    case ENOTDIR: return "Ein Teil des Pfades ist kein Ordner.";
-    case EISDIR: return "Unter diesem Namen steht ein Ordner.";
-    case EROFS: return "Das Laufwerk ist schreibgeschützt.";
-    case ENOSPC: return "Auf dem Laufwerk ist kein Platz mehr.";
-    case ENAMETOOLONG: return "Der Dateiname ist zu lang.";
-    case EIO: return "Ein-/Ausgabefehler.";
-    default: break;
+    case EPERM:
+        return "Zugriff verweigert.";
+    case ENOENT:
+        return "Der Ordner wurde nicht gefunden.";
+    case ENOTDIR:
+        return "Ein Teil des Pfades ist kein Ordner.";
+    case EISDIR:
+        return "Unter diesem Namen steht ein Ordner.";
+    case EROFS:
+        return "Das Laufwerk ist schreibgeschützt.";
+    case ENOSPC:
+        return "Auf dem Laufwerk ist kein Platz mehr.";
+    case ENAMETOOLONG:
+        return "Der Dateiname ist zu lang.";
+    case EIO:
+        return "Ein-/Ausgabefehler.";
+    default:
+        break;
     }
     return std::string("Systemfehler ") + std::to_string(err) + ": " + std::strerror(err);
 }

@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Unix98 pseudo-terminal slaves (/dev/pts/N) have these majors and no sysfs entry.
-bool IsPtySlave(dev_t dev)
-{
-    return major(dev) >= 136 && major(dev) <= 143;
-}
+bool IsPtySlave(dev_t dev) { return major(dev) >= 136 && major(dev) <= 143; }
 
 // One sysfs attribute, without its line end; empty when missing.
 std::string ReadAttr(const fs::path& file)
@@ -160,10 +157,7 @@ std::vector<std::string> ListSerialDevices(const std::string& portDir, const std
     return list;
 }
 
-std::vector<std::string> ListSerialDevices()
-{
-    return ListSerialDevices(ComPortFolder(), SysfsRoot());
-}
+std::vector<std::string> ListSerialDevices() { return ListSerialDevices(ComPortFolder(), SysfsRoot()); }
 
 std::string DeviceGroupName(const std::string& path)
 {

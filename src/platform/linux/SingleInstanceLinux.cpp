@@ -41,10 +41,7 @@ std::string UserRuntimeDir()
     return IsPrivateFolder(dir) ? dir : std::string();
 }
 
-std::string UserInstanceKey()
-{
-    return "odoline-" + std::to_string(geteuid());
-}
+std::string UserInstanceKey() { return "odoline-" + std::to_string(geteuid()); }
 
 std::string UserInstanceSocketPath()
 {

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class HistoryFiles : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/odoline-hist-XXXXXX";

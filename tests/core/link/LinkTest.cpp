@@ -1,7 +1,7 @@
 // The device link through the real serial port: exact request bytes on a bare
 // pseudo-terminal, and every command, attempt count and fault against the counter simulator.
-#include "protocol/Checksum.h"
 #include "link/LinkIR232.h"
+#include "protocol/Checksum.h"
 #include "support/CounterSim.h"
 
 #include <gtest/gtest.h>
@@ -150,10 +150,12 @@ TEST(LinkOnTheLine, VerifiedWritesSendTheExactBytes)
     ASSERT_TRUE(port.Connected());
     std::vector<std::chrono::milliseconds> waits;
     // A real wait, so that the write request and the read-back arrive apart.
-    TLinkIR232 link(port, LinkHooks{{}, [&](std::chrono::milliseconds ms) {
+    TLinkIR232 link(port, LinkHooks{{},
+                                    [&](std::chrono::milliseconds ms) {
                                         waits.push_back(ms);
                                         std::this_thread::sleep_for(ms);
-                                    }, {}});
+                                    },
+                                    {}});
 
     struct Case {
         const char* name;
@@ -163,15 +165,22 @@ TEST(LinkOnTheLine, VerifiedWritesSendTheExactBytes)
         Bytes readBackReply;
     };
     const Case cases[] = {
-        {"field RadsatznummerLLZ", [&] { return link.WriteField("RadsatznummerLLZ", "1"); },
-         {0x7B, 0x40, 0xD9, 0x02, 0x31, 0x20, 0x20, 0x7D}, {0x7B, 0x40, 0xD8, 0x02, 0xD1, 0x7D}, {0x31, 0x20}},
-        {"wheel diameter", [&] { return link.WriteWheelDiameter("905"); },
+        {"field RadsatznummerLLZ",
+         [&] { return link.WriteField("RadsatznummerLLZ", "1"); },
+         {0x7B, 0x40, 0xD9, 0x02, 0x31, 0x20, 0x20, 0x7D},
+         {0x7B, 0x40, 0xD8, 0x02, 0xD1, 0x7D},
+         {0x31, 0x20}},
+        {"wheel diameter",
+         [&] { return link.WriteWheelDiameter("905"); },
          Bytes{0x7B, 0x00, 0x11, 0x89, 0x03, CalcChecksum(Bytes{0x00, 0x11, 0x89, 0x03}), 0x7D},
-         {0x7B, 0x00, 0x01, CalcChecksum(Bytes{0x00, 0x01}), 0x7D}, {0x89, 0x03}},
-        {"zeroing", [&] { return link.ZeroCounter("08.12.25114:30:15"); },
+         {0x7B, 0x00, 0x01, CalcChecksum(Bytes{0x00, 0x01}), 0x7D},
+         {0x89, 0x03}},
+        {"zeroing",
+         [&] { return link.ZeroCounter("08.12.25114:30:15"); },
          Bytes{0x7B, 0x00, 0x15, 0x08, 0x0C, 0x19, 0x01, 0x0E, 0x1E, 0x0F,
                CalcChecksum(Bytes{0x00, 0x15, 0x08, 0x0C, 0x19, 0x01, 0x0E, 0x1E, 0x0F}), 0x7D},
-         {0x7B, 0x00, 0x05, CalcChecksum(Bytes{0x00, 0x05}), 0x7D}, {0, 0, 0, 0}},
+         {0x7B, 0x00, 0x05, CalcChecksum(Bytes{0x00, 0x05}), 0x7D},
+         {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         waits.clear();
@@ -196,7 +205,8 @@ TEST(LinkOnSimulator, DecodesEveryReading)
     state["wheelDiameter"] = 905;
     state["kilometres"] = 12.5;
     state["zeroingTime"] = {{"date", "08.12.25"}, {"weekday", 1}, {"time", "14:30:15"}};
-    state["logbook"] = json::array({{{"km", 0.0}, {"date", "10.08.23"}}, {{"km", 12.5}, {"date", "12.08.23"}}});
+    state["logbook"] =
+        json::array({{{"km", 0.0}, {"date", "10.08.23"}}, {{"km", 12.5}, {"date", "12.08.23"}}});
     OnSimulator s(state);
     ASSERT_TRUE(s.port.Connected());
     auto& link = s.link;
@@ -244,9 +254,19 @@ TEST(LinkOnSimulator, FaultsGiveExactlyTheAttemptsAndResults)
     OnSimulator s(WagonFile("sample"));
     ASSERT_TRUE(s.port.Connected());
     auto& link = s.link;
-    auto km = [&] { float v; return link.ReadKilometres(v); };
-    auto entry = [&] { float v; std::string d; return link.ReadLogEntry(3, v, d); };
-    auto halter = [&] { std::string t; return link.ReadField("Halter", t); };
+    auto km = [&] {
+        float v;
+        return link.ReadKilometres(v);
+    };
+    auto entry = [&] {
+        float v;
+        std::string d;
+        return link.ReadLogEntry(3, v, d);
+    };
+    auto halter = [&] {
+        std::string t;
+        return link.ReadField("Halter", t);
+    };
     auto line = [&] { return link.WriteWheelsetLine("   RS 19 04127-2"); };
     auto zero = [&] { return link.ZeroCounter("08.12.25114:30:15"); };
     struct Case {

@@ -1,7 +1,7 @@
 // Payload helpers and field table; the frame layer itself is tested through a real port
 // against the counter simulator (tests/core/link).
-#include "protocol/Checksum.h"
 #include "link/LinkIR232.h"
+#include "protocol/Checksum.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(PayloadHelpers, GetSingleLE)
 TEST(PayloadHelpers, PadRightAndTrimRightSpaces)
 {
     EXPECT_EQ(PadRight("1", 2), "1 ");
-    EXPECT_EQ(PadRight("ä", 3), "ä  ");   // counts characters, not bytes
+    EXPECT_EQ(PadRight("ä", 3), "ä  ");  // counts characters, not bytes
     EXPECT_EQ(PadRight("abcdef", 3), "abcdef");
     EXPECT_EQ(TrimRightSpaces(Bytes{'a', 'b', ' ', ' '}), "ab");
     EXPECT_EQ(TrimRightSpaces(Bytes{'a', ' ', 'b', ' '}), "a b");
@@ -87,7 +87,12 @@ TEST(RecordMemory, RangeErrorsBeforeAnythingIsSent)
     TComPort port;
     TLinkIR232 link(port);
     Bytes data(2, 0x20);
-    struct Case { std::uint16_t addr; int count; const char* read; const char* write; };
+    struct Case {
+        std::uint16_t addr;
+        int count;
+        const char* read;
+        const char* write;
+    };
     const Case cases[] = {
         {0x4000, 0, "N is out of range ( 1..64 )", "N is out of range ( 1..64 )"},
         {0x4000, 65, "N is out of range ( 1..64 )", "N is out of range ( 1..64 )"},
@@ -154,7 +159,12 @@ TEST(ReplyFrame, Extraction)
     ASSERT_TRUE(ExtractReplyPayload(ok, payload));
     EXPECT_EQ(payload, (Bytes{'O', 'k'}));
 
-    struct Case { const char* name; Bytes data; bool accepted; Bytes payload; };
+    struct Case {
+        const char* name;
+        Bytes data;
+        bool accepted;
+        Bytes payload;
+    };
     Bytes noisy{0x11, 0x22, 0x33};
     noisy.insert(noisy.end(), ok.begin(), ok.end());
     noisy.insert(noisy.end(), {0x44, 0x55});

@@ -12,12 +12,14 @@ int Day(int y, int m, int d) { return DayNumber({y, m, d}); }
 
 TEST(DayNumbers, CountFromThe30thOfDecember1899)
 {
-    struct Case { CivilDate date; int day; };
+    struct Case {
+        CivilDate date;
+        int day;
+    };
     const Case cases[] = {
-        {{1899, 12, 30}, 0},       {{1899, 12, 31}, 1},      {{1900, 1, 1}, 2},
-        {{1960, 1, 1}, 21916},     {{2059, 12, 31}, 58440},  {{2000, 2, 29}, 36585},
-        {{2015, 3, 1}, 42064},     {{1, 1, 1}, -693593},     {{9999, 12, 31}, 2958465},
-        {{1899, 12, 29}, -1},
+        {{1899, 12, 30}, 0},       {{1899, 12, 31}, 1},    {{1900, 1, 1}, 2},     {{1960, 1, 1}, 21916},
+        {{2059, 12, 31}, 58440},   {{2000, 2, 29}, 36585}, {{2015, 3, 1}, 42064}, {{1, 1, 1}, -693593},
+        {{9999, 12, 31}, 2958465}, {{1899, 12, 29}, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DayNumber(c.date), c.day) << c.date.day << "." << c.date.month << "." << c.date.year;
@@ -39,7 +41,10 @@ TEST(DayNumbers, RoundTripOverTheWholePickerRange)
 
 TEST(DayNumbers, Validation)
 {
-    struct Case { int y, m, d; bool valid; };
+    struct Case {
+        int y, m, d;
+        bool valid;
+    };
     const Case cases[] = {
         {2015, 2, 31, false}, {2015, 2, 28, true},  {2016, 2, 29, true},  {2015, 2, 29, false},
         {2000, 2, 29, true},  {2100, 2, 29, false}, {2015, 4, 31, false}, {2015, 12, 31, true},
@@ -63,10 +68,12 @@ TEST(DayNumbers, IsoWeekday)
 
 TEST(DateTexts, TwoDigitYearWindowReachesFiftyYearsBack)
 {
-    struct Case { int yy, current, year; };
+    struct Case {
+        int yy, current, year;
+    };
     const Case cases[] = {
-        {0, 2025, 2000}, {15, 2025, 2015}, {74, 2025, 2074}, {75, 2025, 1975}, {99, 2025, 1999},
-        {75, 2026, 2075}, {76, 2026, 1976}, {99, 2050, 2099}, {0, 2050, 2000}, {49, 2099, 2049},
+        {0, 2025, 2000},  {15, 2025, 2015}, {74, 2025, 2074}, {75, 2025, 1975}, {99, 2025, 1999},
+        {75, 2026, 2075}, {76, 2026, 1976}, {99, 2050, 2099}, {0, 2050, 2000},  {49, 2099, 2049},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExpandTwoDigitYear(c.yy, c.current), c.year) << c.yy << " in " << c.current;
@@ -76,17 +83,21 @@ TEST(DateTexts, SystemConversion)
 {
     const int today2015 = Day(2015, 3, 5);
     const int today2025 = Day(2025, 12, 8);
-    struct Case { const char* text; int today; std::optional<int> day; };
+    struct Case {
+        const char* text;
+        int today;
+        std::optional<int> day;
+    };
     const Case cases[] = {
         {"01.03.15", today2015, Day(2015, 3, 1)},
         {"03.03.15", today2015, Day(2015, 3, 3)},
         {" 1.3.15 ", today2015, Day(2015, 3, 1)},
         {"1.1.10", today2015, Day(2010, 1, 1)},
         {"01.03.2015", today2015, Day(2015, 3, 1)},
-        {"01.03", today2015, Day(2015, 3, 1)},          // no year: this year
-        {"01.03.74", today2025, Day(2074, 3, 1)},       // window 1975..2074
+        {"01.03", today2015, Day(2015, 3, 1)},     // no year: this year
+        {"01.03.74", today2025, Day(2074, 3, 1)},  // window 1975..2074
         {"01.03.75", today2025, Day(1975, 3, 1)},
-        {"01.03.74", today2015, Day(1974, 3, 1)},       // window 1965..2064
+        {"01.03.74", today2015, Day(1974, 3, 1)},  // window 1965..2064
         {"29.02.16", today2015, Day(2016, 2, 29)},
         {"31.02.15", today2015, std::nullopt},
         {"29.02.15", today2015, std::nullopt},
@@ -106,10 +117,14 @@ TEST(DateTexts, SystemConversion)
 
 TEST(DateTexts, TimeOfDay)
 {
-    struct Case { const char* text; std::optional<int> seconds; };
+    struct Case {
+        const char* text;
+        std::optional<int> seconds;
+    };
     const Case cases[] = {
-        {"14:30", 52200}, {"14:30:15", 52215}, {"0:00", 0}, {" 7:05 ", 25500}, {"23:59:59", 86399},
-        {"", std::nullopt}, {"24:00", std::nullopt}, {"12:60", std::nullopt}, {"12", std::nullopt},
+        {"14:30", 52200},         {"14:30:15", 52215},     {"0:00", 0},
+        {" 7:05 ", 25500},        {"23:59:59", 86399},     {"", std::nullopt},
+        {"24:00", std::nullopt},  {"12:60", std::nullopt}, {"12", std::nullopt},
         {"12:30:", std::nullopt}, {"ab:cd", std::nullopt},
     };
     for (const auto& c : cases)
@@ -138,9 +153,8 @@ TEST(DateTexts, DatePickerShowsDeviceValue)
         {true, "§15.03.59\x01", true, Day(2059, 3, 15), 0, PickerFormatDate},  // filler removed
         {true, "31.02.15", false, 0, 0, PickerFormatFailed},
         {true, "", false, 0, 0, PickerFormatFailed},
-        {true, "ÿÿÿÿÿÿÿÿ", false, 0, 0,
-         PickerFormatFailed},                                                      // erased memory
-        {true, "15.03.6", false, 0, 0, PickerFormatFailed},                       // year 206
+        {true, "ÿÿÿÿÿÿÿÿ", false, 0, 0, PickerFormatFailed},  // erased memory
+        {true, "15.03.6", false, 0, 0, PickerFormatFailed},   // year 206
         {true, "1.3.2015", false, 0, 0, PickerFormatFailed},
         {false, "15.03.59", false, 0, 0, PickerFormatFailed},
     };
@@ -157,7 +171,11 @@ TEST(DateTexts, DatePickerShowsDeviceValue)
 
 TEST(DateTexts, ShortDateAndExportText)
 {
-    struct Case { int day; const char* shortDate; const char* exportText; };
+    struct Case {
+        int day;
+        const char* shortDate;
+        const char* exportText;
+    };
     const Case cases[] = {
         {EmptyDate, "01.01.60", "-"},
         {EmptyDate + 1, "02.01.60", "02.01.60"},

@@ -115,18 +115,27 @@ TEST(ExportFiles, MaintenanceLinesInOrder)
 TEST(ExportFiles, FileNames)
 {
     const char* stamp = "20251208-143015";
-    struct Case { std::string_view action; const char* wagon; const char* maintenance; const char* logbook; };
+    struct Case {
+        std::string_view action;
+        const char* wagon;
+        const char* maintenance;
+        const char* logbook;
+    };
     const Case cases[] = {
         {ActionWordRead, "31 80 4951 123-4", "Wartung lesen 31 80 4951 123-4_20251208-143015.csv",
          "Fahrten lesen 31 80 4951 123-4_20251208-143015.csv"},
-        {ActionWordWrite, " \t31\x01" "80\x01 ", "Wartung schreiben 31_80_20251208-143015.csv",
-         "Fahrten schreiben 31_80_20251208-143015.csv"},
+        {ActionWordWrite,
+         " \t31\x01"
+         "80\x01 ",
+         "Wartung schreiben 31_80_20251208-143015.csv", "Fahrten schreiben 31_80_20251208-143015.csv"},
         {ActionWordRead, "../../etc/x", "Wartung lesen .._.._etc_x_20251208-143015.csv",
          "Fahrten lesen .._.._etc_x_20251208-143015.csv"},
-        {ActionWordRead, "..\\x", "Wartung lesen .._x_20251208-143015.csv", "Fahrten lesen .._x_20251208-143015.csv"},
+        {ActionWordRead, "..\\x", "Wartung lesen .._x_20251208-143015.csv",
+         "Fahrten lesen .._x_20251208-143015.csv"},
         {ActionWordRead, "a:b*c?d\"e<f>g|h", "Wartung lesen a_b_c_d_e_f_g_h_20251208-143015.csv",
          "Fahrten lesen a_b_c_d_e_f_g_h_20251208-143015.csv"},
-        {ActionWordRead, "..", "Wartung lesen ___20251208-143015.csv", "Fahrten lesen ___20251208-143015.csv"},
+        {ActionWordRead, "..", "Wartung lesen ___20251208-143015.csv",
+         "Fahrten lesen ___20251208-143015.csv"},
         {ActionWordRead, "", "Wartung lesen _20251208-143015.csv", "Fahrten lesen _20251208-143015.csv"},
         {ActionWordRead, "Wägen", "Wartung lesen Wägen_20251208-143015.csv",
          "Fahrten lesen Wägen_20251208-143015.csv"},
@@ -139,10 +148,13 @@ TEST(ExportFiles, FileNames)
 
 TEST(ExportFiles, SafeNamesStayInTheExportFolder)
 {
-    struct Case { const char* text; const char* safe; };
+    struct Case {
+        const char* text;
+        const char* safe;
+    };
     const Case cases[] = {
-        {".", "_"}, {"..", "__"}, {"...", "___"}, {"a.b", "a.b"}, {"", ""},
-        {"a/b\\c", "a_b_c"}, {"\x7F", "_"}, {"ä", "ä"},
+        {".", "_"}, {"..", "__"},        {"...", "___"}, {"a.b", "a.b"},
+        {"", ""},   {"a/b\\c", "a_b_c"}, {"\x7F", "_"},  {"ä", "ä"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeFileNamePart(c.text), c.safe) << c.text;

@@ -72,13 +72,8 @@ TEST(DataFolders, PortableWordOnlyAsExactFirstArgument)
         bool portable;
     };
     const Case cases[] = {
-        {{"PQZN"}, true},
-        {{"PQZN", "x"}, true},
-        {{"pqzn"}, false},
-        {{"Pqzn"}, false},
-        {{"x", "PQZN"}, false},
-        {{"PQZN "}, false},
-        {{}, false},
+        {{"PQZN"}, true},       {{"PQZN", "x"}, true}, {{"pqzn"}, false}, {{"Pqzn"}, false},
+        {{"x", "PQZN"}, false}, {{"PQZN "}, false},    {{}, false},
     };
     for (const auto& c : cases) {
         FakeSystem s = Standard();
@@ -111,9 +106,9 @@ TEST(DataFolders, InstallationIniUserAppData)
         std::string userDataDir;
     };
     const std::string u16le = std::string("\xFF\xFE", 2) +
-        std::string("U\0s\0e\0r\0A\0p\0p\0D\0a\0t\0a\0=\0/\0d\0\xE4\0t\0\r\0\n\0", 36);
-    const std::string u16be = std::string("\xFE\xFF", 2) +
-        std::string("\0U\0s\0e\0r\0A\0p\0p\0D\0a\0t\0a\0=\0/\0d\0\xE4\0t", 32);
+                              std::string("U\0s\0e\0r\0A\0p\0p\0D\0a\0t\0a\0=\0/\0d\0\xE4\0t\0\r\0\n\0", 36);
+    const std::string u16be =
+        std::string("\xFE\xFF", 2) + std::string("\0U\0s\0e\0r\0A\0p\0p\0D\0a\0t\0a\0=\0/\0d\0\xE4\0t", 32);
     const Case cases[] = {
         {"plain", "[Pfade]\r\nUserAppData=/srv/Daten\r\n", "/srv/Daten/"},
         {"lower-case key", "userappdata=/srv/Daten\r\n", "/srv/Daten/"},
@@ -156,12 +151,23 @@ TEST(DataFolders, LinuxStandInsForTheVariables)
         std::string exportDir;
     };
     const Case cases[] = {
-        {"windows names win", {{"APPDATA", "/a"}, {"USERPROFILE", "/p"}, {"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}},
-         "/a/Odoline/", "/p/Documents/Odoline/Export/"},
-        {"xdg config", {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}}, "/x/Odoline/", "/h/Documents/Odoline/Export/"},
+        {"windows names win",
+         {{"APPDATA", "/a"}, {"USERPROFILE", "/p"}, {"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}},
+         "/a/Odoline/",
+         "/p/Documents/Odoline/Export/"},
+        {"xdg config",
+         {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}},
+         "/x/Odoline/",
+         "/h/Documents/Odoline/Export/"},
         {"home only", {{"HOME", "/h"}}, "/h/.config/Odoline/", "/h/Documents/Odoline/Export/"},
-        {"empty xdg ignored", {{"HOME", "/h"}, {"XDG_CONFIG_HOME", ""}}, "/h/.config/Odoline/", "/h/Documents/Odoline/Export/"},
-        {"set but empty APPDATA", {{"APPDATA", ""}, {"HOME", "/h"}}, "/Odoline/", "/h/Documents/Odoline/Export/"},
+        {"empty xdg ignored",
+         {{"HOME", "/h"}, {"XDG_CONFIG_HOME", ""}},
+         "/h/.config/Odoline/",
+         "/h/Documents/Odoline/Export/"},
+        {"set but empty APPDATA",
+         {{"APPDATA", ""}, {"HOME", "/h"}},
+         "/Odoline/",
+         "/h/Documents/Odoline/Export/"},
     };
     for (const auto& c : cases) {
         FakeSystem s;
@@ -196,7 +202,8 @@ TEST(DataFolders, MissingVariableIsFatalAndCreatesNothing)
             ADD_FAILURE() << c.name << ": no error";
         } catch (const EEnvironmentMissing& e) {
             EXPECT_EQ(e.Variable(), c.missing) << c.name;
-            EXPECT_NE(std::string(e.what()).find("Umgebungsvariable " + std::string(c.missing)), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("Umgebungsvariable " + std::string(c.missing)),
+                      std::string::npos)
                 << e.what();
         }
         EXPECT_TRUE(s.created.empty()) << c.name;

@@ -206,7 +206,7 @@ TEST(Discovery, PortWithoutPermissionIsNamedWithTheRemedy)
 
 // The real test open on pseudo-terminals linked as COM<n>.
 class DiscoveryOnPtys : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         setenv("ODOLINE_PORT_DIR", sys_.PortDir().c_str(), 1);

@@ -1,6 +1,6 @@
+#include "settings/Preset.h"
 #include "Environment.h"
 #include "text/Codepage1252.h"
-#include "settings/Preset.h"
 
 #include <gtest/gtest.h>
 
@@ -94,15 +94,9 @@ TEST(PresetText, ModeFlagsAreExactMatches)
         bool keyboard;
     };
     const Case cases[] = {
-        {"MASTER=1", true, false},
-        {"MASTER=1 ", false, false},
-        {"MASTER= 1", false, false},
-        {"MASTER=0", false, false},
-        {"MASTER=", false, false},
-        {"BILDTASTEN=JA", false, true},
-        {"BILDTASTEN=ja", false, false},
-        {"BILDTASTEN=Ja", false, false},
-        {"BILDTASTEN=JA ", false, false},
+        {"MASTER=1", true, false},       {"MASTER=1 ", false, false},     {"MASTER= 1", false, false},
+        {"MASTER=0", false, false},      {"MASTER=", false, false},       {"BILDTASTEN=JA", false, true},
+        {"BILDTASTEN=ja", false, false}, {"BILDTASTEN=Ja", false, false}, {"BILDTASTEN=JA ", false, false},
         {"bildtasten=JA", false, true},
     };
     for (const auto& c : cases) {
@@ -230,7 +224,6 @@ TEST_F(PresetFile, ByteOrderMarkSelectsEncoding)
     EXPECT_EQ(p.ComPort(), 5);
     EXPECT_EQ(p.Zugangscode(), "€");
 }
-
 
 TEST_F(PresetFile, SaveIntoMissingFolderFails)
 {

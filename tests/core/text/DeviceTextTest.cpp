@@ -8,16 +8,22 @@ using namespace odoline;
 
 TEST(DeviceText, CleanRemovesFillerCharacters)
 {
-    struct Case { const char* text; const char* clean; };
+    struct Case {
+        const char* text;
+        const char* clean;
+    };
     const Case cases[] = {
         {"31 80 4951 123-4", "31 80 4951 123-4"},
-        {"ÿÿÿ", ""},                  // erased memory (255)
-        {"A\x01" "B\x1F" "C", "ABC"},                       // control characters
-        {"§12§", "12"},                    // 167
+        {"ÿÿÿ", ""},  // erased memory (255)
+        {"A\x01"
+         "B\x1F"
+         "C",
+         "ABC"},                   // control characters
+        {"§12§", "12"},            // 167
         {"Müller €", "Müller €"},  // ü and € stay
         {"a\x7F", "a\x7F"},
-        {"Āx", "x"},                                 // U+0100: 256 modulo 256 is 0
-        {"a–b", "ab"},                        // U+2013: 0x13 modulo 256
+        {"Āx", "x"},    // U+0100: 256 modulo 256 is 0
+        {"a–b", "ab"},  // U+2013: 0x13 modulo 256
         {"", ""},
     };
     for (const auto& c : cases)
@@ -27,7 +33,10 @@ TEST(DeviceText, CleanRemovesFillerCharacters)
 TEST(DeviceText, FindItemContaining)
 {
     const std::vector<std::string> items = {"-", "NB1012", "NB1027", "WK3011"};
-    struct Case { const char* text; int index; };
+    struct Case {
+        const char* text;
+        int index;
+    };
     const Case cases[] = {
         {"NB1027", 2}, {"NB10", 1}, {"3011", 3}, {"-", 0}, {"ZZ", -1}, {"", -1}, {"nb1012", -1},
     };
