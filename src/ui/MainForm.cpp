@@ -10,7 +10,6 @@
 #include "ScreenFit.h"
 #include "SingleInstanceServer.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
