@@ -54,10 +54,11 @@ int main(int argc, char** argv)
     TNullstellungForm nullstellungForm(&mainForm);
     mainForm.SetNullstellungDialog(&nullstellungForm);
     TTastaturForm tastaturForm(folders.UserDataDir, &mainForm);
+    mainForm.SetKeyboard(&tastaturForm);
     TSetupForm setupForm(preset, &mainForm);
 
-    // The zeroing dialog's fields and the setup password are entered on the on-screen
-    // keyboard; secrets are masked and keep no history.
+    // The record fields, the zeroing dialog's fields and the setup password are entered on
+    // the one on-screen keyboard; secrets are masked and keep no history.
     nullstellungForm.OpenKeyboard = [&](const TNullstellungKeyboardRequest& r) {
         QString text;
         const bool ok = r.masked ? tastaturForm.GetModalTastenfeldMasked(r.topLeft.x(), r.topLeft.y(),

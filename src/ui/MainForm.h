@@ -1,9 +1,11 @@
 // The main window: the Qt view of the record screen model and the frame around it (record
 // area, tool bar, context menu, timers, screen fitting, key and wheel handling).
 //
-// Every widget is bound to its model control both ways: a model change repaints the widget,
-// a user edit goes through the window's key filter into the model. Decisions live in
-// TMainFormCore; this class only translates between Qt and the model.
+// Every widget is bound to its model control both ways (MainFormBinder.h): a model change
+// repaints the widget, a user edit goes through the window's key filter (FieldInput.h) into
+// the model. The widgets are built in MainFormLayout.cpp and scaled to the screen by
+// ScreenFit.h. Decisions live in TMainFormCore; this class only translates between Qt and
+// the model.
 #pragma once
 
 #include "EditRules.h"
@@ -15,7 +17,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,12 @@ class QToolButton;
 
 namespace odoline {
 
+class TFieldInput;
+class TMainFormBinder;
+class TScreenFit;
+class TTastaturForm;
 class TToolBarWidget;
+struct TDesignSizes;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -50,12 +56,15 @@ public:
     void FitToWorkArea();
     // Minimum size (640 x work-area height), then every size and font scaled by M/D.
     void ScaleToScreen();
-    double ScaleFactor() const noexcept { return scale_; }
+    double ScaleFactor() const noexcept;
     // A second copy asked for the window.
     void BringToFront();
     // The zeroing dialog that NullBtn opens; it lives as long as the window (start-up
     // creates it after the window). Without one, NullBtn does nothing.
     void SetNullstellungDialog(INullstellungDialog* dialog) { nullstellungDialog_ = dialog; }
+    // The on-screen keyboard that record fields are entered on when the preset asks for it
+    // (start-up creates it after the window). Without one, entering a field opens nothing.
+    void SetKeyboard(TTastaturForm* keyboard);
 
     // The widget that shows a model control (by the control's name), or nullptr.
     QWidget* WidgetOf(const std::string& controlName) const;
@@ -79,11 +88,6 @@ public:
     // Where the print commands print; empty: the system's default printer.
     TPrinterFactory printerFactory;
 
-    // Character code of a key press as the window's key filter sees it (Ctrl+letter gives
-    // 1..26, Enter 13, Escape 27), or 0 for a key that types no character (arrows, Tab,
-    // Delete, function keys).
-    static char32_t KeyCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& text);
-
 public slots:
     void DatenLesenClick();
     void DatenSchreibenExecute();
@@ -106,39 +110,25 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Building and laying out (MainFormLayout.cpp).
     void BuildUi();
     QWidget* BuildWartung();
     QWidget* BuildFahrten();
     QWidget* BuildToolBar();
     void BuildMenu();
-    void BindAll();
-    void Bind(const TControl& control, QWidget* widget);
-    void OnModelChanged(const TControl& control, TChange what, int index);
-    void Sync(const TControl& control, QWidget* widget, TChange what, int index);
     void LayoutToolBar();  // ToolBarResize
     void ApplyScale();
-    bool FilterKey(QObject* watched, QEvent* e);
-    void ConnectScreens();
-    // The model control a widget shows (a combo box's entry line counts as the combo box).
-    const TControl* ControlOf(const QObject* widget) const;
-    bool FilterFieldKey(QWidget* widget, QEvent* e);
-    void FieldFocusIn(QWidget* widget, QFocusEvent* e);
-    // Entering a record field (the on-screen keyboard when the preset asks for it).
-    void EditEnter(const TControl& field, bool clickIntoText);
 
-    struct TDesignSizes;
     std::unique_ptr<TQtEnvironment> env_;
     std::unique_ptr<TMainFormCore> core_;
-    std::unique_ptr<TDesignSizes> design_;
+    std::unique_ptr<TMainFormBinder> binder_;  // widgets <-> screen model
+    std::unique_ptr<TDesignSizes> design_;     // filled while building
+    std::unique_ptr<TScreenFit> fit_;
+    std::unique_ptr<TFieldInput> input_;  // wheel, keys and field entry; after the widgets
     INullstellungDialog* nullstellungDialog_ = nullptr;
-    std::map<const TControl*, QWidget*> widgets_;
-    int observerId_ = 0;
-    bool syncing_ = false;
     bool shown_ = false;
-    double scale_ = 1.0;
 
     QScrollArea* scrollBox_ = nullptr;
     TToolBarWidget* toolBar_ = nullptr;
@@ -147,8 +137,6 @@ private:
     QTimer* portTimer_ = nullptr;
 
     std::unique_ptr<TEditChangeWatcher> editWatcher_;
-    const TControl* comboEntering_ = nullptr;  // combo box entered, its EditEnter pending
-    bool comboClickIntoText_ = false;          // ... by a click into its entry line
 };
 
 }  // namespace odoline

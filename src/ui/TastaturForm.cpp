@@ -16,8 +16,6 @@ namespace odoline {
 
 namespace {
 
-TTastaturForm* instance = nullptr;
-
 constexpr int BorderWidth = 4;
 constexpr int AreaHeight = 143 + 28;  // the blank key's row ends the layout
 const QColor Cream(255, 251, 240);
@@ -154,16 +152,9 @@ TTastaturForm::TTastaturForm(std::string userDataDir, QWidget* mainWindow)
     showMessage = [this](const QString& text) {
         QMessageBox::warning(mainWindow_ ? mainWindow_ : this, QStringLiteral("Bildschirmtastatur"), text);
     };
-    instance = this;
 }
 
-TTastaturForm::~TTastaturForm()
-{
-    if (instance == this)
-        instance = nullptr;
-}
-
-TTastaturForm* TTastaturForm::Instance() { return instance; }
+TTastaturForm::~TTastaturForm() = default;
 
 void TTastaturForm::BuildUi()
 {

@@ -2,8 +2,9 @@
 // line with a drop-down history per maximum length. Created once at start-up and reused;
 // the key rules and the history files live below the window (KeyboardRules.h, History.h).
 //
-// Callers (the record fields, the zeroing dialog, the setup password prompt) reach the one
-// keyboard of the program through TTastaturForm::Instance().
+// Start-up creates the one keyboard of the program and hands it to its users: the main
+// window's record fields (TMainForm::SetKeyboard), the zeroing dialog and the setup password
+// prompt.
 #pragma once
 
 #include "keyboard/History.h"
@@ -31,9 +32,6 @@ public:
     // window whose right edge the keyboard stays inside (and its owner); may be null.
     explicit TTastaturForm(std::string userDataDir, QWidget* mainWindow = nullptr);
     ~TTastaturForm() override;
-
-    // The keyboard created at start-up (the last one created that still exists), or null.
-    static TTastaturForm* Instance();
 
     // Modal entry of one text.
     //   xLeft, yTop: wanted screen position of the keyboard's top-left corner; the keyboard

@@ -33,11 +33,14 @@ protected:
         kb.reset();
         WindowFixture::TearDown();
     }
-    void Open(bool bildTasten)
+    // handOver: the window is given the keyboard, as start-up does.
+    void Open(bool bildTasten, bool handOver = true)
     {
         WritePreset({"MASTER=1", bildTasten ? "BILDTASTEN=JA" : "BILDTASTEN=NEIN"});
         ShowForm();
         kb = std::make_unique<TTastaturForm>(folders.UserDataDir, form.get());
+        if (handOver)
+            form->SetKeyboard(kb.get());
         ASSERT_EQ(form->Core().ShowBildTasten, bildTasten);
         form->Core().IsGeandert = false;
     }
@@ -295,4 +298,26 @@ TEST_F(EditWindowTest, WorkshopKeyboardOnlyForAClickIntoTheText)
     EXPECT_EQ(s.WerkstattIS1Combo.Text(), "W4711");
     EXPECT_EQ(combo->currentText(), "W4711");
     EXPECT_EQ(form->focusWidget(), W<QGroupBox>("WartungGroupBox"));
+}
+
+TEST_F(EditWindowTest, WithoutItsKeyboardEnteringAFieldOpensNothing)
+{
+    // A keyboard the window was never given, and one given but gone before the window.
+    for (const bool handOver : {false, true}) {
+        SCOPED_TRACE(handOver ? "given, then gone" : "never given");
+        Open(true, handOver);
+        if (handOver)
+            kb.reset();
+        auto* rad = W<QLineEdit>("RadsatzEdit2");
+        QTest::mouseClick(rad, Qt::LeftButton);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(form->Core().IsGeandert);  // entered all the same
+        if (kb) {
+            EXPECT_FALSE(kb->isVisible());
+        }
+        EXPECT_EQ(form->focusWidget(), rad);  // nothing took the focus away
+        kb.reset();
+        form.reset();
+    }
 }

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 #include "AboutBox.h"
+#include "FieldInput.h"
 #include "OdolineApplication.h"
 #include "WindowFixture.h"
 
@@ -192,7 +193,7 @@ TEST_F(MainFormTest, KeyCharacterFollowsTheTypedCharacter)
         {Qt::Key_Q, Qt::AltModifier | Qt::ControlModifier, "@", U'@'},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TMainForm::KeyCharacter(c.key, c.mods, QString::fromLatin1(c.text)), c.ch) << c.key;
+        EXPECT_EQ(KeyCharacter(c.key, c.mods, QString::fromLatin1(c.text)), c.ch) << c.key;
 }
 
 TEST_F(MainFormTest, WheelScrollsTheRecordAreaNotTheGrid)

@@ -1,0 +1,458 @@
+#include "MainFormBinder.h"
+
+#include "EditRules.h"
+#include "MainFormWidgets.h"
+#include "Pictures.h"
+#include "QtEnvironment.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QValidator>
+
+#include <cmath>
+
+namespace odoline {
+
+namespace {
+
+Qt::Alignment ToQt(TAlignment a)
+{
+    switch (a) {
+    case TAlignment::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case TAlignment::Center:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+QDateTime ToQDateTime(LocalDateTime t)
+{
+    using namespace std::chrono;
+    const auto day = floor<days>(t);
+    const year_month_day ymd(day);
+    const hh_mm_ss<seconds> hms(t - day);
+    return QDateTime(QDate(int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day()))),
+                     QTime(int(hms.hours().count()), int(hms.minutes().count()), int(hms.seconds().count())));
+}
+
+LocalDateTime FromQDateTime(const QDateTime& dt)
+{
+    using namespace std::chrono;
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return LocalDateTime(local_days(year(d.year()) / month(unsigned(d.month())) / day(unsigned(d.day())))) +
+           hours(t.hour()) + minutes(t.minute()) + seconds(t.second());
+}
+
+// Typing limit of an edit: a text set by the program may be longer, a typed one may not.
+class TMaxLengthValidator : public QValidator {
+public:
+    TMaxLengthValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
+    State validate(QString& input, int&) const override
+    {
+        return (max_ <= 0 || input.size() <= max_) ? Acceptable : Invalid;
+    }
+
+private:
+    int max_;
+};
+
+// --- One aspect of one widget, as the model stands ---
+
+void SyncText(const TControl& control, QWidget* w)
+{
+    const QString text = Q(control.Text());
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->text() != text)
+            e->setText(text);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->currentText() != text)
+            c->setEditText(text);
+    } else if (auto* b = qobject_cast<QToolButton*>(w))
+        b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(control.Kind() == ControlKind::Panel ? MessageText(control.Text()) : text);
+}
+
+// filledGroup: a group box that paints its own background (the two outer groups).
+void SyncColour(const TControl& control, QWidget* w, bool filledGroup)
+{
+    const TColor c = control.Color();
+    switch (control.Kind()) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+    case ControlKind::DatePicker:
+        SetRole(w, QPalette::Base, c);
+        break;
+    case ControlKind::StaticText:
+        SetRole(w, QPalette::Window, c);
+        break;
+    case ControlKind::StatusBar:
+        w->setAutoFillBackground(true);
+        SetRole(w, QPalette::Window, c);
+        break;
+    case ControlKind::GroupBox:
+        if (filledGroup) {
+            w->setAutoFillBackground(true);
+            SetRole(w, QPalette::Window, c);
+        }
+        break;
+    case ControlKind::Gauge:
+        static_cast<TGaugeWidget*>(w)->back = ToQColor(c);
+        w->update();
+        break;
+    case ControlKind::Grid: {
+        const auto& g = static_cast<const TStringGrid&>(control);
+        SetRole(w, QPalette::Base, g.Color());
+        auto* header = static_cast<QTableView*>(w)->horizontalHeader();
+        QPalette p = header->palette();
+        p.setColor(QPalette::Button, ToQColor(g.FixedColor()));
+        p.setColor(QPalette::Window, ToQColor(g.FixedColor()));
+        header->setPalette(p);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SyncFontColour(const TControl& control, QWidget* w)
+{
+    const TColor c = control.FontColor();
+    switch (control.Kind()) {
+    case ControlKind::Edit:
+    case ControlKind::ComboBox:
+    case ControlKind::DatePicker:
+        SetRole(w, QPalette::Text, c);
+        break;
+    case ControlKind::Grid:
+        SetRole(w, QPalette::Text, c);
+        SetRole(static_cast<QTableView*>(w)->horizontalHeader(), QPalette::ButtonText, c);
+        break;
+    case ControlKind::Gauge:
+        static_cast<TGaugeWidget*>(w)->fore = ToQColor(c);
+        w->update();
+        break;
+    case ControlKind::Button:
+    case ControlKind::SpeedButton:
+    case ControlKind::ToolButton:
+        SetRole(w, QPalette::ButtonText, c);
+        break;
+    default:
+        SetRole(w, QPalette::WindowText, c);
+        break;
+    }
+}
+
+void SyncComboItems(const TControl& control, QWidget* w, bool itemsChanged)
+{
+    auto* c = qobject_cast<QComboBox*>(w);
+    if (!c)
+        return;
+    const auto& m = static_cast<const TComboBox&>(control);
+    if (itemsChanged) {
+        QStringList items;
+        for (const auto& i : m.Items())
+            items << Q(i);
+        c->clear();
+        c->addItems(items);
+    }
+    c->setCurrentIndex(m.ItemIndex());
+    if (c->currentText() != Q(m.Text()))
+        c->setEditText(Q(m.Text()));
+}
+
+void SyncDate(const TControl& control, QWidget* w, bool dateChanged)
+{
+    auto* d = dynamic_cast<TDateEdit*>(w);
+    if (!d)
+        return;
+    const auto& m = static_cast<const TDatePicker&>(control);
+    const QDateTime value = ToQDateTime(m.DateTime());
+    if (dateChanged && d->dateTime() != value)
+        d->setDateTime(value);
+    d->SetFormat(Q(m.DisplayFormat()));
+    d->update();
+}
+
+void SyncGauge(const TControl& control, QWidget* w)
+{
+    auto* g = static_cast<TGaugeWidget*>(w);
+    const auto& m = static_cast<const TGauge&>(control);
+    g->position = m.Position();
+    g->bar = ToQColor(m.BarColor());
+    g->update();
+}
+
+void SyncToolButtonImage(const TControl& control, QWidget* w, double scale)
+{
+    auto* b = static_cast<QToolButton*>(w);
+    const int size = static_cast<int>(std::lround(48 * scale));
+    b->setIcon(ToolBarIcon(static_cast<const TToolButton&>(control).ImageIndex(), size));
+    b->setIconSize(QSize(size, size));
+}
+
+void SyncGrid(const TControl& control, QWidget* w, TChange what, int index, double scale)
+{
+    auto* view = static_cast<QTableView*>(w);
+    auto* model = static_cast<TGridModel*>(view->model());
+    const auto& g = static_cast<const TStringGrid&>(control);
+    if (what == TChange::Cells)
+        model->CellsChanged(index);
+    else if (what == TChange::Shape) {
+        model->ShapeChanged();
+        for (int c = 0; c < g.ColCount(); ++c)
+            view->setColumnWidth(c, static_cast<int>(std::lround(g.ColWidth(c) * scale)));
+    } else if (g.SelectedRow() >= 1) {
+        view->setCurrentIndex(model->index(g.SelectedRow() - 1, g.SelectedCol()));
+    } else {
+        view->setCurrentIndex({});
+    }
+}
+
+}  // namespace
+
+TMainFormBinder::TMainFormBinder(TMainFormCore& core, QWidget& window) : core_(core), window_(window) {}
+
+TMainFormBinder::~TMainFormBinder() { Unbind(); }
+
+void TMainFormBinder::Bind(const TControl& control, QWidget* widget)
+{
+    widget->setObjectName(Q(control.Name()));
+    widgets_[&control] = widget;
+}
+
+void TMainFormBinder::BindTimer(const TTimerState& timer, QTimer* qtimer)
+{
+    timers_.emplace_back(&timer, qtimer);
+}
+
+void TMainFormBinder::Unbind() { core_.Screen.Unsubscribe(observerId_); }
+
+QWidget* TMainFormBinder::WidgetOf(const TControl& control) const
+{
+    auto it = widgets_.find(&control);
+    return it == widgets_.end() ? nullptr : it->second;
+}
+
+QWidget* TMainFormBinder::WidgetOf(const std::string& controlName) const
+{
+    const TControl* c = core_.Screen.Find(controlName);
+    return c ? WidgetOf(*c) : nullptr;
+}
+
+const TControl* TMainFormBinder::ControlOf(const QObject* widget) const
+{
+    for (int up = 0; widget && up < 2; ++up, widget = widget->parent()) {
+        for (const auto& [control, w] : widgets_)
+            if (w == widget)
+                return (up == 0 || qobject_cast<const QComboBox*>(w)) ? control : nullptr;
+    }
+    return nullptr;
+}
+
+void TMainFormBinder::BindAll()
+{
+    auto& s = core_.Screen;
+    // Initial state of every bound widget, then follow the model.
+    for (const auto& [control, widget] : widgets_) {
+        for (TChange what : {TChange::Text, TChange::Items, TChange::ItemIndex, TChange::Colour,
+                             TChange::FontColour, TChange::Enabled, TChange::Visible, TChange::Hint,
+                             TChange::ReadOnly, TChange::DateTime, TChange::DisplayFormat, TChange::Down,
+                             TChange::Position, TChange::BarColour, TChange::ImageIndex, TChange::Shape})
+            Sync(*control, widget, what, -1);
+    }
+    window_.setWindowTitle(Q(s.Caption.Text()));
+    StylePassiveWidgets();
+    ConnectUserEdits();
+    observerId_ = s.Subscribe([this](const TControl& c, TChange w, int i) { OnModelChanged(c, w, i); });
+
+    // Timers start as the model says.
+    for (const auto& [state, timer] : timers_)
+        SyncTimer(*state, timer, TChange::Enabled);
+}
+
+// The look of the passive kinds.
+void TMainFormBinder::StylePassiveWidgets()
+{
+    for (const auto& [control, widget] : widgets_) {
+        auto* l = qobject_cast<QLabel*>(widget);
+        if (!l)
+            continue;
+        if (control->Kind() == ControlKind::StaticText) {
+            l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            l->setAutoFillBackground(true);
+            l->setIndent(3);
+            l->setAlignment(ToQt(static_cast<const TStaticText*>(control)->Alignment()));
+        } else if (control->Kind() == ControlKind::StatusBar) {
+            l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+            l->setIndent(3);
+        }
+    }
+}
+
+// User edits flow back into the model.
+void TMainFormBinder::ConnectUserEdits()
+{
+    for (const auto& [control, widget] : widgets_) {
+        if (auto* e = qobject_cast<QLineEdit*>(widget)) {
+            auto* model = const_cast<TControl*>(control);
+            e->setValidator(new TMaxLengthValidator(static_cast<const TEdit*>(control)->MaxLength(), e));
+            e->setAlignment(ToQt(static_cast<const TEdit*>(control)->Alignment()));
+            QObject::connect(e, &QLineEdit::textEdited, &window_,
+                             [model](const QString& t) { model->SetText(t.toStdString()); });
+        } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
+            auto* model = static_cast<TComboBox*>(const_cast<TControl*>(control));
+            c->lineEdit()->setValidator(new TMaxLengthValidator(model->MaxLength(), c));
+            QObject::connect(c->lineEdit(), &QLineEdit::textEdited, &window_,
+                             [this, model](const QString& t) {
+                                 model->SetText(t.toStdString());
+                                 WerkstattComboChange(core_, *model);
+                             });
+            QObject::connect(c, &QComboBox::activated, &window_, [this, model](int i) {
+                if (!syncing_ && i >= 0 && i < static_cast<int>(model->Items().size())) {
+                    model->SetItemIndex(i);
+                    WerkstattComboChange(core_, *model);
+                }
+            });
+        } else if (auto* d = dynamic_cast<TDateEdit*>(widget)) {
+            auto* model = static_cast<TDatePicker*>(const_cast<TControl*>(control));
+            QObject::connect(d, &QDateTimeEdit::dateTimeChanged, &window_,
+                             [this, model](const QDateTime& dt) {
+                                 if (syncing_)
+                                     return;
+                                 model->SetDateTime(FromQDateTime(dt));
+                                 LetzteDTPChange(core_, *model);  // a change by the user only
+                             });
+        } else if (control->Kind() == ControlKind::SpeedButton) {
+            auto* model = static_cast<TSpeedButton*>(const_cast<TControl*>(control));
+            auto* b = static_cast<QToolButton*>(widget);
+            b->setCheckable(true);
+            QObject::connect(b, &QToolButton::clicked, &window_, [model, b] {
+                model->SetDown(true);
+                b->setChecked(model->Down());
+            });
+        }
+    }
+}
+
+void TMainFormBinder::OnModelChanged(const TControl& control, TChange what, int index)
+{
+    auto& s = core_.Screen;
+    if (&control == &s.Caption) {
+        if (what == TChange::Text)
+            window_.setWindowTitle(Q(control.Text()));
+        return;
+    }
+    if (&control == &s.Form) {
+        if (what == TChange::Colour)
+            SetRole(&window_, QPalette::Window, control.Color());
+        return;
+    }
+    if (control.Kind() == ControlKind::Timer) {
+        for (const auto& [state, timer] : timers_)
+            if (state == &control)
+                SyncTimer(*state, timer, what);
+        return;
+    }
+    auto it = widgets_.find(&control);
+    if (it != widgets_.end())
+        Sync(control, it->second, what, index);
+}
+
+void TMainFormBinder::SyncTimer(const TTimerState& state, QTimer* t, TChange what)
+{
+    if (what == TChange::Interval && state.Enabled())
+        t->start(state.IntervalMs());  // a set interval counts anew
+    else if (state.Enabled() && !t->isActive())
+        t->start(state.IntervalMs());
+    else if (!state.Enabled())
+        t->stop();
+    else
+        t->setInterval(state.IntervalMs());
+}
+
+void TMainFormBinder::Sync(const TControl& control, TChange what, int index)
+{
+    if (QWidget* w = WidgetOf(control))
+        Sync(control, w, what, index);
+}
+
+void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, int index)
+{
+    const bool wasSyncing = syncing_;
+    syncing_ = true;
+    const ControlKind kind = control.Kind();
+    switch (what) {
+    case TChange::Text:
+        SyncText(control, w);
+        break;
+    case TChange::Colour:
+        SyncColour(control, w,
+                   &control == &core_.Screen.WartungGroupBox || &control == &core_.Screen.FahrtenGroupBox);
+        break;
+    case TChange::FontColour:
+        SyncFontColour(control, w);
+        break;
+    case TChange::Enabled:
+        w->setEnabled(control.Enabled());
+        break;
+    case TChange::Visible:
+        if (kind == ControlKind::ToolButton || kind == ControlKind::Panel) {
+            if (toolBarChanged)
+                toolBarChanged();
+        } else {
+            w->setVisible(control.Visible());
+        }
+        break;
+    case TChange::Hint:
+        w->setToolTip(Q(control.Hint()));
+        break;
+    case TChange::ReadOnly:
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setReadOnly(static_cast<const TEdit&>(control).ReadOnly());
+        break;
+    case TChange::Items:
+    case TChange::ItemIndex:
+        SyncComboItems(control, w, what == TChange::Items);
+        break;
+    case TChange::DateTime:
+    case TChange::DisplayFormat:
+        SyncDate(control, w, what == TChange::DateTime);
+        break;
+    case TChange::Down:
+        if (kind == ControlKind::SpeedButton)
+            static_cast<QToolButton*>(w)->setChecked(static_cast<const TSpeedButton&>(control).Down());
+        break;
+    case TChange::Position:
+    case TChange::BarColour:
+        if (kind == ControlKind::Gauge)
+            SyncGauge(control, w);
+        break;
+    case TChange::ImageIndex:
+        if (kind == ControlKind::ToolButton)
+            SyncToolButtonImage(control, w, scale_);
+        break;
+    case TChange::Cells:
+    case TChange::Shape:
+    case TChange::Selection:
+        if (kind == ControlKind::Grid)
+            SyncGrid(control, w, what, index, scale_);
+        break;
+    case TChange::Interval:
+        break;
+    }
+    syncing_ = wasSyncing;
+}
+
+}  // namespace odoline

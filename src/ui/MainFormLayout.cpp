@@ -1,0 +1,360 @@
+#include "MainForm.h"
+
+#include "MainFormBinder.h"
+#include "MainFormWidgets.h"
+#include "Pictures.h"
+#include "ScreenFit.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace odoline {
+
+namespace {
+
+// A label that reports clicks (the tool bar's free space).
+class TClickPanel : public QLabel {
+public:
+    explicit TClickPanel(QWidget* parent) : QLabel(parent) {}
+    std::function<void()> clicked;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && clicked)
+            clicked();
+        QLabel::mouseReleaseEvent(e);
+    }
+};
+
+// The status button asks for its picture just before it is drawn.
+class TStatusToolButton : public QToolButton {
+public:
+    explicit TStatusToolButton(QWidget* parent) : QToolButton(parent) {}
+    std::function<void()> beforePaint;
+
+protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (beforePaint)
+            beforePaint();
+        QToolButton::paintEvent(e);
+    }
+};
+
+}  // namespace
+
+// --- Building ---
+
+void TMainForm::BuildUi()
+{
+    setFont(WindowFont(13));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, ToQColor(ColourNavy));
+    pal.setColor(QPalette::Text, ToQColor(ColourNavy));
+    pal.setColor(QPalette::ButtonText, ToQColor(ColourNavy));
+    setPalette(pal);
+
+    scrollBox_ = new QScrollArea(this);
+    scrollBox_->setObjectName(QStringLiteral("ScrollBox"));
+    scrollBox_->setFrameShape(QFrame::NoFrame);
+    scrollBox_->setWidgetResizable(true);
+    scrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollBox_->viewport()->setAutoFillBackground(false);
+
+    auto* content = new QWidget(scrollBox_);
+    content->setObjectName(QStringLiteral("ScrollContent"));
+    auto* col = new QVBoxLayout(content);
+    design_->layouts.push_back({col, 6, 6});
+    col->addWidget(BuildWartung());
+    col->addWidget(BuildFahrten(), 1);  // the logbook takes the height that is left
+    scrollBox_->setWidget(content);
+
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(scrollBox_, 1);
+    main->addWidget(BuildToolBar());
+    BuildMenu();
+}
+
+QWidget* TMainForm::BuildWartung()
+{
+    auto& s = Screen();
+    auto* wartung = new QGroupBox(Q(s.WartungGroupBox.Text()));
+    wartung->setFocusPolicy(Qt::ClickFocus);
+    binder_->Bind(s.WartungGroupBox, wartung);
+    auto* v = new QVBoxLayout(wartung);
+    design_->layouts.push_back({v, 6, 6});
+
+    auto group = [&](TControl& model, QWidget* field) {
+        auto* box = new QGroupBox(Q(model.Text()));
+        binder_->Bind(model, box);
+        auto* l = new QHBoxLayout(box);
+        design_->layouts.push_back({l, 5, 4});
+        l->addWidget(field);
+        return box;
+    };
+    auto edit = [&](TEdit& model, int minWidth) {
+        auto* e = new QLineEdit;
+        binder_->Bind(model, e);
+        design_->sizes.push_back({e, minWidth, 0, 0, 0});
+        return e;
+    };
+    auto combo = [&](TComboBox& model) {
+        auto* c = new QComboBox;
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        binder_->Bind(model, c);
+        design_->sizes.push_back({c, 80, 0, 0, 0});
+        return c;
+    };
+    auto picker = [&](TDatePicker& model) {
+        auto* d = new TDateEdit(nullptr);
+        binder_->Bind(model, d);
+        design_->sizes.push_back({d, 118, 0, 0, 0});
+        return d;
+    };
+    auto text = [&](TStaticText& model, int minWidth) {
+        auto* l = new QLabel;
+        binder_->Bind(model, l);
+        design_->sizes.push_back({l, minWidth, 0, 0, 0});
+        return l;
+    };
+
+    // Keeper and wagon number.
+    auto* row0 = new QHBoxLayout;
+    row0->addWidget(group(s.GroupBox1, edit(s.BesitzerEdit, 200)), 3);
+    row0->addWidget(group(s.GroupBox2, edit(s.WagenEdit, 130)), 2);
+    v->addLayout(row0);
+
+    // Maintenance levels: date above workshop.
+    auto* levels = new QGridLayout;
+    design_->layouts.push_back({levels, 0, 6});
+    levels->addWidget(group(s.GroupBox4, picker(s.LetzteILDTP)), 0, 0);
+    levels->addWidget(group(s.GroupBox5, picker(s.LetzteIS1DTP)), 0, 1);
+    levels->addWidget(group(s.GroupBox6, picker(s.LetzteIS2DTP)), 0, 2);
+    levels->addWidget(group(s.GroupBox10, combo(s.WerkstattILCombo)), 1, 0);
+    levels->addWidget(group(s.GroupBox9, combo(s.WerkstattIS1Combo)), 1, 1);
+    levels->addWidget(group(s.GroupBox3, combo(s.WerkstattIS2Combo)), 1, 2);
+    for (int c = 0; c < 3; ++c)
+        levels->setColumnStretch(c, 1);
+    v->addLayout(levels);
+
+    // Wheelsets.
+    auto* rads = new QGroupBox(Q(s.GroupBox7.Text()));
+    binder_->Bind(s.GroupBox7, rads);
+    auto* rg = new QGridLayout(rads);
+    design_->layouts.push_back({rg, 5, 3});
+    rg->addWidget(text(s.StaticText1, 0), 0, 1);
+    rg->addWidget(text(s.StaticText2, 0), 0, 2, 1, 2);
+    rg->addWidget(text(s.StaticText3, 0), 0, 4);
+    for (int n = 1; n <= 6; ++n) {
+        auto* b = new QToolButton;
+        binder_->Bind(s.RadsBtn(n), b);
+        design_->sizes.push_back({b, 0, 0, 24, 22});
+        rg->addWidget(b, n, 0);
+        rg->addWidget(edit(s.RadsatzEdit(n), 96), n, 1);
+        QLineEdit* rev = edit(s.RadsRevEdit(n), 0);
+        design_->sizes.push_back({rev, 0, 0, 64, 0});
+        rg->addWidget(rev, n, 2);
+        TStaticText* units[] = {&s.RadsRevUnit1, &s.RadsRevUnit2, &s.RadsRevUnit3,
+                                &s.RadsRevUnit4, &s.RadsRevUnit5, &s.RadsRevUnit6};
+        rg->addWidget(text(*units[n - 1], 0), n, 3);
+        QLabel* km = text(s.RadsKMText(n), 0);
+        design_->sizes.push_back({km, 0, 0, 84, 0});
+        rg->addWidget(km, n, 4);
+    }
+    rg->setColumnStretch(1, 1);
+    rg->setRowStretch(7, 1);
+
+    // Readings.
+    auto* kontroll = new QGroupBox(Q(s.GroupBox8.Text()));
+    binder_->Bind(s.GroupBox8, kontroll);
+    auto* kg = new QGridLayout(kontroll);
+    design_->layouts.push_back({kg, 5, 3});
+    int r = 0;
+    auto reading = [&](QWidget* caption, QWidget* value, QWidget* unit) {
+        design_->sizes.push_back({value, 0, 0, 84, 0});  // room for "1.234.567,8", no more
+        kg->addWidget(caption, r, 0);
+        kg->addWidget(value, r, 1);
+        if (unit)
+            kg->addWidget(unit, r, 2);
+        ++r;
+    };
+    reading(text(s.StaticText71, 0), text(s.KMText, 78), text(s.StaticText4, 0));
+    reading(text(s.StaticText72, 0), text(s.KMDateText, 78), nullptr);
+    reading(text(s.StaticText73, 0), text(s.LaufzeitText, 78), text(s.StaticText5, 0));
+    reading(text(s.StaticText74, 0), text(s.BatterieText, 78), nullptr);
+    auto* gauge = new TGaugeWidget(nullptr);
+    binder_->Bind(s.BatteryStatusGauge, gauge);
+    design_->sizes.push_back({gauge, 78, 18, 0, 0});
+    reading(text(s.StaticText75, 0), gauge, nullptr);
+    reading(text(s.StaticText76, 0), text(s.SerienNrText, 78), nullptr);
+    reading(text(s.StaticText77, 0), text(s.MaxSpeedText, 78), text(s.StaticText6, 0));
+    reading(text(s.StaticText78, 0), text(s.MaxTempText, 78), text(s.StaticText7, 0));
+    reading(text(s.StaticText80, 0), edit(s.RadEdit, 78), text(s.StaticText8, 0));
+    auto* nullBtn = new QToolButton;
+    nullBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    nullBtn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    binder_->Bind(s.NullBtn, nullBtn);
+    connect(nullBtn, &QToolButton::clicked, this, &TMainForm::NullBtnClick);
+    reading(nullBtn, text(s.NullDatumText, 78), nullptr);
+    reading(text(s.StaticText12, 0), text(s.NullZeitText, 78), nullptr);
+    reading(text(s.StaticText13, 0), text(s.BearbeiterText, 78), nullptr);
+    kg->setColumnStretch(1, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(rads, 1);  // the wheelset numbers get every pixel the readings leave
+    bottom->addWidget(kontroll, 0);
+    v->addLayout(bottom);
+    return wartung;
+}
+
+QWidget* TMainForm::BuildFahrten()
+{
+    auto& s = Screen();
+    auto* box = new QGroupBox(Q(s.FahrtenGroupBox.Text()));
+    binder_->Bind(s.FahrtenGroupBox, box);
+    auto* v = new QVBoxLayout(box);
+    design_->layouts.push_back({v, 5, 3});
+
+    auto* status = new QLabel;
+    binder_->Bind(s.FahrtenStatus, status);
+    v->addWidget(status);
+
+    auto* grid = new QTableView;
+    grid->setModel(new TGridModel(s.FahrtenGrid, grid));
+    grid->setSelectionMode(QAbstractItemView::NoSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setSectionsClickable(false);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->setWordWrap(false);
+    binder_->Bind(s.FahrtenGrid, grid);
+    v->addWidget(grid, 1);
+    design_->sizes.push_back({box, 0, 250, 0, 0});
+    return box;
+}
+
+QWidget* TMainForm::BuildToolBar()
+{
+    auto& s = Screen();
+    toolBar_ = new TToolBarWidget(this);
+    auto makeButton = [&](TToolButton& model, QToolButton* b) {
+        b->setParent(toolBar_);
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        binder_->Bind(model, b);
+        return b;
+    };
+    connect(makeButton(s.LesenBtn, new QToolButton), &QToolButton::clicked, this,
+            &TMainForm::DatenLesenClick);
+    connect(makeButton(s.SchreibenBtn, new QToolButton), &QToolButton::clicked, this,
+            &TMainForm::DatenSchreibenExecute);
+    auto* space = new TClickPanel(toolBar_);
+    space->setAlignment(Qt::AlignCenter);
+    space->setWordWrap(true);
+    space->clicked = [this] { SpacePanelClick(); };
+    binder_->Bind(s.SpacePanel, space);
+    makeButton(s.ActionBtn, new QToolButton);
+    auto* status = new TStatusToolButton(nullptr);
+    status->beforePaint = [this] { core_->UpdateStatusPicture(); };
+    status->setCursor(Qt::PointingHandCursor);
+    connect(makeButton(s.StatusBtn, status), &QToolButton::clicked, this, &TMainForm::Setup1Click);
+    toolBar_->resized = [this] { LayoutToolBar(); };
+    return toolBar_;
+}
+
+void TMainForm::BuildMenu()
+{
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("PopupMenu"));
+    QAction* hilfe = menu_->addAction(HelpMenuIcon(), QStringLiteral("Hilfe"), this, &TMainForm::Hilfe1Click);
+    hilfe->setObjectName(QStringLiteral("Hilfe1"));
+    menu_->addSeparator();
+    QAction* wartung = menu_->addAction(PrintMenuIcon(), QStringLiteral("Wartungsdaten"), this,
+                                        &TMainForm::WartungDrucken1Click);
+    wartung->setObjectName(QStringLiteral("Wartungsdatendrucken1"));
+    QAction* fahrten = menu_->addAction(PrintMenuIcon(), QStringLiteral("Fahrtenbuch"), this,
+                                        &TMainForm::Fahrtenbuchdrucken1Click);
+    fahrten->setObjectName(QStringLiteral("Fahrtenbuchdrucken1"));
+    menu_->addSeparator();
+    QAction* setup = menu_->addAction(SetupMenuIcon(), QStringLiteral("Setup (Kennwort erforderlich)"), this,
+                                      &TMainForm::Setup1Click);
+    setup->setObjectName(QStringLiteral("Setup1"));
+}
+
+// --- Scaling ---
+
+void TMainForm::ApplyScale()
+{
+    const double scale = fit_->Scale();
+    auto S = [scale](int v) { return ScaledPixels(v, scale); };
+    binder_->SetScale(scale);
+    setFont(WindowFont(S(13)));
+    design_->Apply(scale);
+    toolBar_->setFixedHeight(S(74));
+    const QFont buttonFont = WindowFont(S(12), true);
+    for (QToolButton* b : toolBar_->findChildren<QToolButton*>()) {
+        b->setFont(buttonFont);
+        b->setIconSize(QSize(S(48), S(48)));
+    }
+    auto& s = Screen();
+    for (TToolButton* b : {&s.LesenBtn, &s.SchreibenBtn, &s.ActionBtn, &s.StatusBtn})
+        binder_->Sync(*b, TChange::ImageIndex);
+    binder_->Sync(s.FahrtenGrid, TChange::Shape);
+    static_cast<QTableView*>(binder_->WidgetOf(s.FahrtenGrid))
+        ->verticalHeader()
+        ->setDefaultSectionSize(S(20));
+    LayoutToolBar();
+}
+
+// ToolBarResize: the buttons side by side, the free space between them.
+void TMainForm::LayoutToolBar()
+{
+    if (!toolBar_)
+        return;
+    auto& s = Screen();
+    const int bw = static_cast<int>(std::lround(70 * fit_->Scale()));
+    const int W = toolBar_->width();
+    const int top = std::max(0, (toolBar_->height() - bw) / 2);
+    const bool action = s.ActionBtn.Visible();
+    const int k = action ? 4 : 3;
+    const int spaceW = std::max(0, W - k * bw - 1);
+    int x = 0;
+    auto place = [&](const TControl& c, int width) {
+        QWidget* w = binder_->WidgetOf(c);
+        const bool fits = x + width <= W || width == 0;
+        if (c.Visible() && fits) {
+            w->setGeometry(x, top, width, bw);
+            w->show();
+            x += width;
+        } else {
+            w->hide();
+        }
+    };
+    place(s.LesenBtn, bw);
+    place(s.SchreibenBtn, bw);
+    place(s.SpacePanel, spaceW);
+    place(s.ActionBtn, bw);
+    place(s.StatusBtn, bw);
+}
+
+}  // namespace odoline

@@ -1,0 +1,143 @@
+#include "MainFormWidgets.h"
+
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace odoline {
+
+QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void SetRole(QWidget* w, QPalette::ColorRole role, TColor c)
+{
+    QPalette p = w->palette();
+    p.setColor(role, ToQColor(c));
+    w->setPalette(p);
+}
+
+QFont WindowFont(int pixelSize, bool bold)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                   QStringLiteral("DejaVu Sans")});
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+// --- TDateEdit ---
+
+TDateEdit::TDateEdit(QWidget* parent) : QDateTimeEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QString::fromLatin1(DateDisplayFormat));
+    setDateRange(QDate(1960, 1, 1), QDate(2059, 12, 31));
+}
+
+void TDateEdit::SetFormat(const QString& format)
+{
+    const bool isDate = format.contains(QLatin1Char('d')) || format.contains(QLatin1Char('M')) ||
+                        format.contains(QLatin1Char('y'));
+    const QString literal = isDate ? QString() : format;
+    const bool formatChanged = isDate && format != displayFormat();
+    if (literal == literal_ && !formatChanged)
+        return;  // resetting the text would move the caret while the user types a date
+    literal_ = literal;
+    if (formatChanged)
+        setDisplayFormat(format);
+    lineEdit()->setText(textFromDateTime(dateTime()));
+}
+
+QString TDateEdit::textFromDateTime(const QDateTime& dt) const
+{
+    return literal_.isEmpty() ? QDateTimeEdit::textFromDateTime(dt) : literal_;
+}
+
+// --- TGaugeWidget ---
+
+void TGaugeWidget::paintEvent(QPaintEvent* e)
+{
+    QPainter p(this);
+    const QRect r = contentsRect();
+    p.fillRect(r, back);
+    QRect filled = r;
+    filled.setWidth(r.width() * position / 100);
+    p.fillRect(filled, bar);
+    p.setPen(fore);
+    p.drawText(r, Qt::AlignCenter, QStringLiteral("%1%").arg(position));
+    p.end();
+    QFrame::paintEvent(e);
+}
+
+// --- TGridModel ---
+
+TGridModel::TGridModel(const TStringGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent), grid_(grid), rows_(grid.RowCount() - 1), cols_(grid.ColCount())
+{
+}
+
+QVariant TGridModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    return Q(grid_.Cell(index.column(), index.row() + 1));
+}
+
+QVariant TGridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole)
+        return Q(grid_.Cell(section, 0));
+    return {};
+}
+
+void TGridModel::CellsChanged(int row)
+{
+    if (row == 0 || row < 0)
+        emit headerDataChanged(Qt::Horizontal, 0, cols_ - 1);
+    if (row < 0) {
+        if (rows_ > 0)
+            emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1));
+    } else if (row >= 1 && row - 1 < rows_) {
+        emit dataChanged(index(row - 1, 0), index(row - 1, cols_ - 1));
+    }
+}
+
+void TGridModel::ShapeChanged()
+{
+    const int rows = grid_.RowCount() - 1;
+    if (grid_.ColCount() != cols_) {
+        beginResetModel();
+        cols_ = grid_.ColCount();
+        rows_ = rows;
+        endResetModel();
+    } else if (rows > rows_) {
+        beginInsertRows({}, rows_, rows - 1);
+        rows_ = rows;
+        endInsertRows();
+    } else if (rows < rows_) {
+        beginRemoveRows({}, rows, rows_ - 1);
+        rows_ = rows;
+        endRemoveRows();
+    }
+}
+
+// --- TToolBarWidget ---
+
+void TToolBarWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, 0, height());
+    g.setColorAt(0, QColor(200, 200, 200));
+    g.setColorAt(1, QColor(255, 255, 255));  // the system's window (edit) colour
+    p.fillRect(rect(), g);
+}
+
+void TToolBarWidget::resizeEvent(QResizeEvent*)
+{
+    if (resized)
+        resized();
+}
+
+}  // namespace odoline

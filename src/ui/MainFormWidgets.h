@@ -1,0 +1,87 @@
+// The main window's own small widgets and the conversions between the screen model's
+// values and Qt's, shared by the window's layout, its binder and its screen fitting.
+#pragma once
+
+#include "ScreenModel.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QDateTimeEdit>
+#include <QFont>
+#include <QFrame>
+#include <QPalette>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace odoline {
+
+QColor ToQColor(TColor c);
+QString Q(const std::string& s);
+// Sets one colour role of a widget's palette.
+void SetRole(QWidget* w, QPalette::ColorRole role, TColor c);
+// The window's font at a pixel size.
+QFont WindowFont(int pixelSize, bool bold = false);
+
+// Date picker that shows a literal text (the dashes of an empty or unreadable date) in
+// place of the date when the model's display format is not a date format.
+class TDateEdit : public QDateTimeEdit {
+public:
+    explicit TDateEdit(QWidget* parent);
+    void SetFormat(const QString& format);
+    const QString& Literal() const { return literal_; }
+
+protected:
+    QString textFromDateTime(const QDateTime& dt) const override;
+
+private:
+    QString literal_;
+};
+
+// Bar gauge 0..100 with its percentage written across it.
+class TGaugeWidget : public QFrame {
+public:
+    explicit TGaugeWidget(QWidget* parent) : QFrame(parent) { setFrameStyle(QFrame::Panel | QFrame::Sunken); }
+    int position = 0;
+    QColor bar = QColor(255, 64, 0);
+    QColor back = QColor(224, 224, 224);
+    QColor fore = QColor(25, 25, 25);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+};
+
+// The logbook grid's rows 1.. as a Qt table; row 0 is the header.
+class TGridModel : public QAbstractTableModel {
+public:
+    TGridModel(const TStringGrid& grid, QObject* parent);
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : cols_; }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex&) const override { return Qt::ItemIsEnabled; }
+
+    // Grid row `row` changed (0: the header; -1: every row).
+    void CellsChanged(int row);
+    // The grid's row or column count changed.
+    void ShapeChanged();
+
+private:
+    const TStringGrid& grid_;
+    int rows_;
+    int cols_;
+};
+
+// The tool bar along the bottom: a grey-to-white gradient, buttons placed by the window.
+class TToolBarWidget : public QWidget {
+public:
+    explicit TToolBarWidget(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("ToolBar")); }
+    std::function<void()> resized;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+};
+
+}  // namespace odoline
