@@ -7,6 +7,7 @@
 #include "OdolineApplication.h"
 #include "ReadWorkflow.h"
 #include "support/CounterSim.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QTest>
@@ -44,29 +45,24 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2)
         if (!std::strcmp(argv[i], "--turnaround-ms"))
             turnaroundMs = std::atof(argv[i + 1]);
+    TunePrecisionTimers();
     TOdolineApplication app(argc, argv);
 
-    char tmpl[] = "/tmp/odoline-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
-    const std::filesystem::path root = tmpl;
+    TTempDir root("odoline-bench");
     TDataFolders folders;
-    folders.UserDataDir = (root / "data").string() + "/";
-    folders.ExportDir = (root / "export").string() + "/";
-    std::filesystem::create_directories(folders.UserDataDir);
-    std::filesystem::create_directories(folders.ExportDir);
+    folders.UserDataDir = root.SubFolder("data");
+    folders.ExportDir = root.SubFolder("export");
 
     CounterSimOptions options;
     options.pace = true;
     options.turnaroundMs = turnaroundMs;
     CounterSim sim(WagonFile("full-logbook"), options);
-    ScopedPortDir portDir(sim.PortDir());
     TPresetStore store;
     store.PresetText.Lines = {"COMPORT=" + std::to_string(sim.Port())};
 
     int status = 0;
     {
-        TMainForm form(store, folders);
+        TMainForm form(store, folders, sim.Config());
         form.show();
         if (!QTest::qWaitForWindowExposed(&form))
             return 1;
@@ -122,6 +118,5 @@ int main(int argc, char** argv)
                     last, last / first);
         std::printf("peak memory after %d lines: %.1f MiB\n", Lines, PeakMiB());
     }
-    std::filesystem::remove_all(root);
     return status;
 }

@@ -10,6 +10,7 @@
 #include "ReadWorkflow.h"
 #include "link/LinkIR232.h"
 #include "support/CounterSim.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +42,7 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 int main(int argc, char** argv)
 {
+    TunePrecisionTimers();
     double turnaroundMs = 1;
     int exchanges = 1000;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -53,8 +55,7 @@ int main(int argc, char** argv)
     // 1. One exchange against the unpaced simulator.
     {
         CounterSim sim(WagonFile("sample"));
-        ScopedPortDir dir(sim.PortDir());
-        TComPort port;
+        TComPort port(sim.PortDir());
         port.SetPort(sim.PortName());
         port.Open();
         if (!port.Connected()) {
@@ -86,15 +87,12 @@ int main(int argc, char** argv)
     options.pace = true;
     options.turnaroundMs = turnaroundMs;
     CounterSim sim(WagonFile("full-logbook"), options);
-    ScopedPortDir dir(sim.PortDir());
-    char tmpl[] = "/tmp/odoline-linkbench-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
+    TTempDir tmp("odoline-linkbench");
     TDataFolders folders;
-    folders.UserDataDir = folders.ExportDir = std::string(tmpl) + "/";
+    folders.UserDataDir = folders.ExportDir = tmp.Folder();
     THeadlessEnvironment env;
     TPresetStore preset;
-    TMainFormCore core(env, preset, folders);
+    TMainFormCore core(env, preset, folders, sim.Config());
     core.Serial1.SetPort(sim.PortName());
     core.Serial1.Open();
     if (!core.Serial1.Connected()) {
@@ -111,7 +109,6 @@ int main(int argc, char** argv)
     const auto t0 = Clock::now();
     const bool ok = ReadCounter(core, TReadSender::LesenBtn);
     const double took = Seconds(Clock::now() - t0);
-    std::filesystem::remove_all(tmpl);
     const double floor = static_cast<double>(line.bytes) * BitsPerByte / BaudRate +
                          static_cast<double>(line.count) * (turnaroundMs / 1000.0 + EndOfReplyWaitS);
     std::printf("full read: %ld exchanges, %ld bytes on the line, %zu logbook lines, %s\n", line.count,

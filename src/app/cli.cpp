@@ -9,6 +9,7 @@
 // questions on the way: what the command line says is the confirmation.
 #include "EditRules.h"
 #include "MainFormCore.h"
+#include "PlatformConfig.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 #include "ZeroingWorkflow.h"
@@ -166,7 +167,8 @@ struct TSession {
 
 // Options every command takes: --port N and PQZN. The others of the command are left in
 // args. Returns an exit code when the session could not be set up.
-std::optional<int> OpenSession(TSession& session, std::vector<std::string>& args, const char* argv0)
+std::optional<int> OpenSession(TSession& session, std::vector<std::string>& args, const char* argv0,
+                               const TPlatformConfig& config)
 {
     std::optional<int> port;
     std::vector<std::string> own, startup;
@@ -200,9 +202,8 @@ std::optional<int> OpenSession(TSession& session, std::vector<std::string>& args
         std::cerr << "odoline-cli: " << e.what() << '\n';
         return ExitEnvironment;
     }
-    InitDataFolders(folders);
 
-    session.core = std::make_unique<TMainFormCore>(session.env, session.preset, folders);
+    session.core = std::make_unique<TMainFormCore>(session.env, session.preset, folders, config);
     TMainFormCore& core = *session.core;
     core.ApplyPreset();
     if (port)
@@ -222,14 +223,14 @@ bool WantsHelp(const std::vector<std::string>& args)
                        [](const std::string& a) { return a == "--help" || a == "-h"; });
 }
 
-int Read(std::vector<std::string> args, const char* argv0)
+int Read(std::vector<std::string> args, const char* argv0, const TPlatformConfig& config)
 {
     if (WantsHelp(args)) {
         Usage(std::cout);
         return ExitOk;
     }
     TSession session;
-    if (const auto failed = OpenSession(session, args, argv0))
+    if (const auto failed = OpenSession(session, args, argv0, config))
         return *failed;
     if (!args.empty()) {
         std::cerr << "odoline-cli: unbekannte Option " << args.front() << "\n";
@@ -370,7 +371,7 @@ bool CheckValues(const std::vector<TRecordValue>& values)
 {
     THeadlessEnvironment env;
     TPresetStore preset;
-    TMainFormCore scratch(env, preset, TDataFolders{});
+    TMainFormCore scratch(env, preset, TDataFolders{}, TPlatformConfig{});
     bool ok = true;
     for (const auto& v : values) {
         if (const auto problem = Enter(scratch, v)) {
@@ -381,14 +382,14 @@ bool CheckValues(const std::vector<TRecordValue>& values)
     return ok;
 }
 
-int Write(std::vector<std::string> args, const char* argv0)
+int Write(std::vector<std::string> args, const char* argv0, const TPlatformConfig& config)
 {
     if (WantsHelp(args)) {
         Usage(std::cout);
         return ExitOk;
     }
     TSession session;
-    if (const auto failed = OpenSession(session, args, argv0))
+    if (const auto failed = OpenSession(session, args, argv0, config))
         return *failed;
     TMainFormCore& core = *session.core;
 
@@ -466,7 +467,7 @@ private:
     std::string code_, name_;
 };
 
-int Zero(std::vector<std::string> args, const char* argv0)
+int Zero(std::vector<std::string> args, const char* argv0, const TPlatformConfig& config)
 {
     if (WantsHelp(args)) {
         Usage(std::cout);
@@ -492,7 +493,7 @@ int Zero(std::vector<std::string> args, const char* argv0)
             line.pop_back();
         code = line;
     }
-    if (const auto failed = OpenSession(session, args, argv0))
+    if (const auto failed = OpenSession(session, args, argv0, config))
         return *failed;
     for (std::size_t i = 0; i < args.size(); i += 2) {
         if (args[i] != "--code" && args[i] != "--name") {
@@ -544,6 +545,8 @@ int Zero(std::vector<std::string> args, const char* argv0)
 
 int main(int argc, char** argv)
 {
+    TunePrecisionTimers();
+    const TPlatformConfig config = TPlatformConfig::FromEnvironment();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         Usage(std::cerr);
@@ -553,11 +556,11 @@ int main(int argc, char** argv)
     args.erase(args.begin());
     try {
         if (command == "read")
-            return Read(args, argv[0]);
+            return Read(args, argv[0], config);
         if (command == "write")
-            return Write(args, argv[0]);
+            return Write(args, argv[0], config);
         if (command == "zero")
-            return Zero(args, argv[0]);
+            return Zero(args, argv[0], config);
         if (command == "--help" || command == "-h") {
             Usage(std::cout);
             return ExitOk;

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "NullstellungForm.h"
 #include "OdolineApplication.h"
+#include "PlatformConfig.h"
 #include "QtEnvironment.h"
 #include "SetupCommand.h"
 #include "SetupForm.h"
@@ -20,6 +21,9 @@ using namespace odoline;
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: they inherit the timer slack.
+    TunePrecisionTimers();
+    const TPlatformConfig config = TPlatformConfig::FromEnvironment();
     TOdolineApplication app(argc, argv);
 
     // 1. Folders, before anything else, so that a second copy has created them too.
@@ -34,7 +38,6 @@ int main(int argc, char** argv)
             TOdolineApplication::ShowErrorBox(MessageText(e.what()));
         return 2;
     }
-    InitDataFolders(folders);
 
     // 2. One copy per user: a second one asks the first to show its window and ends.
     TSingleInstanceLock lock;
@@ -50,12 +53,12 @@ int main(int argc, char** argv)
 
     // 4. The four windows, in this order; they live until the program ends.
     TPresetStore preset;
-    TMainForm mainForm(preset, folders);
+    TMainForm mainForm(preset, folders, config);
     TNullstellungForm nullstellungForm(&mainForm);
     mainForm.SetNullstellungDialog(&nullstellungForm);
     TTastaturForm tastaturForm(folders.UserDataDir, &mainForm);
     mainForm.SetKeyboard(&tastaturForm);
-    TSetupForm setupForm(preset, &mainForm);
+    TSetupForm setupForm(preset, config, &mainForm);
 
     // The record fields, the zeroing dialog's fields and the setup password are entered on
     // the one on-screen keyboard; secrets are masked and keep no history.

@@ -4,6 +4,8 @@
 // The operating-system work lives in one backend file per OS (linux/, windows/).
 #pragma once
 
+#include "PlatformConfig.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,18 +46,14 @@ struct ComPortSettings {
     static constexpr int WriteTotalConstantMs = 1000;
 };
 
-// Resolves a port name ("COM3") to the device path the backend opens. On POSIX the name is
-// looked up in the port folder: $ODOLINE_PORT_DIR, or /dev when that is unset or empty.
-std::string ComPortDevicePath(const std::string& portName);
-// The port folder itself, with a trailing separator (POSIX only; empty on Windows).
-std::string ComPortFolder();
-
 // Why the last Open failed, coarse enough to tell the user what to do about it.
 enum class TOpenFailure { None, NotFound, Permission, InUse, Other };
 
 class TComPort {
 public:
-    TComPort();
+    // portDir: the folder in which the port name ("COM3") is looked up on POSIX (empty: /dev);
+    // the programs take it from TPlatformConfig.
+    explicit TComPort(std::string portDir = TPlatformConfig::DefaultPortDir);
     ~TComPort();
     TComPort(const TComPort&) = delete;
     TComPort& operator=(const TComPort&) = delete;
@@ -64,6 +62,10 @@ public:
     // new name; the same name changes nothing.
     void SetPort(const std::string& name);
     const std::string& Port() const noexcept { return port_; }
+    // The port folder, with a trailing separator.
+    const std::string& PortDir() const noexcept { return portDir_; }
+    // The device path that Open opens for the current port name.
+    std::string DevicePath() const { return portDir_ + port_; }
 
     // Applied at once when open, else at the next Open.
     void SetBaudRate(int baud);
@@ -96,6 +98,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    std::string portDir_;
     std::string port_ = "COM1";
     int baudRate_ = ComPortSettings::DefaultBaudRate;
     std::string lastOpenError_;

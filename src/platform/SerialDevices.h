@@ -13,17 +13,12 @@
 
 namespace odoline {
 
-// The sysfs root the device list reads: $ODOLINE_SYSFS_ROOT, or /sys when that is unset or
-// empty (tests point it at a fake tree).
-std::string SysfsRoot();
-
-// Entries "PortName FriendlyName Enumerator" (single blanks; an unknown friendly name leaves
-// two blanks), sorted by SortSerialDeviceList. Entries that lead nowhere (a dangling link),
-// to something that is not a tty, or to a tty without hardware behind it (a virtual console)
-// are left out. A folder that cannot be read gives an empty list.
+// The COM entries of portDir (the port folder of TComPort), described from the device tree
+// under sysfsRoot (/sys; tests point it at a fake tree). Entries "PortName FriendlyName
+// Enumerator" (single blanks; an unknown friendly name leaves two blanks), sorted by SortSerialDeviceList.
+// Entries that lead nowhere (a dangling link), to something that is not a tty, or to a tty without hardware
+// behind it (a virtual console) are left out. A folder that cannot be read gives an empty list.
 std::vector<std::string> ListSerialDevices(const std::string& portDir, const std::string& sysfsRoot);
-// The same for the port folder of TComPort (ComPortFolder()) and SysfsRoot().
-std::vector<std::string> ListSerialDevices();
 
 // Name of the group that owns the device node behind path (links followed); empty when the
 // node or the group is unknown.

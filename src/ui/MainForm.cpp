@@ -24,15 +24,15 @@ Q_LOGGING_CATEGORY(lcStartup, "odoline.startup", QtWarningMsg)
 
 namespace odoline {
 
-TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, QWidget* parent)
-    : TMainForm(preset, std::move(folders), std::make_unique<TQtEnvironment>(), parent)
+TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig config, QWidget* parent)
+    : TMainForm(preset, std::move(folders), std::move(config), std::make_unique<TQtEnvironment>(), parent)
 {
 }
 
-TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, std::unique_ptr<TQtEnvironment> env,
-                     QWidget* parent)
+TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig config,
+                     std::unique_ptr<TQtEnvironment> env, QWidget* parent)
     : QWidget(parent), env_(std::move(env)),
-      core_(std::make_unique<TMainFormCore>(*env_, preset, std::move(folders))),
+      core_(std::make_unique<TMainFormCore>(*env_, preset, std::move(folders), std::move(config))),
       binder_(std::make_unique<TMainFormBinder>(*core_, *this)), design_(std::make_unique<TDesignSizes>()),
       fit_(std::make_unique<TScreenFit>(*this, [this] { ApplyScale(); }))
 {

@@ -40,10 +40,10 @@ class TMainForm : public QWidget {
 public:
     // Creation: the date and time formats are fixed, the line lists created empty, the port
     // object made and the application-wide event filter installed.
-    TMainForm(TPresetStore& preset, TDataFolders folders, QWidget* parent = nullptr);
+    TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig config, QWidget* parent = nullptr);
     // The same with an environment of the caller's (tests: a fixed clock).
-    TMainForm(TPresetStore& preset, TDataFolders folders, std::unique_ptr<TQtEnvironment> env,
-              QWidget* parent = nullptr);
+    TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig config,
+              std::unique_ptr<TQtEnvironment> env, QWidget* parent = nullptr);
     ~TMainForm() override;
 
     TMainFormCore& Core() noexcept { return *core_; }

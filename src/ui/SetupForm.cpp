@@ -61,9 +61,9 @@ QToolButton* FlatButton(const QString& caption, Picture picture, QWidget* parent
 
 }  // namespace
 
-TSetupForm::TSetupForm(TPresetStore& preset, QWidget* parent)
+TSetupForm::TSetupForm(TPresetStore& preset, TPlatformConfig config, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
-      preset_(preset), env_(this), core_(preset, env_)
+      preset_(preset), env_(this), core_(preset, env_, std::move(config))
 {
     setObjectName(QStringLiteral("SetupForm"));
     setWindowTitle(QStringLiteral("Setup Editor"));

@@ -17,7 +17,7 @@ namespace odoline {
 class TSetupForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TSetupForm(TPresetStore& preset, QWidget* parent = nullptr);
+    TSetupForm(TPresetStore& preset, TPlatformConfig config, QWidget* parent = nullptr);
     TPresetStore& Preset() noexcept { return preset_; }
     TSetupEditorCore& Core() noexcept { return core_; }
 

@@ -23,9 +23,10 @@ std::string ProgramVersion()
 
 bool MainFormKeyAllowed(char32_t ch) { return ch == 3 || ch == 8 || ch == 22 || (ch >= 32 && ch <= 126); }
 
-TMainFormCore::TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders)
-    : Link(Serial1), Env(env), Preset(preset), Folders(std::move(folders)),
-      Separators(SystemNumberSeparators())
+TMainFormCore::TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders,
+                             TPlatformConfig config)
+    : Config(std::move(config)), Serial1(Config.PortDir), Link(Serial1, {}, Config.Trace), Env(env),
+      Preset(preset), Folders(std::move(folders)), Separators(SystemNumberSeparators())
 {
     // Creation: the device link lets the window system breathe before every request and
     // sleeps through the environment, so tests run on a fake clock.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ComPort.h"
+#include "PlatformConfig.h"
 #include "ScreenModel.h"
 #include "WorkflowEnvironment.h"
 #include "link/LinkIR232.h"
@@ -32,10 +33,13 @@ bool MainFormKeyAllowed(char32_t ch);
 
 class TMainFormCore {
 public:
-    TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders);
+    // config: the port folder of Serial1 and the trace switch of Link.
+    TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders,
+                  TPlatformConfig config);
     TMainFormCore(const TMainFormCore&) = delete;
     TMainFormCore& operator=(const TMainFormCore&) = delete;
 
+    const TPlatformConfig Config;
     TScreenModel Screen;
     TComPort Serial1;
     TLinkIR232 Link;

@@ -15,15 +15,20 @@ namespace odoline {
 // The setup editor's two commands below its window.
 class TSetupEditorCore {
 public:
-    TSetupEditorCore(TPresetStore& preset, IWorkflowEnvironment& env) : preset_(preset), env_(env) {}
+    // config: where the adapter search looks (port folder, device tree).
+    TSetupEditorCore(TPresetStore& preset, IWorkflowEnvironment& env, TPlatformConfig config)
+        : search([config = std::move(config)] { return DiscoverAdapter(config); }), preset_(preset), env_(env)
+    {
+    }
     // "Dongle/COM Port suchen": searches, sets COMPORT when exactly one adapter was found,
-    // and shows the outcome. search defaults to this computer's devices.
+    // and shows the outcome.
     void COMBtnClick();
     // "Speichern": writes the preset file. On failure the user is told why, the plain text
     // stays, and false is returned (the editor stays open).
     bool SpeichernBtnClick();
 
-    std::function<TDiscoveryResult()> search = [] { return DiscoverAdapter(); };
+    // The search; defaults to this computer's devices in the configured folders.
+    std::function<TDiscoveryResult()> search;
 
 private:
     TPresetStore& preset_;

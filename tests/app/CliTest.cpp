@@ -1,5 +1,6 @@
 // odoline-cli as a process against the simulator: exit codes and export files.
 #include "support/CounterSim.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,6 @@ CliRun RunCli(const CounterSim& sim, const std::string& args, const fs::path& ho
     return run;
 }
 
-fs::path TempHome()
-{
-    char tmpl[] = "/tmp/odoline-cli-XXXXXX";
-    return mkdtemp(tmpl);
-}
-
 }  // namespace
 
 TEST(Cli, ReadExitsZeroOnlyWhenEverythingWasRead)
@@ -62,21 +57,19 @@ TEST(Cli, ReadExitsZeroOnlyWhenEverythingWasRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CounterSim sim(WagonFile("sample"), CounterSimOptions{4, false, {}, c.faults, {}});
-        const fs::path home = TempHome();
-        const CliRun run = RunCli(sim, "read --port " + std::to_string(sim.Port()), home);
+        const TTempDir home("odoline-cli");
+        const CliRun run = RunCli(sim, "read --port " + std::to_string(sim.Port()), home.Path());
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(run.exports.size(), c.files);
         for (const auto& f : run.exports)
             EXPECT_NE(f.find("lesen 338047952183_"), std::string::npos) << f;
-        fs::remove_all(home);
     }
 }
 
 TEST(Cli, NoAdapterAndUnknownCommand)
 {
     CounterSim sim(WagonFile("sample"), CounterSimOptions{4, false, {}, {}, {}});
-    const fs::path home = TempHome();
-    EXPECT_EQ(RunCli(sim, "read --port 9", home).exitCode, 3) << "COM9 does not exist";
-    EXPECT_EQ(RunCli(sim, "lesen --port 4", home).exitCode, 2);
-    fs::remove_all(home);
+    const TTempDir home("odoline-cli");
+    EXPECT_EQ(RunCli(sim, "read --port 9", home.Path()).exitCode, 3) << "COM9 does not exist";
+    EXPECT_EQ(RunCli(sim, "lesen --port 4", home.Path()).exitCode, 2);
 }

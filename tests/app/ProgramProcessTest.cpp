@@ -1,5 +1,7 @@
 // The program started as a real process: single instance per user and the fatal start-up
 // error.
+#include "support/TempDir.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -18,9 +20,6 @@ class ProgramProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/odoline-proc-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         fs::create_directories(dir + "/home");
         fs::create_directories(dir + "/run");
         fs::create_directories(dir + "/ports");
@@ -38,7 +37,6 @@ protected:
             }
             delete p;
         }
-        fs::remove_all(dir);
     }
     QProcessEnvironment Env() const
     {
@@ -75,7 +73,8 @@ protected:
         return true;
     }
 
-    std::string dir;
+    const odoline::test::TTempDir tmp{"odoline-proc"};
+    const std::string dir = tmp.Path().string();
     std::vector<QProcess*> started;
 };
 

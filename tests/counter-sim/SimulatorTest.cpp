@@ -23,11 +23,11 @@ std::string TrimRight(std::string s)
 // A simulator with the program's port and link connected to it.
 struct Connected {
     explicit Connected(const std::filesystem::path& wagon, CounterSimOptions options = {})
-        : sim(wagon, std::move(options)), portDir(sim.PortDir())
+        : sim(wagon, std::move(options))
     {
         Open();
     }
-    explicit Connected(const json& state) : sim(state), portDir(sim.PortDir()) { Open(); }
+    explicit Connected(const json& state) : sim(state) { Open(); }
 
     void Open()
     {
@@ -43,8 +43,7 @@ struct Connected {
     }
 
     CounterSim sim;
-    ScopedPortDir portDir;
-    TComPort port;
+    TComPort port{sim.PortDir()};
     // The settle time after a write is not needed: the simulator serves requests in order.
     TLinkIR232 link{port, LinkHooks{{}, [](std::chrono::milliseconds) {}, {}}};
 };
@@ -226,7 +225,7 @@ TEST(CounterSimulator, ServesAClientThatClosesAndReopens)
         EXPECT_TRUE(c.link.ReadFirmwareVersion(major, minor)) << round;
     }
     c.port.Close();
-    TComPort other;  // a new program instance
+    TComPort other(c.sim.PortDir());  // a new program instance
     other.SetPort(c.sim.PortName());
     other.Open();
     ASSERT_TRUE(other.Connected()) << other.LastOpenError();

@@ -1,5 +1,6 @@
 // The real serial port code on a pseudo-terminal that the test drives from the other side.
 #include "ComPort.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace odoline;
+using odoline::test::TTempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,9 +27,6 @@ class PtyFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/odoline-pty-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
         master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(master_, 0);
         ASSERT_EQ(grantpt(master_), 0);
@@ -42,7 +41,6 @@ protected:
         tcsetattr(s, TCSANOW, &tio);
         ::close(s);
         fs::create_symlink(slave, dir_ / "COM7");
-        setenv("ODOLINE_PORT_DIR", dir_.c_str(), 1);
         port_.SetPort("COM7");
     }
     void TearDown() override
@@ -50,8 +48,6 @@ protected:
         port_.Close();
         if (master_ >= 0)
             ::close(master_);
-        unsetenv("ODOLINE_PORT_DIR");
-        fs::remove_all(dir_);
     }
     void MasterWrite(const Bytes& b)
     {
@@ -68,9 +64,10 @@ protected:
         return out;
     }
 
-    fs::path dir_;
+    TTempDir tmp_{"odoline-pty"};
+    const fs::path dir_ = tmp_.Path();
     int master_ = -1;
-    TComPort port_;
+    TComPort port_{dir_.string()};
 };
 
 }  // namespace
@@ -82,7 +79,7 @@ TEST_F(PtyFixture, OpenCloseAndExclusive)
     port_.Open();  // opening an open port does nothing
     EXPECT_TRUE(port_.Connected());
 
-    TComPort second;
+    TComPort second(dir_);
     second.SetPort("COM7");
     second.Open();
     EXPECT_FALSE(second.Connected()) << "the port is held exclusively";
@@ -99,7 +96,7 @@ TEST_F(PtyFixture, OpenCloseAndExclusive)
 TEST_F(PtyFixture, OpenNeverThrowsOnMissingOrBadPorts)
 {
     for (const char* name : {"COM99", "", "../COM7", "COM7/x"}) {
-        TComPort p;
+        TComPort p(dir_);
         p.SetPort(name);
         p.Open();
         EXPECT_FALSE(p.Connected()) << name;
@@ -107,11 +104,26 @@ TEST_F(PtyFixture, OpenNeverThrowsOnMissingOrBadPorts)
     }
     // A regular file is no serial device.
     std::ofstream(dir_ / "COM8") << "x";
-    TComPort p;
+    TComPort p(dir_);
     p.SetPort("COM8");
     p.Open();
     EXPECT_FALSE(p.Connected());
     EXPECT_EQ(p.LastOpenFailure(), TOpenFailure::Other);
+}
+
+TEST_F(PtyFixture, PortNameIsLookedUpInTheGivenFolderOnly)
+{
+    EXPECT_EQ(port_.DevicePath(), (dir_ / "COM7").string());
+    port_.Open();
+    EXPECT_TRUE(port_.Connected()) << port_.LastOpenError();
+    TTempDir elsewhere("odoline-noports");
+    TComPort other(elsewhere.Path().string() + "/");
+    other.SetPort("COM7");
+    EXPECT_EQ(other.DevicePath(), (elsewhere / "COM7").string());
+    other.Open();
+    EXPECT_FALSE(other.Connected());
+    EXPECT_EQ(other.LastOpenFailure(), TOpenFailure::NotFound);
+    EXPECT_EQ(TComPort().PortDir(), "/dev/");
 }
 
 TEST_F(PtyFixture, SameNameKeepsPortOpenNewNameReopens)

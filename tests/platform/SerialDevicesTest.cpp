@@ -44,19 +44,6 @@ TEST(SerialDevices, NothingToListGivesAnEmptyList)
     EXPECT_TRUE(ListSerialDevices(sys.PortDir() / "missing", sys.Sys()).empty());
 }
 
-TEST(SerialDevices, DefaultsFollowTheEnvironment)
-{
-    FakeSystem sys;
-    sys.AddUsb("COM3", "Virtual IR-RS232");
-    setenv("ODOLINE_PORT_DIR", sys.PortDir().c_str(), 1);
-    setenv("ODOLINE_SYSFS_ROOT", sys.Sys().c_str(), 1);
-    const auto list = ListSerialDevices();
-    unsetenv("ODOLINE_PORT_DIR");
-    unsetenv("ODOLINE_SYSFS_ROOT");
-    EXPECT_EQ(list, std::vector<std::string>{"COM3 Virtual IR-RS232 USB"});
-    EXPECT_EQ(SysfsRoot(), "/sys");
-}
-
 TEST(SerialDevices, SortIgnoresLetterCaseSoPort10ComesBeforePort2)
 {
     std::vector<std::string> list = {"COM2 b USB", "com10 a USB", "COM1 c USB", "COM10 A USB"};

@@ -1,4 +1,5 @@
 #include "SingleInstance.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +10,12 @@
 #include <unistd.h>
 
 using namespace odoline;
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string MakeTempDir()
-{
-    char tmpl[] = "/tmp/odoline-lock-XXXXXX";
-    EXPECT_NE(mkdtemp(tmpl), nullptr);
-    return tmpl;
-}
-
-}  // namespace
+using odoline::test::TTempDir;
 
 TEST(SingleInstanceLock, SecondCopyOfSameUserIsRefusedUntilFirstEnds)
 {
-    const std::string dir = MakeTempDir();
+    const TTempDir tmp("odoline-lock");
+    const std::string dir = tmp.Path().string();
     {
         TSingleInstanceLock first(dir);
         ASSERT_EQ(first.Acquire(), TSingleInstanceLock::Result::Acquired);
@@ -34,20 +25,17 @@ TEST(SingleInstanceLock, SecondCopyOfSameUserIsRefusedUntilFirstEnds)
     }
     TSingleInstanceLock again(dir);
     EXPECT_EQ(again.Acquire(), TSingleInstanceLock::Result::Acquired);
-    fs::remove_all(dir);
 }
 
 TEST(SingleInstanceLock, OtherRuntimeFolderIsNotBlocked)
 {
     // Another user has another runtime folder (and another uid in the name).
-    const std::string mine = MakeTempDir();
-    const std::string theirs = MakeTempDir();
-    TSingleInstanceLock a(mine);
-    TSingleInstanceLock b(theirs);
+    const TTempDir mine("odoline-lock");
+    const TTempDir theirs("odoline-lock");
+    TSingleInstanceLock a(mine.Path().string());
+    TSingleInstanceLock b(theirs.Path().string());
     EXPECT_EQ(a.Acquire(), TSingleInstanceLock::Result::Acquired);
     EXPECT_EQ(b.Acquire(), TSingleInstanceLock::Result::Acquired);
-    fs::remove_all(mine);
-    fs::remove_all(theirs);
 }
 
 TEST(SingleInstanceLock, NamesCarryTheUserId)
@@ -59,7 +47,8 @@ TEST(SingleInstanceLock, RuntimeFolderMustBePrivate)
 {
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string keep = saved ? saved : "";
-    const std::string dir = MakeTempDir();
+    const TTempDir tmp("odoline-lock");
+    const std::string dir = tmp.Path().string();
 
     chmod(dir.c_str(), 0700);
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
@@ -78,5 +67,4 @@ TEST(SingleInstanceLock, RuntimeFolderMustBePrivate)
         setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
-    fs::remove_all(dir);
 }

@@ -273,19 +273,4 @@ int CounterSim::Stop()
     return exitStatus_;
 }
 
-ScopedPortDir::ScopedPortDir(const std::filesystem::path& dir)
-{
-    if (const char* v = std::getenv("ODOLINE_PORT_DIR"))
-        old_ = v;
-    ::setenv("ODOLINE_PORT_DIR", dir.c_str(), 1);
-}
-
-ScopedPortDir::~ScopedPortDir()
-{
-    if (old_)
-        ::setenv("ODOLINE_PORT_DIR", old_->c_str(), 1);
-    else
-        ::unsetenv("ODOLINE_PORT_DIR");
-}
-
 }  // namespace odoline::test

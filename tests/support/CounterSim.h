@@ -2,11 +2,13 @@
 // reached as the port PortName() in the folder PortDir().
 //
 //   odoline::test::CounterSim sim(odoline::test::WagonFile("sample"));
-//   odoline::test::ScopedPortDir dir(sim.PortDir());   // ODOLINE_PORT_DIR for TComPort
+//   TComPort port(sim.PortDir());   // or TMainFormCore(..., sim.Config())
 //   port.SetPort(sim.PortName());
 //
 // Every object has its own temporary folder (port link, state file), removed at the end.
 #pragma once
+
+#include "PlatformConfig.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +52,13 @@ public:
     int Port() const noexcept { return options_.port; }
     std::string PortName() const { return "COM" + std::to_string(options_.port); }
     const std::filesystem::path& PortDir() const noexcept { return dir_; }
+    // The platform configuration with PortDir() as port folder.
+    TPlatformConfig Config() const
+    {
+        TPlatformConfig config;
+        config.PortDir = dir_.string();
+        return config;
+    }
     std::filesystem::path LinkPath() const { return dir_ / PortName(); }
     const std::filesystem::path& StateFile() const noexcept { return stateFile_; }
     const std::string& SlavePath() const noexcept { return slavePath_; }
@@ -82,18 +91,6 @@ private:
     std::string slavePath_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;
-};
-
-// Sets ODOLINE_PORT_DIR for this process while alive, then restores the old value.
-class ScopedPortDir {
-public:
-    explicit ScopedPortDir(const std::filesystem::path& dir);
-    ~ScopedPortDir();
-    ScopedPortDir(const ScopedPortDir&) = delete;
-    ScopedPortDir& operator=(const ScopedPortDir&) = delete;
-
-private:
-    std::optional<std::string> old_;
 };
 
 }  // namespace odoline::test

@@ -2,6 +2,8 @@
 // describes them the way the kernel describes USB serial adapters and mainboard ports.
 #pragma once
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,10 +25,6 @@ class FakeSystem {
 public:
     FakeSystem()
     {
-        char tmpl[] = "/tmp/odoline-devs-XXXXXX";
-        if (!mkdtemp(tmpl))
-            throw std::runtime_error("mkdtemp");
-        root_ = tmpl;
         fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
         fs::create_directories(PortDir());
@@ -44,8 +42,6 @@ public:
     {
         for (int fd : masters_)
             ::close(fd);
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
 
     fs::path PortDir() const { return root_ / "dev"; }
@@ -142,7 +138,8 @@ private:
              tty);
     }
 
-    fs::path root_;
+    odoline::test::TTempDir tmp_{"odoline-devs"};
+    fs::path root_ = tmp_.Path();
     fs::path usbRoot_;
     std::vector<int> masters_;
     int next_ = 0;

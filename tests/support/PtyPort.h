@@ -1,6 +1,9 @@
 // A pseudo-terminal that stands in for the infrared adapter's port: the link COM<n> in a
-// temporary port folder points at its slave side. Tests set ODOLINE_PORT_DIR to Dir().
+// temporary port folder points at its slave side. Config() names that folder as port folder.
 #pragma once
+
+#include "PlatformConfig.h"
+#include "support/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,11 +17,8 @@ namespace odoline::test {
 
 class TPtyPort {
 public:
-    TPtyPort()
+    TPtyPort() : dir_("odoline-ports")
     {
-        char tmpl[] = "/tmp/odoline-ports-XXXXXX";
-        if (mkdtemp(tmpl))
-            dir_ = tmpl;
         master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
             char name[128] = {};
@@ -30,14 +30,18 @@ public:
     {
         if (master_ >= 0)
             close(master_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     TPtyPort(const TPtyPort&) = delete;
     TPtyPort& operator=(const TPtyPort&) = delete;
 
-    bool Ok() const { return master_ >= 0 && !slave_.empty() && !dir_.empty(); }
-    const std::string& Dir() const { return dir_; }
+    bool Ok() const { return master_ >= 0 && !slave_.empty(); }
+    std::string Dir() const { return dir_.Path().string(); }
+    TPlatformConfig Config() const
+    {
+        TPlatformConfig config;
+        config.PortDir = Dir();
+        return config;
+    }
 
     // Plugs the "adapter" in as COM<n> / pulls it out.
     bool Plug(int n)
@@ -53,8 +57,8 @@ public:
     }
 
 private:
-    std::string Link(int n) const { return dir_ + "/COM" + std::to_string(n); }
-    std::string dir_;
+    std::string Link(int n) const { return (dir_ / ("COM" + std::to_string(n))).string(); }
+    TTempDir dir_;
     std::string slave_;
     int master_ = -1;
 };

@@ -69,7 +69,7 @@ TEST_F(MainFormTest, ApplyPresetSwitchesExactlyTheModeControls)
 
 TEST_F(MainFormTest, FirstActivationSetsCaptionGridAndToolBar)
 {
-    form = std::make_unique<TMainForm>(store, folders);
+    form = std::make_unique<TMainForm>(store, folders, port.Config());
     EXPECT_EQ(form->windowTitle(), "Eingabe");
     form.reset();
     Open();

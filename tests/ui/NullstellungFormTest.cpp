@@ -5,6 +5,7 @@
 #include "ModalCloser.h"
 #include "WriteWorkflow.h"
 #include "support/CounterSim.h"
+#include "support/TempDir.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -183,14 +184,12 @@ TEST(NullstellungForm, ClickIntoAFieldOpensTheKeyboard)
 
 TEST(NullstellungForm, MainWindowButtonsRunTheWorkflows)
 {
-    char tmpl[] = "/tmp/odoline-guizero-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path root = tmpl;
-    ScopedPortDir noPorts(root);  // no adapter anywhere
+    TTempDir root("odoline-guizero");
+    TPlatformConfig noPorts;
+    noPorts.PortDir = root.Folder();  // no adapter anywhere
     TDataFolders folders;
-    folders.UserDataDir = (root / "data").string() + "/";
+    folders.UserDataDir = root.SubFolder("data");
     folders.ExportDir = (root / "export").string() + "/";
-    std::filesystem::create_directories(folders.UserDataDir);
     TPresetStore store;
     store.PresetText.Lines = {"COMPORT=7", "MASTER=1", "ZUGANGSCODE=Ab12"};
 
@@ -203,7 +202,7 @@ TEST(NullstellungForm, MainWindowButtonsRunTheWorkflows)
         }
     } dialog;
     {
-        TMainForm form(store, folders);
+        TMainForm form(store, folders, noPorts);
         form.SetNullstellungDialog(&dialog);
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -224,5 +223,4 @@ TEST(NullstellungForm, MainWindowButtonsRunTheWorkflows)
         QTest::mouseClick(nullBtn, Qt::LeftButton);
         EXPECT_EQ(dialog.codes, std::vector<std::string>{"Ab12"});
     }
-    std::filesystem::remove_all(root);
 }

@@ -2,6 +2,7 @@
 #include "MainForm.h"
 #include "ReadWorkflow.h"
 #include "support/CounterSim.h"
+#include "support/TempDir.h"
 
 #include <QTest>
 #include <QToolButton>
@@ -41,20 +42,15 @@ std::string ReadBytes(const std::filesystem::path& p)
 TEST(ReadWindow, LesenGivesTheFilesOfTheHeadlessRead)
 {
     CounterSim sim(WagonFile("sample"));
-    ScopedPortDir portDir(sim.PortDir());
-    char tmpl[] = "/tmp/odoline-guiread-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path root = tmpl;
+    TTempDir root("odoline-guiread");
     TDataFolders folders;
-    folders.UserDataDir = (root / "data").string() + "/";
-    folders.ExportDir = (root / "export").string() + "/";
-    std::filesystem::create_directories(folders.UserDataDir);
-    std::filesystem::create_directories(folders.ExportDir);
+    folders.UserDataDir = root.SubFolder("data");
+    folders.ExportDir = root.SubFolder("export");
     TPresetStore store;
     store.PresetText.Lines = {"COMPORT=" + std::to_string(sim.Port())};
 
     {
-        TMainForm form(store, folders, std::make_unique<TFixedClockEnvironment>());
+        TMainForm form(store, folders, sim.Config(), std::make_unique<TFixedClockEnvironment>());
         form.Core().Separators = {".", ","};
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -81,5 +77,4 @@ TEST(ReadWindow, LesenGivesTheFilesOfTheHeadlessRead)
         ++compared;
     }
     EXPECT_EQ(compared, 2U);
-    std::filesystem::remove_all(root);
 }

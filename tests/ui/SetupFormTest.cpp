@@ -2,6 +2,7 @@
 #include "SetupForm.h"
 
 #include "ModalCloser.h"
+#include "support/TempDir.h"
 
 #include <QPlainTextEdit>
 #include <QTest>
@@ -13,20 +14,18 @@
 #include <filesystem>
 
 using namespace odoline;
+using odoline::test::TTempDir;
 
 namespace {
 
 struct SetupFormFixture : ::testing::Test {
     void SetUp() override
     {
-        char tmpl[] = "/tmp/odoline-setupform-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        store.FileName = dir + "/" + PresetFileName;
+        config.PortDir = config.SysfsRoot = dir.Folder();  // no ports, no devices
+        store.FileName = dir.Folder() + PresetFileName;
         store.Scrambling = true;
         store.PresetText.LoadDefaults();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     // Runs the editor modally; action runs inside its event loop.
     int RunModal(TSetupForm& form, std::function<void()> action)
     {
@@ -34,7 +33,8 @@ struct SetupFormFixture : ::testing::Test {
         return form.ShowModal();
     }
 
-    std::string dir;
+    TTempDir dir{"odoline-setupform"};
+    TPlatformConfig config;
     TPresetStore store;
 };
 
@@ -42,7 +42,7 @@ struct SetupFormFixture : ::testing::Test {
 
 TEST_F(SetupFormFixture, LayoutEditSaveAndEscape)
 {
-    TSetupForm form(store);
+    TSetupForm form(store, config);
     EXPECT_EQ(form.windowTitle(), "Setup Editor");
     EXPECT_EQ(form.size(), QSize(482, 384));
     EXPECT_EQ(form.COMBtn()->text(), "Dongle/COM Port suchen");
@@ -75,7 +75,7 @@ TEST_F(SetupFormFixture, LayoutEditSaveAndEscape)
 
 TEST_F(SetupFormFixture, SearchPutsTheFoundPortIntoTheText)
 {
-    TSetupForm form(store);
+    TSetupForm form(store, config);
     form.Core().search = [] {
         TDiscoveryResult r;
         r.Count = 1;

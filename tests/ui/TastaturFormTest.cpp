@@ -1,5 +1,6 @@
 // The on-screen keyboard window, driven from inside its modal loop.
 #include "TastaturForm.h"
+#include "support/TempDir.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <sstream>
 
 using namespace odoline;
+using odoline::test::TTempDir;
 
 namespace {
 
@@ -36,19 +38,12 @@ class TastaturFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/odoline-kbd-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/";
         main.setGeometry(100, 50, 500, 700);
         main.show();
         kb = std::make_unique<TTastaturForm>(dir, &main);
         kb->showMessage = [this](const QString& m) { messages << m; };
     }
-    void TearDown() override
-    {
-        kb.reset();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { kb.reset(); }
 
     // Opens the keyboard and runs user inside its modal loop, as the user's clicks would.
     // Returns whether the entry was confirmed.
@@ -71,7 +66,8 @@ protected:
     QLineEdit* Line() { return kb->AusgabeCombo()->lineEdit(); }
     void Press(Qt::Key key) { QTest::keyClick(Line(), key); }
 
-    std::string dir;
+    TTempDir tmp{"odoline-kbd"};
+    const std::string dir = tmp.Folder();
     QWidget main;
     std::unique_ptr<TTastaturForm> kb;
     QStringList messages;

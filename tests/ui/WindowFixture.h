@@ -3,7 +3,9 @@
 #pragma once
 
 #include "MainForm.h"
+#include "support/PresetFile.h"
 #include "support/PtyPort.h"
+#include "support/TempDir.h"
 
 #include <QTest>
 
@@ -21,38 +23,29 @@ class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/odoline-gui-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         folders.UserDataDir = dir + "/";
         folders.HelpDir = dir + "/Help/";
         ASSERT_TRUE(port.Ok());
-        setenv("ODOLINE_PORT_DIR", port.Dir().c_str(), 1);
     }
     void TearDown() override
     {
         form.reset();
-        if (keepDir_ == nullptr || !std::getenv(keepDir_))
-            std::filesystem::remove_all(dir);
-        unsetenv("ODOLINE_PORT_DIR");
+        if (keepDir_ != nullptr && std::getenv(keepDir_))
+            tmp_.Keep();
     }
     // The folder stays after the test when this environment variable is set.
     void KeepDirWhen(const char* variable) { keepDir_ = variable; }
 
     void WritePreset(std::vector<std::string> lines)
     {
-        TPresetStore s;
-        s.FileName = folders.UserDataDir + PresetFileName;
-        s.Scrambling = true;
-        s.PresetText.Lines = std::move(lines);
-        ASSERT_TRUE(s.Save().ok);
+        test::WritePreset(folders.UserDataDir, std::move(lines));
     }
     // Creates and shows the window (with the given environment, or the program's own);
     // waits for its first activation.
     void ShowForm(std::unique_ptr<TQtEnvironment> env = nullptr)
     {
-        form = env ? std::make_unique<TMainForm>(store, folders, std::move(env))
-                   : std::make_unique<TMainForm>(store, folders);
+        form = env ? std::make_unique<TMainForm>(store, folders, port.Config(), std::move(env))
+                   : std::make_unique<TMainForm>(store, folders, port.Config());
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();
@@ -72,7 +65,11 @@ protected:
         QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, text, Qt::NoModifier);
     }
 
-    std::string dir;
+private:
+    TTempDir tmp_{"odoline-gui"};
+
+protected:
+    const std::string dir = tmp_.Path().string();
     TPtyPort port;
     TDataFolders folders;
     TPresetStore store;

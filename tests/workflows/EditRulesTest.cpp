@@ -2,6 +2,7 @@
 #include "ReadWorkflow.h"
 #include "record/Dates.h"
 #include "support/FakeEnvironment.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 using namespace odoline;
 using odoline::test::TFakeEnvironment;
+using odoline::test::TTempDir;
 
 namespace {
 
@@ -16,17 +18,13 @@ class EditRulesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/odoline-edit-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folders.UserDataDir = std::string(tmpl) + "/";
-        core = std::make_unique<TMainFormCore>(env, store, folders);
-    }
-    void TearDown() override
-    {
-        core.reset();
-        std::filesystem::remove_all(folders.UserDataDir);
+        folders.UserDataDir = dir.Folder();
+        TPlatformConfig config;
+        config.PortDir = dir.Folder();  // no ports: nothing here opens one
+        core = std::make_unique<TMainFormCore>(env, store, folders, config);
     }
 
+    TTempDir dir{"odoline-edit"};
     TFakeEnvironment env;
     TPresetStore store;
     TDataFolders folders;

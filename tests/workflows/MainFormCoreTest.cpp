@@ -1,6 +1,8 @@
 #include "MainFormCore.h"
 #include "support/FakeEnvironment.h"
+#include "support/PresetFile.h"
 #include "support/PtyPort.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 using namespace odoline;
 using odoline::test::TFakeEnvironment;
 using odoline::test::TPtyPort;
+using odoline::test::TTempDir;
 
 namespace {
 
@@ -16,28 +19,16 @@ class MainFormCoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/odoline-core-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folders.UserDataDir = std::string(tmpl) + "/";
+        folders.UserDataDir = dir.Folder();
         ASSERT_TRUE(port.Ok());
-        setenv("ODOLINE_PORT_DIR", port.Dir().c_str(), 1);
-        core = std::make_unique<TMainFormCore>(env, store, folders);
-    }
-    void TearDown() override
-    {
-        core.reset();
-        std::filesystem::remove_all(folders.UserDataDir);
-        unsetenv("ODOLINE_PORT_DIR");
+        core = std::make_unique<TMainFormCore>(env, store, folders, port.Config());
     }
     void WritePreset(std::vector<std::string> lines)
     {
-        TPresetStore s;
-        s.FileName = folders.UserDataDir + PresetFileName;
-        s.Scrambling = true;
-        s.PresetText.Lines = std::move(lines);
-        ASSERT_TRUE(s.Save().ok);
+        odoline::test::WritePreset(folders.UserDataDir, std::move(lines));
     }
 
+    TTempDir dir{"odoline-core"};
     TPtyPort port;
     TFakeEnvironment env;
     TPresetStore store;

@@ -84,86 +84,94 @@ TEST_F(ReadTest, LogbookDaysAreFilledInUpToToday)
     EXPECT_EQ(core->Fahrtenbuch.front(), "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum");
 }
 
+namespace {
+
+struct TFailedReadCase {
+    const char* name;
+    std::vector<std::string> faults;
+    nlohmann::json state;
+    bool ok;
+    std::vector<std::string> files;  // name prefixes, in order
+    const char* title;               // suffix after the version, or nullptr
+    const char* panel;
+    int messages;  // kind-3 boxes
+    // Test output names the case, not its bytes.
+    friend void PrintTo(const TFailedReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<TFailedReadCase> FailedReadCases = {
+    {"one field fails", {"no-reply:addr=4000"}, {}, false, {}, nullptr, "", 0},
+    {"firmware unanswered", {"no-reply:code=00C0"}, {}, false, {}, "  -  Lesefehler - ", "", 0},
+    {"firmware 1.7",
+     {},
+     {{"firmware", {{"major", 1}, {"minor", 7}}}},
+     false,
+     {},
+     "",
+     "Fehler: Falsche Firmware Version!",
+     0},
+    {"firmware 0.9",
+     {},
+     {{"firmware", {{"major", 0}, {"minor", 9}}}},
+     true,
+     {"Fahrten", "Wartung"},
+     "",
+     "",
+     0},
+    {"firmware 1.8",
+     {},
+     {{"firmware", {{"major", 1}, {"minor", 8}}}},
+     true,
+     {"Fahrten", "Wartung"},
+     "",
+     "",
+     0},
+    {"firmware 2.0",
+     {},
+     {{"firmware", {{"major", 2}, {"minor", 0}}}},
+     true,
+     {"Fahrten", "Wartung"},
+     "",
+     "",
+     0},
+    {"logbook entry fails", {"no-reply:code=00E0"}, {}, false, {"Wartung"}, nullptr, "", 0},
+    {"adapter pulled in the record", {"hangup:addr=4058"}, {}, false, {}, nullptr, "", 1},
+};
+
+class FailedRead : public ReadTest, public ::testing::WithParamInterface<TFailedReadCase> {};
+
+}  // namespace
+
 // Reads that go wrong: what the screen shows, which files appear, what the user is told.
-TEST_F(ReadTest, FailedReads)
+TEST_P(FailedRead, ScreenFilesAndMessages)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::string> faults;
-        nlohmann::json state;
-        bool ok;
-        std::vector<std::string> files;  // name prefixes, in order
-        const char* title;               // suffix after the version, or nullptr
-        const char* panel;
-        int messages;  // kind-3 boxes
-    };
+    const TFailedReadCase& c = GetParam();
     const char* firmwareTitle = "  ·  Firmware - LLZ V";
-    const Case cases[] = {
-        {"one field fails", {"no-reply:addr=4000"}, {}, false, {}, nullptr, "", 0},
-        {"firmware unanswered", {"no-reply:code=00C0"}, {}, false, {}, "  -  Lesefehler - ", "", 0},
-        {"firmware 1.7",
-         {},
-         {{"firmware", {{"major", 1}, {"minor", 7}}}},
-         false,
-         {},
-         "",
-         "Fehler: Falsche Firmware Version!",
-         0},
-        {"firmware 0.9",
-         {},
-         {{"firmware", {{"major", 0}, {"minor", 9}}}},
-         true,
-         {"Fahrten", "Wartung"},
-         "",
-         "",
-         0},
-        {"firmware 1.8",
-         {},
-         {{"firmware", {{"major", 1}, {"minor", 8}}}},
-         true,
-         {"Fahrten", "Wartung"},
-         "",
-         "",
-         0},
-        {"firmware 2.0",
-         {},
-         {{"firmware", {{"major", 2}, {"minor", 0}}}},
-         true,
-         {"Fahrten", "Wartung"},
-         "",
-         "",
-         0},
-        {"logbook entry fails", {"no-reply:code=00E0"}, {}, false, {"Wartung"}, nullptr, "", 0},
-        {"adapter pulled in the record", {"hangup:addr=4058"}, {}, false, {}, nullptr, "", 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        env = TFakeEnvironment();
-        nlohmann::json state = c.state.is_null() ? LoadWagon("sample") : c.state;
-        Start(state, CounterSimOptions{3, false, {}, c.faults, {}});
-        EXPECT_EQ(DatenLesenClick(*core), c.ok);
-        const auto files = ExportFiles();
-        ASSERT_EQ(files.size(), c.files.size());
-        for (std::size_t i = 0; i < files.size(); ++i)
-            EXPECT_EQ(files[i].rfind(c.files[i], 0), 0U) << files[i];
-        const std::string title = core->Screen.Caption.Text();
-        if (c.title && std::string(c.title).empty()) {
-            EXPECT_NE(title.find(firmwareTitle), std::string::npos) << title;
-        } else if (c.title) {
-            EXPECT_EQ(title, "Odoline - V" + core->Version + c.title);
-        }
-        EXPECT_EQ(core->Screen.SpacePanel.Text(), c.panel);
-        EXPECT_EQ(core->Screen.ActionBtn.Text(), std::string(c.ok ? "Ok" : "Fehler") + " (0s)");
-        EXPECT_EQ(static_cast<int>(env.messages.size()), c.messages);
-        for (const auto& m : env.messages) {
-            EXPECT_EQ(m.caption, "Wartungsdaten");
-            EXPECT_EQ(m.text, "Ein unerwarteter Fehler ist aufgetreten!\rDie Daten werden nicht exportiert.");
-        }
-        EXPECT_TRUE(core->Screen.LesenBtn.Enabled()) << "the read button always comes back";
-        EXPECT_TRUE(core->Screen.PortTimer.Enabled());
+    nlohmann::json state = c.state.is_null() ? LoadWagon("sample") : c.state;
+    Start(state, CounterSimOptions{3, false, {}, c.faults, {}});
+    EXPECT_EQ(DatenLesenClick(*core), c.ok);
+    const auto files = ExportFiles();
+    ASSERT_EQ(files.size(), c.files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(files[i].rfind(c.files[i], 0), 0U) << files[i];
+    const std::string title = core->Screen.Caption.Text();
+    if (c.title && std::string(c.title).empty()) {
+        EXPECT_NE(title.find(firmwareTitle), std::string::npos) << title;
+    } else if (c.title) {
+        EXPECT_EQ(title, "Odoline - V" + core->Version + c.title);
     }
+    EXPECT_EQ(core->Screen.SpacePanel.Text(), c.panel);
+    EXPECT_EQ(core->Screen.ActionBtn.Text(), std::string(c.ok ? "Ok" : "Fehler") + " (0s)");
+    EXPECT_EQ(static_cast<int>(env.messages.size()), c.messages);
+    for (const auto& m : env.messages) {
+        EXPECT_EQ(m.caption, "Wartungsdaten");
+        EXPECT_EQ(m.text, "Ein unerwarteter Fehler ist aufgetreten!\rDie Daten werden nicht exportiert.");
+    }
+    EXPECT_TRUE(core->Screen.LesenBtn.Enabled()) << "the read button always comes back";
+    EXPECT_TRUE(core->Screen.PortTimer.Enabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadTest, FailedRead, ::testing::ValuesIn(FailedReadCases), NameOfCase());
 
 TEST_F(ReadTest, OneFailedFieldShowsDashOnRedAndTheReadGoesOn)
 {
@@ -200,23 +208,39 @@ TEST_F(ReadTest, ReadAfterWriteAndUnwritableExportFolder)
     EXPECT_EQ(env.messages[1].caption, "Fahrtenbuch");
 }
 
-TEST_F(ReadTest, WagonNumberCannotLeaveTheExportFolder)
+namespace {
+
+struct TWagonNumberCase {
+    const char* name;
+    const char* wagon;
+    // Test output names the case, not its bytes.
+    friend void PrintTo(const TWagonNumberCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WagonNumber : public ReadTest, public ::testing::WithParamInterface<TWagonNumberCase> {};
+
+}  // namespace
+
+TEST_P(WagonNumber, CannotLeaveTheExportFolder)
 {
-    for (const char* wagon : {"../../x/y", "..\\..\\win", "a:b*c?\"<>|", ".."}) {
-        SCOPED_TRACE(wagon);
-        TearDown();
-        nlohmann::json state = LoadWagon("sample");
-        std::string padded = wagon;
-        padded.resize(16, ' ');
-        state["record"]["Wagennummer"] = padded;
-        Start(state);
-        ASSERT_TRUE(DatenLesenClick(*core));
-        const auto files = ExportFiles();
-        ASSERT_EQ(files.size(), 2U) << "both files in the export folder itself";
-        for (const auto& f : files)
-            EXPECT_EQ(f.find_first_of("/\\:*?\"<>|"), std::string::npos) << f;
-    }
+    nlohmann::json state = LoadWagon("sample");
+    std::string padded = GetParam().wagon;
+    padded.resize(16, ' ');
+    state["record"]["Wagennummer"] = padded;
+    Start(state);
+    ASSERT_TRUE(DatenLesenClick(*core));
+    const auto files = ExportFiles();
+    ASSERT_EQ(files.size(), 2U) << "both files in the export folder itself";
+    for (const auto& f : files)
+        EXPECT_EQ(f.find_first_of("/\\:*?\"<>|"), std::string::npos) << f;
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadTest, WagonNumber,
+                         ::testing::Values(TWagonNumberCase{"parent folders", "../../x/y"},
+                                           TWagonNumberCase{"backslash parent folders", "..\\..\\win"},
+                                           TWagonNumberCase{"characters no file name holds", "a:b*c?\"<>|"},
+                                           TWagonNumberCase{"parent folder alone", ".."}),
+                         NameOfCase());
 
 TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
 {
@@ -237,20 +261,36 @@ TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
     EXPECT_EQ(core->Screen.SpacePanel.Text(), "Fehler: \rKein Lesegerät angeschlossen!");
 }
 
-TEST_F(ReadTest, WheelsetNumberOutsideOneToSixLeavesTheButtons)
+namespace {
+
+struct TWheelsetNumberCase {
+    const char* name;
+    const char* llz;
+    // Test output names the case, not its bytes.
+    friend void PrintTo(const TWheelsetNumberCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WheelsetNumber : public ReadTest, public ::testing::WithParamInterface<TWheelsetNumberCase> {};
+
+}  // namespace
+
+TEST_P(WheelsetNumber, OutsideOneToSixLeavesTheButtons)
 {
-    for (const char* llz : {"7 ", "  ", "02"}) {
-        SCOPED_TRACE(llz);
-        TearDown();
-        nlohmann::json state = LoadWagon("sample");
-        state["record"]["RadsatznummerLLZ"] = llz;
-        Start(state);
-        ASSERT_TRUE(DatenLesenClick(*core));
-        const int expected = std::string(llz) == "02" ? 2 : 1;  // "02" is the number 2
-        EXPECT_EQ(core->Screen.PressedWheelset(), expected);
-        EXPECT_EQ(core->Wartungsdaten[8], "RadsatznummerLLZ;" + std::to_string(expected));
-    }
+    const char* llz = GetParam().llz;
+    nlohmann::json state = LoadWagon("sample");
+    state["record"]["RadsatznummerLLZ"] = llz;
+    Start(state);
+    ASSERT_TRUE(DatenLesenClick(*core));
+    const int expected = std::string(llz) == "02" ? 2 : 1;  // "02" is the number 2
+    EXPECT_EQ(core->Screen.PressedWheelset(), expected);
+    EXPECT_EQ(core->Wartungsdaten[8], "RadsatznummerLLZ;" + std::to_string(expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadTest, WheelsetNumber,
+                         ::testing::Values(TWheelsetNumberCase{"seven", "7 "},
+                                           TWheelsetNumberCase{"blank", "  "},
+                                           TWheelsetNumberCase{"two with leading zero", "02"}),
+                         NameOfCase());
 
 TEST_F(ReadTest, MaintenanceDateThatIsNoDateLeavesTheReadIncomplete)
 {

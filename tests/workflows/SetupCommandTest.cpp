@@ -6,6 +6,8 @@
 #include "support/CounterSim.h"
 #include "support/FakeEnvironment.h"
 #include "support/FakeSystem.h"
+#include "support/PresetFile.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 using namespace odoline;
 using odoline::test::TFakeEnvironment;
+using odoline::test::TTempDir;
 
 namespace {
 
@@ -20,11 +23,11 @@ class SetupCommandTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/odoline-setup-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folders.UserDataDir = std::string(tmpl) + "/";
-        core = std::make_unique<TMainFormCore>(env, store, folders);
-        editor = std::make_unique<TSetupEditorCore>(store, env);
+        folders.UserDataDir = dir.Folder();
+        TPlatformConfig config;
+        config.PortDir = config.SysfsRoot = dir.Folder();  // no ports, no devices
+        core = std::make_unique<TMainFormCore>(env, store, folders, config);
+        editor = std::make_unique<TSetupEditorCore>(store, env, config);
         editor->search = [this] {
             ++searches;
             return found;
@@ -39,16 +42,10 @@ protected:
                 editorAction();
         };
     }
-    void TearDown() override { std::filesystem::remove_all(folders.UserDataDir); }
-
     std::string PresetPath() const { return folders.UserDataDir + PresetFileName; }
     void WritePreset(std::vector<std::string> lines)
     {
-        TPresetStore s;
-        s.FileName = PresetPath();
-        s.Scrambling = true;
-        s.PresetText.Lines = std::move(lines);
-        ASSERT_TRUE(s.Save().ok);
+        odoline::test::WritePreset(folders.UserDataDir, std::move(lines));
     }
     std::vector<std::string> PresetOnDisk()
     {
@@ -71,6 +68,7 @@ protected:
         return r;
     }
 
+    TTempDir dir{"odoline-setup"};
     TFakeEnvironment env;
     TPresetStore store;
     TDataFolders folders;
@@ -190,19 +188,18 @@ TEST(SetupDiscovery, FindsTheSimulatorAsAdapterUnlessItsPortIsHeld)
                                   odoline::test::CounterSimOptions{7, false, {}, {}, {}});
     FakeSystem sys;
     sys.DescribeUsb(sim.SlavePath(), "Virtual IR-RS232");
-    odoline::test::ScopedPortDir dir(sim.PortDir());
     const auto devices = ListSerialDevices(sim.PortDir().string(), sys.Sys().string());
     ASSERT_EQ(devices, std::vector<std::string>{"COM7 Virtual IR-RS232 USB"});
-    TDiscoveryResult r = DiscoverAdapter(devices, CheckPort);
+    TDiscoveryResult r = DiscoverAdapter(devices, PortChecker(sim.PortDir()));
     EXPECT_EQ(r.Count, 1);
     EXPECT_EQ(r.Port, 7);
     EXPECT_EQ(r.Report, "COM7 Virtual IR-RS232\r");
 
-    TComPort held;
+    TComPort held(sim.PortDir());
     held.SetPort("COM7");
     held.Open();
     ASSERT_TRUE(held.Connected());
-    r = DiscoverAdapter(devices, CheckPort);
+    r = DiscoverAdapter(devices, PortChecker(sim.PortDir()));
     EXPECT_EQ(r.Count, 0);
     EXPECT_EQ(r.Report, "Es wurde kein Dongle gefunden!");
 }

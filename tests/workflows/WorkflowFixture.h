@@ -5,6 +5,7 @@
 #include "MainFormCore.h"
 #include "support/CounterSim.h"
 #include "support/FakeEnvironment.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 namespace odoline::test {
 
@@ -37,17 +40,11 @@ protected:
 
     void Connect()
     {
-        char tmpl[] = "/tmp/odoline-flow-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        folders.UserDataDir = (root / "data").string() + "/";
-        folders.ExportDir = (root / "export").string() + "/";
-        std::filesystem::create_directories(folders.UserDataDir);
-        std::filesystem::create_directories(folders.ExportDir);
-        portDir = std::make_unique<ScopedPortDir>(sim->PortDir());
+        folders.UserDataDir = root.SubFolder("data");
+        folders.ExportDir = root.SubFolder("export");
         env.now = ReadMoment();
         store.PresetText.Lines = {"COMPORT=" + std::to_string(sim->Port()), "MASTER=1"};
-        core = std::make_unique<TMainFormCore>(env, store, folders);
+        core = std::make_unique<TMainFormCore>(env, store, folders, sim->Config());
         core->Separators = {".", ","};
         core->ApplyPreset();  // no preset file: the lines above stay in force
         core->FormActivate();
@@ -63,10 +60,8 @@ protected:
         std::filesystem::copy_file(sim->StateFile(), saved,
                                    std::filesystem::copy_options::overwrite_existing);
         core.reset();
-        portDir.reset();
         sim = std::make_unique<CounterSim>(saved);
-        portDir = std::make_unique<ScopedPortDir>(sim->PortDir());
-        core = std::make_unique<TMainFormCore>(env, store, folders);
+        core = std::make_unique<TMainFormCore>(env, store, folders, sim->Config());
         core->Separators = {".", ","};
         core->ApplyPreset();
         core->FormActivate();
@@ -94,10 +89,7 @@ protected:
     void TearDown() override
     {
         core.reset();
-        portDir.reset();
         sim.reset();
-        if (!root.empty())
-            std::filesystem::remove_all(root);
     }
 
     // The export files, by name.
@@ -120,14 +112,42 @@ protected:
     }
 
     std::unique_ptr<CounterSim> sim;
-    std::unique_ptr<ScopedPortDir> portDir;
     TFakeEnvironment env;
     TPresetStore store;
     TDataFolders folders;
-    std::filesystem::path root;
+    TTempDir root{"odoline-flow"};
     std::unique_ptr<TMainFormCore> core;
     std::vector<Bytes> sentFrames;  // with WatchCommandLock
     int framesWhileUnlocked = 0;
+};
+
+// A test name from a case's description: words joined in CamelCase, any other character
+// that a test name cannot hold becomes "_" ("firmware 1.7" gives "Firmware1_7").
+inline std::string CaseName(std::string_view text)
+{
+    std::string name;
+    bool upper = true;
+    for (const char c : text) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (c == ' ') {
+            upper = true;
+        } else if (!alnum) {
+            name += '_';
+        } else {
+            name += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            upper = false;
+        }
+    }
+    return name;
+}
+
+// Names the instances of a parameterised test after the name field of their case.
+struct NameOfCase {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        return CaseName(info.param.name);
+    }
 };
 
 }  // namespace odoline::test

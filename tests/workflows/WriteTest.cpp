@@ -167,162 +167,184 @@ TEST_F(WriteTest, EditedRecordIsInTheCounterAfterARestart)
     EXPECT_EQ(state["inspectionLine"], "  IS2 03.11.25");
 }
 
+namespace {
+
+struct TValueAsWrittenCase {
+    const char* name;
+    std::function<void(Record&)> edit;
+    std::function<void(const json&)> check;
+    // Test output names the case, not its bytes.
+    friend void PrintTo(const TValueAsWrittenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<TValueAsWrittenCase> ValueAsWrittenCases = {
+    {"diameter 9999 is written as the number", [](Record& r) { r.diameter = "9999"; },
+     [](const json& st) { EXPECT_EQ(st["wheelDiameter"], 9999); }},
+    {"Rads3Btn down", [](Record& r) { r.llz = 3; },
+     [](const json& st) {
+         EXPECT_EQ(st["record"]["RadsatznummerLLZ"], "3 ");
+         EXPECT_EQ(st["wheelsetLine"], Pad("   RS 25 30001-3", 21));
+     }},
+    {"empty dates", [](Record& r) { r.il = r.is1 = r.is2 = EmptyDate; },
+     [](const json& st) {
+         EXPECT_EQ(st["record"]["IL-Datum"], "01.01.60");
+         EXPECT_EQ(st["record"]["IS1-Datum"], "01.01.60");
+         EXPECT_EQ(st["record"]["IS2-Datum"], "01.01.60");
+         EXPECT_EQ(st["inspectionLine"], "  IS2 01.01.60");
+     }},
+    {"wheelset number with a trailing blank on a wheelset without the counter",
+     [](Record& r) { r.wheelsets[2] = "RS 77 00001-3 "; },
+     [](const json& st) { EXPECT_EQ(st["record"]["Radsatznummer3"], Pad("RS 77 00001-3", 16)); }},
+};
+
+class ValueAsWritten : public WriteTest, public ::testing::WithParamInterface<TValueAsWrittenCase> {};
+
+}  // namespace
+
 // Values as the counter receives them.
-TEST_F(WriteTest, ValuesAsWritten)
+TEST_P(ValueAsWritten, ReachesTheCounter)
 {
-    struct Case {
-        const char* name;
-        std::function<void(Record&)> edit;
-        std::function<void(const json&)> check;
-    };
-    const Case cases[] = {
-        {"diameter 9999 is written as the number", [](Record& r) { r.diameter = "9999"; },
-         [](const json& st) { EXPECT_EQ(st["wheelDiameter"], 9999); }},
-        {"Rads3Btn down", [](Record& r) { r.llz = 3; },
-         [](const json& st) {
-             EXPECT_EQ(st["record"]["RadsatznummerLLZ"], "3 ");
-             EXPECT_EQ(st["wheelsetLine"], Pad("   RS 25 30001-3", 21));
-         }},
-        {"empty dates", [](Record& r) { r.il = r.is1 = r.is2 = EmptyDate; },
-         [](const json& st) {
-             EXPECT_EQ(st["record"]["IL-Datum"], "01.01.60");
-             EXPECT_EQ(st["record"]["IS1-Datum"], "01.01.60");
-             EXPECT_EQ(st["record"]["IS2-Datum"], "01.01.60");
-             EXPECT_EQ(st["inspectionLine"], "  IS2 01.01.60");
-         }},
-        {"wheelset number with a trailing blank on a wheelset without the counter",
-         [](Record& r) { r.wheelsets[2] = "RS 77 00001-3 "; },
-         [](const json& st) { EXPECT_EQ(st["record"]["Radsatznummer3"], Pad("RS 77 00001-3", 16)); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        env = TFakeEnvironment();
-        Start(WagonFile("sample"));
-        Record r;
-        c.edit(r);
-        r.Enter(core->Screen);
-        core->IsGeandert = true;
-        EXPECT_TRUE(DatenSchreibenExecute(*core));
-        EXPECT_FALSE(core->IsGeandert);
-        c.check(sim->ReadState());
-    }
+    const TValueAsWrittenCase& c = GetParam();
+    Start(WagonFile("sample"));
+    Record r;
+    c.edit(r);
+    r.Enter(core->Screen);
+    core->IsGeandert = true;
+    EXPECT_TRUE(DatenSchreibenExecute(*core));
+    EXPECT_FALSE(core->IsGeandert);
+    c.check(sim->ReadState());
 }
+
+INSTANTIATE_TEST_SUITE_P(WriteTest, ValueAsWritten, ::testing::ValuesIn(ValueAsWrittenCases), NameOfCase());
+
+namespace {
+
+struct TFailedWriteCase {
+    const char* name;
+    std::vector<std::string> faults;
+    std::function<void(Record&)> edit;
+    int failRow;  // 1..24
+    bool portError;
+    // Test output names the case, not its bytes.
+    friend void PrintTo(const TFailedWriteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<TFailedWriteCase> FailedWriteCases = {
+    {"diameter 0905 is stored but never confirmed", {}, [](Record& r) { r.diameter = "0905"; }, 24, false},
+    {"wheelset number with a trailing blank carries the counter",
+     {},
+     [](Record& r) {
+         r.llz = 2;
+         r.wheelsets[1] = "RS 77 00001-2 ";
+     },
+     17,
+     false},
+    {"silent counter", {"no-reply"}, [](Record&) {}, 1, false},
+    {"stalled read-back of wheelset 1", {"stall:addr=4048"}, [](Record&) {}, 10, false},
+    {"wheelset with the counter not stored", {"write-not-stored:addr=40D8"}, [](Record&) {}, 16, false},
+    {"altered read-back of the wagon number", {"write-altered:addr=40DA"}, [](Record&) {}, 2, false},
+    {"adapter pulled at wheelset 1", {"hangup:addr=4048"}, [](Record&) {}, 10, true},
+};
+
+class FailedWrite : public WriteTest, public ::testing::WithParamInterface<TFailedWriteCase> {};
+
+}  // namespace
 
 // The write stops at its first unconfirmed value. Every row before it is green and in the
 // counter, the failed one is red, the later ones keep their colour and the counter keeps
 // their old values; the operation never ends as a success.
-TEST_F(WriteTest, EveryValueColouredByItsOwnWrite)
+TEST_P(FailedWrite, EveryValueColouredByItsOwnWrite)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::string> faults;
-        std::function<void(Record&)> edit;
-        int failRow;  // 1..24
-        bool portError;
-    };
-    const Case cases[] = {
-        {"diameter 0905 is stored but never confirmed",
-         {},
-         [](Record& r) { r.diameter = "0905"; },
-         24,
-         false},
-        {"wheelset number with a trailing blank carries the counter",
-         {},
-         [](Record& r) {
-             r.llz = 2;
-             r.wheelsets[1] = "RS 77 00001-2 ";
-         },
-         17,
-         false},
-        {"silent counter", {"no-reply"}, [](Record&) {}, 1, false},
-        {"stalled read-back of wheelset 1", {"stall:addr=4048"}, [](Record&) {}, 10, false},
-        {"wheelset with the counter not stored", {"write-not-stored:addr=40D8"}, [](Record&) {}, 16, false},
-        {"altered read-back of the wagon number", {"write-altered:addr=40DA"}, [](Record&) {}, 2, false},
-        {"adapter pulled at wheelset 1", {"hangup:addr=4048"}, [](Record&) {}, 10, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        env = TFakeEnvironment();
-        Start(WagonFile("sample"), CounterSimOptions{3, false, {}, c.faults, {}});
-        Record r;
-        c.edit(r);
-        r.Enter(core->Screen);
-        core->IsGeandert = true;
-        if (c.portError) {
-            EXPECT_THROW(DatenSchreibenExecute(*core), EComPortError);
-        } else {
-            EXPECT_FALSE(DatenSchreibenExecute(*core));
-        }
-
-        EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U) << core->Screen.ActionBtn.Text();
-        EXPECT_FALSE(core->IsGeandert);
-        ExpectButtonsBack();
-        EXPECT_TRUE(ExportFiles().empty()) << "no read after a failed write";
-
-        const auto rows = Rows(core->Screen, r);
-        ASSERT_EQ(rows.size(), 24U);
-        std::map<const TControl*, TColor> expected;
-        for (const auto& row : rows)
-            if (row.control)
-                expected.emplace(row.control, ColourNeutral);
-        for (int i = 1; i <= c.failRow; ++i)
-            if (const TControl* ctl = rows[i - 1].control)
-                expected[ctl] = i < c.failRow ? ColourOk : ColourFailed;
-        for (const auto& [ctl, colour] : expected)
-            EXPECT_EQ(ctl->Color(), colour) << ctl->Name();
-        for (const TControl* ctl : core->Screen.Controls()) {
-            if (expected.count(ctl))
-                continue;
-            EXPECT_NE(ctl->Color(), ColourFailed) << ctl->Name() << " is no written control";
-        }
-
-        const json after = sim->ReadState();
-        for (int i = 1; i <= 24; ++i) {
-            if (i == c.failRow)
-                continue;
-            EXPECT_EQ(rows[i - 1].stored(after), i < c.failRow) << "row " << i;
-        }
-    }
-}
-
-TEST_F(WriteTest, DiameterAndPortChecksComeFirst)
-{
-    struct Case {
-        const char* diameter;
-        bool portOpen;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"699", true, DiameterMessage}, {"1001", true, DiameterMessage}, {"", true, DiameterMessage},
-        {"9x", true, DiameterMessage},  {"$3E8", true, DiameterMessage}, {"905", false, NoAdapterMessage},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.diameter);
-        TearDown();
-        env = TFakeEnvironment();
-        Start(WagonFile("sample"));
-        if (!c.portOpen)
-            core->Serial1.Close();
-        Record r;
-        r.diameter = c.diameter;
-        r.Enter(core->Screen);
-        core->IsGeandert = true;
+    const TFailedWriteCase& c = GetParam();
+    Start(WagonFile("sample"), CounterSimOptions{3, false, {}, c.faults, {}});
+    Record r;
+    c.edit(r);
+    r.Enter(core->Screen);
+    core->IsGeandert = true;
+    if (c.portError) {
+        EXPECT_THROW(DatenSchreibenExecute(*core), EComPortError);
+    } else {
         EXPECT_FALSE(DatenSchreibenExecute(*core));
-        ASSERT_EQ(env.messages.size(), 1U);
-        EXPECT_EQ(env.messages[0].text, c.message);
-        EXPECT_EQ(env.messages[0].caption, "Fehler");
-        EXPECT_EQ(env.messages[0].icon, TMessageIcon::Error);
-        EXPECT_TRUE(env.messages[0].ownedByMainWindow);
-        EXPECT_TRUE(sim->RequestCounts().empty()) << "nothing was sent";
-        EXPECT_TRUE(core->IsGeandert) << "the edits are still unsaved";
-        EXPECT_FALSE(core->Screen.ActionBtn.Visible());
-        EXPECT_TRUE(core->Screen.LesenBtn.Enabled());
-        EXPECT_TRUE(env.sleeps.empty());
-        EXPECT_EQ(core->Screen.RadEdit.Color(), ColourNeutral);
+    }
+
+    EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U) << core->Screen.ActionBtn.Text();
+    EXPECT_FALSE(core->IsGeandert);
+    ExpectButtonsBack();
+    EXPECT_TRUE(ExportFiles().empty()) << "no read after a failed write";
+
+    const auto rows = Rows(core->Screen, r);
+    ASSERT_EQ(rows.size(), 24U);
+    std::map<const TControl*, TColor> expected;
+    for (const auto& row : rows)
+        if (row.control)
+            expected.emplace(row.control, ColourNeutral);
+    for (int i = 1; i <= c.failRow; ++i)
+        if (const TControl* ctl = rows[i - 1].control)
+            expected[ctl] = i < c.failRow ? ColourOk : ColourFailed;
+    for (const auto& [ctl, colour] : expected)
+        EXPECT_EQ(ctl->Color(), colour) << ctl->Name();
+    for (const TControl* ctl : core->Screen.Controls()) {
+        if (expected.count(ctl))
+            continue;
+        EXPECT_NE(ctl->Color(), ColourFailed) << ctl->Name() << " is no written control";
+    }
+
+    const json after = sim->ReadState();
+    for (int i = 1; i <= 24; ++i) {
+        if (i == c.failRow)
+            continue;
+        EXPECT_EQ(rows[i - 1].stored(after), i < c.failRow) << "row " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WriteTest, FailedWrite, ::testing::ValuesIn(FailedWriteCases), NameOfCase());
+
+namespace {
+
+struct TRefusedWriteCase {
+    const char* name;
+    const char* diameter;
+    bool portOpen;
+    const char* message;
+    // Test output names the case, not its bytes.
+    friend void PrintTo(const TRefusedWriteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<TRefusedWriteCase> RefusedWriteCases = {
+    {"diameter 699", "699", true, DiameterMessage},     {"diameter 1001", "1001", true, DiameterMessage},
+    {"no diameter", "", true, DiameterMessage},         {"diameter 9x", "9x", true, DiameterMessage},
+    {"diameter in hex", "$3E8", true, DiameterMessage}, {"port closed", "905", false, NoAdapterMessage},
+};
+
+class RefusedWrite : public WriteTest, public ::testing::WithParamInterface<TRefusedWriteCase> {};
+
+}  // namespace
+
+TEST_P(RefusedWrite, DiameterAndPortChecksComeFirst)
+{
+    const TRefusedWriteCase& c = GetParam();
+    Start(WagonFile("sample"));
+    if (!c.portOpen)
+        core->Serial1.Close();
+    Record r;
+    r.diameter = c.diameter;
+    r.Enter(core->Screen);
+    core->IsGeandert = true;
+    EXPECT_FALSE(DatenSchreibenExecute(*core));
+    ASSERT_EQ(env.messages.size(), 1U);
+    EXPECT_EQ(env.messages[0].text, c.message);
+    EXPECT_EQ(env.messages[0].caption, "Fehler");
+    EXPECT_EQ(env.messages[0].icon, TMessageIcon::Error);
+    EXPECT_TRUE(env.messages[0].ownedByMainWindow);
+    EXPECT_TRUE(sim->RequestCounts().empty()) << "nothing was sent";
+    EXPECT_TRUE(core->IsGeandert) << "the edits are still unsaved";
+    EXPECT_FALSE(core->Screen.ActionBtn.Visible());
+    EXPECT_TRUE(core->Screen.LesenBtn.Enabled());
+    EXPECT_TRUE(env.sleeps.empty());
+    EXPECT_EQ(core->Screen.RadEdit.Color(), ColourNeutral);
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteTest, RefusedWrite, ::testing::ValuesIn(RefusedWriteCases), NameOfCase());
 
 TEST_F(WriteTest, MarkWriteResultColoursOnlyValueControls)
 {

@@ -158,46 +158,53 @@ TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)
     EXPECT_EQ(core->Screen.NullDatumText.Text(), "08.12.25") << "the zeroing date on screen is today's";
 }
 
-TEST_F(ZeroTest, AccessCodeAndName)
+namespace {
+
+struct TAccessCodeAndNameCase {
+    const char* name;
+    std::optional<std::string> zugangscode;  // nothing: the key is missing
+    const char* code;
+    const char* editor;
+    TModalResult press;
+    TZeroingResult result;
+    // Test output names the case, not its bytes.
+    friend void PrintTo(const TAccessCodeAndNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<TAccessCodeAndNameCase> AccessCodeAndNameCases = {
+    {"missing key accepts the empty code", std::nullopt, "", "Meier", TModalResult::Ok, TZeroingResult::Ok},
+    {"right code", "Ab12", "Ab12", "Meier", TModalResult::Ok, TZeroingResult::Ok},
+    {"code in other letter case", "Ab12", "ab12", "Meier", TModalResult::Ok, TZeroingResult::NotRun},
+    {"empty code with a code set", "Ab12", "", "Meier", TModalResult::Ok, TZeroingResult::NotRun},
+    {"no name", "Ab12", "Ab12", "", TModalResult::Ok, TZeroingResult::NotRun},
+    {"Abbruch", "Ab12", "Ab12", "Meier", TModalResult::Cancel, TZeroingResult::NotRun},
+    {"Escape", "Ab12", "Ab12", "Meier", TModalResult::Abort, TZeroingResult::NotRun},
+};
+
+class AccessCodeAndName : public ZeroTest, public ::testing::WithParamInterface<TAccessCodeAndNameCase> {};
+
+}  // namespace
+
+TEST_P(AccessCodeAndName, DecideWhetherTheZeroingRuns)
 {
-    struct Case {
-        const char* name;
-        std::optional<std::string> zugangscode;  // nothing: the key is missing
-        const char* code;
-        const char* editor;
-        TModalResult press;
-        TZeroingResult result;
-    };
-    const Case cases[] = {
-        {"missing key accepts the empty code", std::nullopt, "", "Meier", TModalResult::Ok,
-         TZeroingResult::Ok},
-        {"right code", "Ab12", "Ab12", "Meier", TModalResult::Ok, TZeroingResult::Ok},
-        {"code in other letter case", "Ab12", "ab12", "Meier", TModalResult::Ok, TZeroingResult::NotRun},
-        {"empty code with a code set", "Ab12", "", "Meier", TModalResult::Ok, TZeroingResult::NotRun},
-        {"no name", "Ab12", "Ab12", "", TModalResult::Ok, TZeroingResult::NotRun},
-        {"Abbruch", "Ab12", "Ab12", "Meier", TModalResult::Cancel, TZeroingResult::NotRun},
-        {"Escape", "Ab12", "Ab12", "Meier", TModalResult::Abort, TZeroingResult::NotRun},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        env = TFakeEnvironment();
-        Start(WagonFile("sample"));
-        SetCode(c.zugangscode);
-        dialog = FakeDialog();
-        dialog.code = c.code;
-        dialog.name = c.editor;
-        dialog.press = c.press;
-        EXPECT_EQ(NullBtnClick(*core, dialog), c.result);
-        EXPECT_TRUE(env.messages.empty()) << "no message tells which entry was wrong";
-        if (c.result == TZeroingResult::NotRun) {
-            ExpectNothingHappened("--.--.----");
-        } else {
-            EXPECT_EQ(sim->RequestCount("0015"), 1);
-            EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], Pad(c.editor));
-        }
+    const TAccessCodeAndNameCase& c = GetParam();
+    Start(WagonFile("sample"));
+    SetCode(c.zugangscode);
+    dialog.code = c.code;
+    dialog.name = c.editor;
+    dialog.press = c.press;
+    EXPECT_EQ(NullBtnClick(*core, dialog), c.result);
+    EXPECT_TRUE(env.messages.empty()) << "no message tells which entry was wrong";
+    if (c.result == TZeroingResult::NotRun) {
+        ExpectNothingHappened("--.--.----");
+    } else {
+        EXPECT_EQ(sim->RequestCount("0015"), 1);
+        EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], Pad(c.editor));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ZeroTest, AccessCodeAndName, ::testing::ValuesIn(AccessCodeAndNameCases),
+                         NameOfCase());
 
 TEST_F(ZeroTest, AccessCodeIsLookedUpAtEveryZeroing)
 {
@@ -210,126 +217,136 @@ TEST_F(ZeroTest, AccessCodeIsLookedUpAtEveryZeroing)
     EXPECT_EQ(dialog.expectedCodes, (std::vector<std::string>{"Ab12", "Zz99"}));
 }
 
-TEST_F(ZeroTest, EntriesLongerThanTheirFieldsAreRefusedBeforeAnythingIsSent)
+namespace {
+
+struct TOverlongEntryCase {
+    const char* name;
+    const char* zugangscode;
+    const char* code;
+    const char* editor;
+    TZeroingResult result;
+    const char* message;
+    // Test output names the case, not its bytes.
+    friend void PrintTo(const TOverlongEntryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<TOverlongEntryCase> OverlongEntryCases = {
+    {"code too long", "12345", "12345", "Meier", TZeroingResult::Refused,
+     "Der Zugangscode darf höchstens 4 Zeichen lang sein.\rEs wurde nichts an den Zähler gesendet."},
+    {"name too long", "", "", "Mustermann", TZeroingResult::Refused,
+     "Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.\rEs wurde nichts an den Zähler "
+     "gesendet."},
+    {"name of eight characters with an umlaut", "", "", "Müllerin", TZeroingResult::Ok,
+     nullptr},  // 8 characters, 9 bytes of UTF-8
+};
+
+class OverlongEntry : public ZeroTest, public ::testing::WithParamInterface<TOverlongEntryCase> {};
+
+}  // namespace
+
+TEST_P(OverlongEntry, IsRefusedBeforeAnythingIsSent)
 {
-    struct Case {
-        const char* zugangscode;
-        const char* code;
-        const char* editor;
-        TZeroingResult result;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"12345", "12345", "Meier", TZeroingResult::Refused,
-         "Der Zugangscode darf höchstens 4 Zeichen lang sein.\rEs wurde nichts an den Zähler gesendet."},
-        {"", "", "Mustermann", TZeroingResult::Refused,
-         "Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.\rEs wurde nichts an den Zähler "
-         "gesendet."},
-        {"", "", "Müllerin", TZeroingResult::Ok, nullptr},  // 8 characters, 9 bytes of UTF-8
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.editor);
-        TearDown();
-        env = TFakeEnvironment();
-        Start(WagonFile("sample"));
-        SetCode(std::string(c.zugangscode));
-        dialog = FakeDialog();
-        dialog.code = c.code;
-        dialog.name = c.editor;
-        EXPECT_EQ(NullBtnClick(*core, dialog), c.result);
-        if (c.message) {
-            ASSERT_EQ(env.messages.size(), 1U);
-            EXPECT_EQ(env.messages[0].text, c.message);
-            EXPECT_EQ(env.messages[0].caption, "Nullstellung");
-            ExpectNothingHappened("--.--.----");
-        } else {
-            EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], "Müllerin");
-        }
+    const TOverlongEntryCase& c = GetParam();
+    Start(WagonFile("sample"));
+    SetCode(std::string(c.zugangscode));
+    dialog.code = c.code;
+    dialog.name = c.editor;
+    EXPECT_EQ(NullBtnClick(*core, dialog), c.result);
+    if (c.message) {
+        ASSERT_EQ(env.messages.size(), 1U);
+        EXPECT_EQ(env.messages[0].text, c.message);
+        EXPECT_EQ(env.messages[0].caption, "Nullstellung");
+        ExpectNothingHappened("--.--.----");
+    } else {
+        EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], "Müllerin");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ZeroTest, OverlongEntry, ::testing::ValuesIn(OverlongEntryCases), NameOfCase());
+
+namespace {
+
+struct TFailedZeroingCase {
+    const char* name;
+    std::vector<std::string> faults;
+    long zeroRequests;
+    bool waited;           // the 5 s wait and the read-backs ran
+    const char* laufzeit;  // LaufzeitText afterwards
+    TColor laufzeitColour;
+    const char* km;          // KMText afterwards
+    const char* failedText;  // the control shown as failed besides LaufzeitText, or nullptr
+    // Test output names the case, not its bytes.
+    friend void PrintTo(const TFailedZeroingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<TFailedZeroingCase> FailedZeroingCases = {
+    {"counter keeps a running time of 5", {"keep-running-time"}, 1, true, "-", ColourFailed, "0,0", nullptr},
+    {"zeroing not confirmed",
+     {"write-not-stored:code=0015"},
+     3,
+     true,
+     "-",
+     ColourFailed,
+     "77.711,2",
+     nullptr},
+    {"Bearbeiter not writable",
+     {"write-not-stored:addr=40EA"},
+     0,
+     false,
+     "    0:05",
+     ColourOk,
+     "77.711,2",
+     "BearbeiterText"},
+    {"highest speed unanswered", {"no-reply:code=0009"}, 1, true, "0", ColourOk, "0,0", "MaxSpeedText"},
+};
+
+class FailedZeroing : public ZeroTest, public ::testing::WithParamInterface<TFailedZeroingCase> {};
+
+}  // namespace
 
 // Zeroings that go wrong: what the counter keeps, what the screen shows, and that the
 // status always says "Fehler".
-TEST_F(ZeroTest, FailedZeroings)
+TEST_P(FailedZeroing, KeepsTheCounterAndSaysFehler)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::string> faults;
-        long zeroRequests;
-        bool waited;           // the 5 s wait and the read-backs ran
-        const char* laufzeit;  // LaufzeitText afterwards
-        TColor laufzeitColour;
-        const char* km;          // KMText afterwards
-        const char* failedText;  // the control shown as failed besides LaufzeitText, or nullptr
-    };
-    const Case cases[] = {
-        {"counter keeps a running time of 5",
-         {"keep-running-time"},
-         1,
-         true,
-         "-",
-         ColourFailed,
-         "0,0",
-         nullptr},
-        {"zeroing not confirmed",
-         {"write-not-stored:code=0015"},
-         3,
-         true,
-         "-",
-         ColourFailed,
-         "77.711,2",
-         nullptr},
-        {"Bearbeiter not writable",
-         {"write-not-stored:addr=40EA"},
-         0,
-         false,
-         "    0:05",
-         ColourOk,
-         "77.711,2",
-         "BearbeiterText"},
-        {"highest speed unanswered", {"no-reply:code=0009"}, 1, true, "0", ColourOk, "0,0", "MaxSpeedText"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        env = TFakeEnvironment();
-        json wagon = LoadWagon("sample");
-        wagon["runningTime"] = 5;
-        Start(wagon, CounterSimOptions{3, false, {}, c.faults, {}});
-        ReadCounter(*core, TReadSender::LesenBtn);
-        const std::size_t logbookLines = core->Fahrtenbuch.size();
-        env.sleeps.clear();
-        const json before = sim->ReadState();
+    const TFailedZeroingCase& c = GetParam();
+    json wagon = LoadWagon("sample");
+    wagon["runningTime"] = 5;
+    Start(wagon, CounterSimOptions{3, false, {}, c.faults, {}});
+    ReadCounter(*core, TReadSender::LesenBtn);
+    const std::size_t logbookLines = core->Fahrtenbuch.size();
+    env.sleeps.clear();
+    const json before = sim->ReadState();
 
-        EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Failed);
-        auto& s = core->Screen;
-        EXPECT_EQ(s.ActionBtn.Text().rfind("Fehler (", 0), 0U) << s.ActionBtn.Text();
-        EXPECT_EQ(sim->RequestCount("0015"), c.zeroRequests);
-        EXPECT_EQ(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)) != env.sleeps.end(),
-                  c.waited);
-        EXPECT_EQ(s.LaufzeitText.Text(), c.laufzeit);
-        EXPECT_EQ(s.LaufzeitText.Color(), c.laufzeitColour);
-        EXPECT_EQ(s.KMText.Text(), c.km);
-        if (c.failedText) {
-            const TControl* failed = s.Find(c.failedText);
-            ASSERT_NE(failed, nullptr);
-            EXPECT_EQ(failed->Color(), ColourFailed);
-        }
-        EXPECT_TRUE(s.LesenBtn.Enabled());
-        EXPECT_TRUE(s.NullBtn.Enabled());
+    EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Failed);
+    auto& s = core->Screen;
+    EXPECT_EQ(s.ActionBtn.Text().rfind("Fehler (", 0), 0U) << s.ActionBtn.Text();
+    EXPECT_EQ(sim->RequestCount("0015"), c.zeroRequests);
+    EXPECT_EQ(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)) != env.sleeps.end(),
+              c.waited);
+    EXPECT_EQ(s.LaufzeitText.Text(), c.laufzeit);
+    EXPECT_EQ(s.LaufzeitText.Color(), c.laufzeitColour);
+    EXPECT_EQ(s.KMText.Text(), c.km);
+    if (c.failedText) {
+        const TControl* failed = s.Find(c.failedText);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->Color(), ColourFailed);
+    }
+    EXPECT_TRUE(s.LesenBtn.Enabled());
+    EXPECT_TRUE(s.NullBtn.Enabled());
 
-        const json after = sim->ReadState();
-        if (c.zeroRequests == 0) {
-            // The counter is left as it was, and so is the logbook on screen.
-            EXPECT_EQ(after["record"]["Bearbeiter"], before["record"]["Bearbeiter"]);
-            EXPECT_EQ(after["kilometres"], before["kilometres"]);
-            EXPECT_EQ(after["logbook"], before["logbook"]);
-            EXPECT_EQ(after["zeroingTime"], before["zeroingTime"]);
-            EXPECT_EQ(core->Fahrtenbuch.size(), logbookLines);
-            EXPECT_EQ(s.BearbeiterText.Text(), "Meier") << "the name given stays, in red";
-        }
+    const json after = sim->ReadState();
+    if (c.zeroRequests == 0) {
+        // The counter is left as it was, and so is the logbook on screen.
+        EXPECT_EQ(after["record"]["Bearbeiter"], before["record"]["Bearbeiter"]);
+        EXPECT_EQ(after["kilometres"], before["kilometres"]);
+        EXPECT_EQ(after["logbook"], before["logbook"]);
+        EXPECT_EQ(after["zeroingTime"], before["zeroingTime"]);
+        EXPECT_EQ(core->Fahrtenbuch.size(), logbookLines);
+        EXPECT_EQ(s.BearbeiterText.Text(), "Meier") << "the name given stays, in red";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ZeroTest, FailedZeroing, ::testing::ValuesIn(FailedZeroingCases), NameOfCase());
 
 TEST_F(ZeroTest, PulledAdapterEndsTheStepsAndTheErrorComesAfterTheStatus)
 {

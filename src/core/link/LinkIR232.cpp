@@ -5,7 +5,6 @@
 #include "text/TextNumbers.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -46,12 +45,6 @@ std::string FourHex(unsigned value)
     char buf[8];
     std::snprintf(buf, sizeof buf, "%.04x", value & 0xFFFFU);
     return buf;
-}
-
-bool TraceWanted()
-{
-    const char* v = std::getenv("ODOLINE_TRACE");
-    return v && *v && std::strcmp(v, "0") != 0;
 }
 
 }  // namespace
@@ -159,7 +152,7 @@ const TZusatzdaten* FindZusatzdaten(std::string_view name)
 
 // --- Link ---
 
-TLinkIR232::TLinkIR232(TComPort& port, LinkHooks hooks) : port_(port), trace_(TraceWanted())
+TLinkIR232::TLinkIR232(TComPort& port, LinkHooks hooks, bool trace) : port_(port), trace_(trace)
 {
     SetHooks(std::move(hooks));
 }

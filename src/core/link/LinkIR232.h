@@ -104,7 +104,8 @@ public:
     static constexpr int Attempts = 3;
     static constexpr int LogEntryAttempts = 9;
 
-    explicit TLinkIR232(TComPort& port, LinkHooks hooks = {});
+    // trace: every frame written and every read's bytes in hex on stderr (TPlatformConfig::Trace).
+    explicit TLinkIR232(TComPort& port, LinkHooks hooks = {}, bool trace = false);
 
     TComPort& Port() noexcept { return port_; }
     void SetHooks(LinkHooks hooks);

@@ -25,8 +25,6 @@ std::optional<std::string> NonEmpty(const std::optional<std::string>& v)
                                   std::to_string(EEnvironmentMissing::SystemErrorCode) + ")");
 }
 
-TDataFolders g_folders;
-
 }  // namespace
 
 TStartupInputs TStartupInputs::FromSystem(int argc, char** argv)
@@ -121,9 +119,5 @@ TDataFolders SetupDataFolders(const TStartupInputs& in)
     CreateDataFolders(folders, in);
     return folders;
 }
-
-const TDataFolders& DataFolders() { return g_folders; }
-
-void InitDataFolders(TDataFolders folders) { g_folders = std::move(folders); }
 
 }  // namespace odoline

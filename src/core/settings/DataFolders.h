@@ -66,8 +66,4 @@ void CreateDataFolders(const TDataFolders& folders, const TStartupInputs& in);
 // Compute, then create. On EEnvironmentMissing no folder has been created.
 TDataFolders SetupDataFolders(const TStartupInputs& in);
 
-// The process-wide folders, valid after InitDataFolders (start-up) until the end.
-const TDataFolders& DataFolders();
-void InitDataFolders(TDataFolders folders);
-
 }  // namespace odoline

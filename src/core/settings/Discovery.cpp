@@ -15,10 +15,10 @@ int AdapterPortNumber(std::string_view entry)
     return StrToIntDef(rest.substr(0, twoDigits ? 2 : 1), 1);
 }
 
-TPortCheck CheckPort(int port)
+TPortCheck CheckPort(const std::string& portDir, int port)
 {
     TPortCheck check;
-    TComPort com;
+    TComPort com(portDir);
     com.SetPort("COM" + std::to_string(port));
     com.Open();
     if (com.Connected()) {
@@ -28,10 +28,15 @@ TPortCheck CheckPort(int port)
     }
     if (com.LastOpenFailure() == TOpenFailure::Permission) {
         check.State = TPortState::NoPermission;
-        check.Device = ComPortDevicePath(com.Port());
+        check.Device = com.DevicePath();
         check.Group = DeviceGroupName(check.Device);
     }
     return check;
+}
+
+TPortChecker PortChecker(std::string portDir)
+{
+    return [portDir = std::move(portDir)](int port) { return CheckPort(portDir, port); };
 }
 
 TDiscoveryResult DiscoverAdapter(const std::vector<std::string>& devices, const TPortChecker& check)
@@ -55,7 +60,10 @@ TDiscoveryResult DiscoverAdapter(const std::vector<std::string>& devices, const 
     return r;
 }
 
-TDiscoveryResult DiscoverAdapter() { return DiscoverAdapter(ListSerialDevices(), CheckPort); }
+TDiscoveryResult DiscoverAdapter(const TPlatformConfig& config)
+{
+    return DiscoverAdapter(ListSerialDevices(config.PortDir, config.SysfsRoot), PortChecker(config.PortDir));
+}
 
 std::string NoPermissionText(int port, const std::string& device, const std::string& group)
 {

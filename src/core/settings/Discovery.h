@@ -6,6 +6,8 @@
 // is named in AccessReport with the remedy, so the user is not left guessing.
 #pragma once
 
+#include "PlatformConfig.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,8 +29,10 @@ struct TPortCheck {
 
 using TPortChecker = std::function<TPortCheck(int port)>;
 
-// Opens "COM<port>" exclusively with the real serial port and closes it at once.
-TPortCheck CheckPort(int port);
+// Opens "COM<port>" in portDir exclusively with the real serial port and closes it at once.
+TPortCheck CheckPort(const std::string& portDir, int port);
+// CheckPort on the given port folder.
+TPortChecker PortChecker(std::string portDir);
 
 struct TDiscoveryResult {
     int Count = 0;       // usable adapters
@@ -43,8 +47,9 @@ int AdapterPortNumber(std::string_view entry);
 
 // The search over a given device list with a given test open.
 TDiscoveryResult DiscoverAdapter(const std::vector<std::string>& devices, const TPortChecker& check);
-// The search over this computer's serial devices with the real test open.
-TDiscoveryResult DiscoverAdapter();
+// The search over this computer's serial devices with the real test open, in the port folder
+// and the device tree that config names.
+TDiscoveryResult DiscoverAdapter(const TPlatformConfig& config);
 
 // Lines for an adapter the user may not open: what happened and what helps.
 std::string NoPermissionText(int port, const std::string& device, const std::string& group);

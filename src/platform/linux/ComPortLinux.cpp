@@ -3,15 +3,14 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -112,18 +111,16 @@ struct TComPort::Impl {
     int fd = -1;
 };
 
-std::string ComPortFolder()
+namespace {
+
+std::string FolderWithSeparator(std::string folder)
 {
-    const char* dir = std::getenv("ODOLINE_PORT_DIR");
-    std::string folder = (dir && *dir) ? dir : "/dev";
+    if (folder.empty())
+        folder = TPlatformConfig::DefaultPortDir;
     if (folder.back() != '/')
         folder += '/';
     return folder;
 }
-
-std::string ComPortDevicePath(const std::string& portName) { return ComPortFolder() + portName; }
-
-namespace {
 
 TOpenFailure OpenFailureOf(int err)
 {
@@ -146,7 +143,10 @@ TOpenFailure OpenFailureOf(int err)
 
 }  // namespace
 
-TComPort::TComPort() : impl_(std::make_unique<Impl>()) {}
+TComPort::TComPort(std::string portDir)
+    : impl_(std::make_unique<Impl>()), portDir_(FolderWithSeparator(std::move(portDir)))
+{
+}
 
 TComPort::~TComPort() { Close(); }
 
@@ -171,7 +171,7 @@ void TComPort::Open() noexcept
         lastOpenFailure_ = TOpenFailure::NotFound;
         return;
     }
-    const std::string path = ComPortDevicePath(port_);
+    const std::string path = DevicePath();
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -211,9 +211,6 @@ void TComPort::Open() noexcept
     ioctl(fd, TIOCMBIC, &lines);
     tcflush(fd, TCIOFLUSH);
     impl_->fd = fd;
-    // A read ends 2 ms after the last byte; the default timer slack of 50 us would add
-    // 2.5 % to every exchange. The thread that opens the port is the one that talks on it.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 void TComPort::Close() noexcept

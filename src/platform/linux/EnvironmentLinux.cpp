@@ -1,5 +1,6 @@
 // POSIX backend of the environment and file helpers.
 #include "Environment.h"
+#include "PlatformConfig.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@ std::optional<std::string> GetEnvironmentVariable(const std::string& name)
         return std::nullopt;
     return std::string(value);
 }
+
+void TunePrecisionTimers() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 std::string ExecutablePath()
 {

@@ -1,11 +1,8 @@
 // Linux device list: COM entries of the port folder, described from sysfs.
 #include "SerialDevices.h"
 
-#include "ComPort.h"
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -126,12 +123,6 @@ std::optional<TDescription> DescribeTty(const fs::path& sys, const fs::path& nod
 
 }  // namespace
 
-std::string SysfsRoot()
-{
-    const char* root = std::getenv("ODOLINE_SYSFS_ROOT");
-    return (root && *root) ? root : "/sys";
-}
-
 std::vector<std::string> ListSerialDevices(const std::string& portDir, const std::string& sysfsRoot)
 {
     std::vector<std::string> list;
@@ -156,8 +147,6 @@ std::vector<std::string> ListSerialDevices(const std::string& portDir, const std
     SortSerialDeviceList(list);
     return list;
 }
-
-std::vector<std::string> ListSerialDevices() { return ListSerialDevices(ComPortFolder(), SysfsRoot()); }
 
 std::string DeviceGroupName(const std::string& path)
 {

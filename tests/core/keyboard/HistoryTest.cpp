@@ -1,14 +1,13 @@
 // The keyboard's input history: file name rule, loading, saving and the session behaviour of
 // the window (starting text, confirmation, secrets, unreadable and unwritable files).
 #include "keyboard/History.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include <stdlib.h>
 
 using namespace odoline;
 namespace fs = std::filesystem;
@@ -17,15 +16,6 @@ namespace {
 
 class HistoryFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/odoline-hist-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
-        dir_ = (root_ / "data").string() + "/";
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     void Put(const std::string& name, const std::string& bytes)
     {
         fs::create_directories(dir_);
@@ -37,8 +27,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    fs::path root_;
-    std::string dir_;
+    const test::TTempDir root_{"odoline-hist"};
+    const std::string dir_ = (root_ / "data").string() + "/";  // created by the first Put
     TKeyboardHistory history_;
 };
 

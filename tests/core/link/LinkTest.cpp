@@ -3,6 +3,7 @@
 #include "link/LinkIR232.h"
 #include "protocol/Checksum.h"
 #include "support/CounterSim.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,6 @@ class LinePeer {
 public:
     LinePeer()
     {
-        char tmpl[] = "/tmp/odoline-line-XXXXXX";
-        dir_ = mkdtemp(tmpl);
         master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         grantpt(master_);
         unlockpt(master_);
@@ -51,12 +50,8 @@ public:
         ::close(s);
         fs::create_symlink(slave, dir_ / "COM5");
     }
-    ~LinePeer()
-    {
-        ::close(master_);
-        fs::remove_all(dir_);
-    }
-    const fs::path& Dir() const { return dir_; }
+    ~LinePeer() { ::close(master_); }
+    const fs::path& Dir() const { return dir_.Path(); }
     // The bytes of one request: waits up to a second for the first, then 50 ms of silence.
     Bytes ReadRequest()
     {
@@ -77,7 +72,7 @@ public:
     void Write(const Bytes& b) { (void)!::write(master_, b.data(), b.size()); }
 
 private:
-    fs::path dir_;
+    TTempDir dir_{"odoline-line"};
     int master_ = -1;
 };
 
@@ -88,21 +83,19 @@ LinkHooks NoWaits()
 
 // The program's port and link on the simulator's line.
 struct OnSimulator {
-    explicit OnSimulator(const json& state, CounterSimOptions options = {})
-        : sim(state, std::move(options)), dir(sim.PortDir())
+    explicit OnSimulator(const json& state, CounterSimOptions options = {}) : sim(state, std::move(options))
     {
         port.SetPort(sim.PortName());
         port.Open();
     }
     explicit OnSimulator(const fs::path& wagon, CounterSimOptions options = {})
-        : sim(wagon, std::move(options)), dir(sim.PortDir())
+        : sim(wagon, std::move(options))
     {
         port.SetPort(sim.PortName());
         port.Open();
     }
     CounterSim sim;
-    ScopedPortDir dir;
-    TComPort port;
+    TComPort port{sim.PortDir()};
     TLinkIR232 link{port, NoWaits()};
 };
 
@@ -111,8 +104,7 @@ struct OnSimulator {
 TEST(LinkOnTheLine, RequestFramesAreExact)
 {
     LinePeer peer;
-    ScopedPortDir dir(peer.Dir());
-    TComPort port;
+    TComPort port(peer.Dir());
     port.SetPort("COM5");
     port.Open();
     ASSERT_TRUE(port.Connected()) << port.LastOpenError();
@@ -140,11 +132,30 @@ TEST(LinkOnTheLine, RequestFramesAreExact)
     EXPECT_THROW(link.SendTextFrame("00G0", ""), EConvertError);
 }
 
+TEST(LinkOnTheLine, TraceSwitchWritesEveryFrameInHexOnStderr)
+{
+    LinePeer peer;
+    TComPort port(peer.Dir());
+    port.SetPort("COM5");
+    port.Open();
+    ASSERT_TRUE(port.Connected()) << port.LastOpenError();
+    for (const bool trace : {false, true}) {
+        TLinkIR232 link(port, NoWaits(), trace);
+        testing::internal::CaptureStderr();
+        link.SendTextFrame("00C0", "");
+        peer.ReadRequest();
+        peer.Write({0x7B, 0x4F, 0x6B, 0x59, 0x7D});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        link.ReadInput();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  trace ? "> 7B 00 C0 3F 7D\n< 7B 4F 6B 59 7D\n" : "");
+    }
+}
+
 TEST(LinkOnTheLine, VerifiedWritesSendTheExactBytes)
 {
     LinePeer peer;
-    ScopedPortDir dir(peer.Dir());
-    TComPort port;
+    TComPort port(peer.Dir());
     port.SetPort("COM5");
     port.Open();
     ASSERT_TRUE(port.Connected());

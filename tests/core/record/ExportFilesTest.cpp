@@ -1,11 +1,11 @@
 #include "record/ExportFiles.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 using namespace odoline;
 namespace fs = std::filesystem;
@@ -50,17 +50,11 @@ std::string ReadBytes(const fs::path& p)
 
 class ExportFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::random_device rd;
-        root_ = fs::temp_directory_path() / ("odoline-export-test-" + std::to_string(rd()));
-        dir_ = root_ / "export";
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { fs::create_directories(dir_); }
     std::string Dir() const { return dir_.string() + "/"; }
 
-    fs::path root_, dir_;
+    const test::TTempDir root_{"odoline-export-test"};
+    const fs::path dir_ = root_ / "export";
 };
 
 }  // namespace
@@ -219,7 +213,7 @@ TEST_F(ExportFolder, WagonNumberCannotLeaveTheFolder)
         EXPECT_TRUE(fs::is_regular_file(dir_ / name)) << wagon;
     }
     std::size_t outside = 0;
-    for (const auto& e : fs::directory_iterator(root_))
+    for (const auto& e : fs::directory_iterator(root_.Path()))
         outside += e.path() != dir_;
     EXPECT_EQ(outside, 0U);
 }

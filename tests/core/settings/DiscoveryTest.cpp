@@ -207,15 +207,12 @@ TEST(Discovery, PortWithoutPermissionIsNamedWithTheRemedy)
 // The real test open on pseudo-terminals linked as COM<n>.
 class DiscoveryOnPtys : public ::testing::Test {
 protected:
-    void SetUp() override
+    TPlatformConfig Config() const
     {
-        setenv("ODOLINE_PORT_DIR", sys_.PortDir().c_str(), 1);
-        setenv("ODOLINE_SYSFS_ROOT", sys_.Sys().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ODOLINE_PORT_DIR");
-        unsetenv("ODOLINE_SYSFS_ROOT");
+        TPlatformConfig config;
+        config.PortDir = sys_.PortDir().string();
+        config.SysfsRoot = sys_.Sys().string();
+        return config;
     }
     FakeSystem sys_;
 };
@@ -226,19 +223,19 @@ TEST_F(DiscoveryOnPtys, FindsFreeAdaptersAndReleasesThem)
     sys_.AddUsb("COM3", "FT232R USB UART");
     sys_.AddBarePty("COM4");
 
-    TDiscoveryResult r = DiscoverAdapter();
+    TDiscoveryResult r = DiscoverAdapter(Config());
     EXPECT_EQ(r.Count, 1);
     EXPECT_EQ(r.Port, 12);
     EXPECT_EQ(r.Report, "COM12 Virtual IR-RS232\r");
 
-    TComPort port;  // the test open closed the port again
+    TComPort port(sys_.PortDir());  // the test open closed the port again
     port.SetPort("COM12");
     port.Open();
     EXPECT_TRUE(port.Connected()) << port.LastOpenError();
     port.Close();
 
     sys_.AddUsb("COM5", "Virtual IR-RS232");
-    r = DiscoverAdapter();
+    r = DiscoverAdapter(Config());
     EXPECT_EQ(r.Count, 2);
     EXPECT_EQ(r.Port, 5);  // "COM12 ..." sorts before "COM5 ..."
     EXPECT_EQ(r.Report, "COM12 Virtual IR-RS232\rCOM5 Virtual IR-RS232\r");
@@ -257,7 +254,7 @@ TEST_F(DiscoveryOnPtys, PortHeldByAnotherProcessIsNotCounted)
     if (child == 0) {
         close(ready[0]);
         close(release[1]);
-        TComPort holder;
+        TComPort holder(sys_.PortDir());
         holder.SetPort("COM12");
         holder.Open();
         const char ok = holder.Connected() ? '1' : '0';
@@ -272,7 +269,7 @@ TEST_F(DiscoveryOnPtys, PortHeldByAnotherProcessIsNotCounted)
     ASSERT_EQ(read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, '1');
 
-    const TDiscoveryResult r = DiscoverAdapter();
+    const TDiscoveryResult r = DiscoverAdapter(Config());
     close(release[1]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -313,7 +310,7 @@ TEST_F(DiscoveryOnPtys, PortTheUserMayNotOpen)
         close(out[0]);
         if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(77);  // no right to change the user here (some containers)
-        const TDiscoveryResult r = DiscoverAdapter();
+        const TDiscoveryResult r = DiscoverAdapter(Config());
         const std::string text =
             std::to_string(r.Count) + "|" + std::to_string(r.Port) + "|" + r.AccessReport;
         (void)!write(out[1], text.data(), text.size());

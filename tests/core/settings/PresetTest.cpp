@@ -1,5 +1,7 @@
 #include "settings/Preset.h"
 #include "Environment.h"
+#include "support/PresetFile.h"
+#include "support/TempDir.h"
 #include "text/Codepage1252.h"
 
 #include <gtest/gtest.h>
@@ -14,24 +16,8 @@ namespace {
 
 class PresetFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/odoline-preset-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        file = dir + "/OdolinePreset.prs";
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // Writes plain UTF-8 lines as the program does: scrambled, code page 1252.
-    void WritePreset(const std::vector<std::string>& lines)
-    {
-        TPresetStore s;
-        s.FileName = file;
-        s.Scrambling = true;
-        s.PresetText.Lines = lines;
-        ASSERT_TRUE(s.Save().ok);
-    }
+    void WritePreset(const std::vector<std::string>& lines) { test::WritePreset(dir + "/", lines); }
     TPresetText Load()
     {
         TPresetStore s;
@@ -45,8 +31,9 @@ protected:
         return b;
     }
 
-    std::string dir;
-    std::string file;
+    const test::TTempDir tmp{"odoline-preset"};
+    const std::string dir = tmp.Path().string();
+    const std::string file = dir + "/OdolinePreset.prs";
 };
 
 }  // namespace

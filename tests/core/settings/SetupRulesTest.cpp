@@ -1,5 +1,6 @@
 // The setup command's decision, the service word setting and the key=value line rules.
 #include "settings/SetupRules.h"
+#include "support/TempDir.h"
 #include "text/TextLines.h"
 
 #include <gtest/gtest.h>
@@ -63,9 +64,7 @@ TEST(SetupRules, ServiceWordFromIniLines)
 
 TEST(SetupRules, ServiceWordFromTheFile)
 {
-    char tmpl[] = "/tmp/odoline-ini-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const fs::path dir = tmpl;
+    const test::TTempDir dir("odoline-ini");
     const fs::path ini = dir / "Installation.ini";
     auto write = [&](const std::string& bytes) { std::ofstream(ini, std::ios::binary) << bytes; };
 
@@ -93,7 +92,6 @@ TEST(SetupRules, ServiceWordFromTheFile)
     fs::remove(ini);
     fs::create_directory(ini);  // unreadable as a file
     EXPECT_EQ(LoadServiceWord(ini.string()), DefaultServiceWord);
-    fs::remove_all(dir);
 }
 
 TEST(TextLines, SplitAtAnyLineEnd)
