@@ -13,6 +13,7 @@
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 #include "ZeroingWorkflow.h"
+#include "protocol/RecordFields.h"
 #include "record/Dates.h"
 #include "settings/DataFolders.h"
 #include "settings/Preset.h"
@@ -64,7 +65,9 @@ void Usage(std::ostream& out)
            "  zero        Nullstellung: Name speichern, Zähler nullen, neue Werte lesen\n"
            "  --code CODE Zugangscode (ZUGANGSCODE der Voreinstellung); \"-\" liest ihn aus der\n"
            "              ersten Zeile der Standardeingabe, damit er nicht in der Prozessliste steht\n"
-           "  --name NAME Bearbeiter, höchstens 8 Zeichen\n"
+           "  --name NAME Bearbeiter, höchstens "
+        << ZusatzdatenLen("Bearbeiter")
+        << " Zeichen\n"
            "  --port N    Port COM<N> statt des Ports aus der Voreinstellung\n"
            "  PQZN        alle Datenordner im Programmordner\n"
            "\n"
@@ -322,25 +325,28 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
         return n >= '1' && n <= '6' ? n - '0' : 0;
     };
 
+    // Record values: at most the length of their field in the counter.
     if (v.key == "Halter")
-        return text(s.BesitzerEdit, 30);
+        return text(s.BesitzerEdit, ZusatzdatenLen("Halter"));
     if (v.key == "Wagennummer")
-        return text(s.WagenEdit, 16);
+        return text(s.WagenEdit, ZusatzdatenLen("Wagennummer"));
     if (v.key == "WerkstattNrIL")
-        return text(s.WerkstattILCombo, 6);
+        return text(s.WerkstattILCombo, ZusatzdatenLen("IL-Werkstatt"));
     if (v.key == "WerkstattNrIS1")
-        return text(s.WerkstattIS1Combo, 6);
+        return text(s.WerkstattIS1Combo, ZusatzdatenLen("IS1-Werkstatt"));
     if (v.key == "WerkstattNrIS2")
-        return text(s.WerkstattIS2Combo, 6);
+        return text(s.WerkstattIS2Combo, ZusatzdatenLen("IS2-Werkstatt"));
     if (v.key == "RadDMR") {
         if (!WheelDiameterAccepted(v.value))
             return "RadDMR: 700..1000 mm oder 9999";
-        return text(s.RadEdit, 4);
+        // Not a record field: the window's typing limit.
+        return text(s.RadEdit, static_cast<std::size_t>(s.RadEdit.MaxLength()));
     }
+    // The numbered keys are the field names themselves.
     if (const int n = numbered("Radsatznummer", ""))
-        return text(s.RadsatzEdit(n), 16);
+        return text(s.RadsatzEdit(n), FindZusatzdaten(v.key)->Len);
     if (const int n = numbered("DifferenzRadsatz", "/km"))
-        return text(s.RadsRevEdit(n), 8);
+        return text(s.RadsRevEdit(n), FindZusatzdaten(v.key)->Len);
     if (v.key == "RadsatznummerLLZ") {
         if (v.value.size() != 1 || v.value[0] < '1' || v.value[0] > '6')
             return "RadsatznummerLLZ: eine Zahl von 1 bis 6";

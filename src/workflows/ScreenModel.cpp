@@ -1,5 +1,6 @@
 #include "ScreenModel.h"
 
+#include "protocol/RecordFields.h"
 #include "text/DeviceText.h"
 
 #include <algorithm>
@@ -356,6 +357,8 @@ void TTimerState::Restart(int ms)
 #define ODO_LABEL(name, text) name(*this, #name, text, TAlignment::Left, ControlKind::Label)
 #define ODO_GROUP(name, text) name(*this, #name, ControlKind::GroupBox, text)
 
+// The record edits take as many characters as their field in the counter holds; the wagon
+// number takes one less.
 TScreenModel::TScreenModel()
     : Caption(*this, "Caption", ControlKind::Window, "Eingabe"), Form(*this, "Form", ControlKind::Window),
       ODO_GROUP(WartungGroupBox, "Wartungsdaten"), ODO_GROUP(FahrtenGroupBox, "Fahrtenbuch"),
@@ -364,27 +367,33 @@ TScreenModel::TScreenModel()
       ODO_GROUP(GroupBox5, "Letzte IS1"), ODO_GROUP(GroupBox6, "Letzte IS2 / Neubau"),
       ODO_GROUP(GroupBox7, "Radsatzdaten"), ODO_GROUP(GroupBox8, "Kontrollwerte"),
       ODO_GROUP(GroupBox9, "Werkstatt Nr. IS1"), ODO_GROUP(GroupBox10, "Werkstatt Nr. IL"),
-      BesitzerEdit(*this, "BesitzerEdit", 30), WagenEdit(*this, "WagenEdit", 15, TAlignment::Center),
-      LetzteILDTP(*this, "LetzteILDTP", DesignDate()), LetzteIS1DTP(*this, "LetzteIS1DTP", DesignDate()),
-      LetzteIS2DTP(*this, "LetzteIS2DTP", DesignDate()), WerkstattILCombo(*this, "WerkstattILCombo", 6),
-      WerkstattIS1Combo(*this, "WerkstattIS1Combo", 6), WerkstattIS2Combo(*this, "WerkstattIS2Combo", 6),
+      BesitzerEdit(*this, "BesitzerEdit", ZusatzdatenLen("Halter")),
+      WagenEdit(*this, "WagenEdit", 15, TAlignment::Center), LetzteILDTP(*this, "LetzteILDTP", DesignDate()),
+      LetzteIS1DTP(*this, "LetzteIS1DTP", DesignDate()), LetzteIS2DTP(*this, "LetzteIS2DTP", DesignDate()),
+      WerkstattILCombo(*this, "WerkstattILCombo", ZusatzdatenLen("IL-Werkstatt")),
+      WerkstattIS1Combo(*this, "WerkstattIS1Combo", ZusatzdatenLen("IS1-Werkstatt")),
+      WerkstattIS2Combo(*this, "WerkstattIS2Combo", ZusatzdatenLen("IS2-Werkstatt")),
       Rads1Btn(*this, "Rads1Btn", "1", 1, 1), Rads2Btn(*this, "Rads2Btn", "2", 1, 2),
       Rads3Btn(*this, "Rads3Btn", "3", 1, 3), Rads4Btn(*this, "Rads4Btn", "4", 1, 4),
       Rads5Btn(*this, "Rads5Btn", "5", 1, 5), Rads6Btn(*this, "Rads6Btn", "6", 1, 6),
-      RadsatzEdit1(*this, "RadsatzEdit1", 16), RadsatzEdit2(*this, "RadsatzEdit2", 16),
-      RadsatzEdit3(*this, "RadsatzEdit3", 16), RadsatzEdit4(*this, "RadsatzEdit4", 16),
-      RadsatzEdit5(*this, "RadsatzEdit5", 16), RadsatzEdit6(*this, "RadsatzEdit6", 16),
-      RadsRevEdit1(*this, "RadsRevEdit1", 8, TAlignment::Right, "0"),
-      RadsRevEdit2(*this, "RadsRevEdit2", 8, TAlignment::Right, "0"),
-      RadsRevEdit3(*this, "RadsRevEdit3", 8, TAlignment::Right, "0"),
-      RadsRevEdit4(*this, "RadsRevEdit4", 8, TAlignment::Right, "0"),
-      RadsRevEdit5(*this, "RadsRevEdit5", 8, TAlignment::Right),
-      RadsRevEdit6(*this, "RadsRevEdit6", 8, TAlignment::Right), ODO_RIGHT(RadsKMText1, "0"),
-      ODO_RIGHT(RadsKMText2, "0"), ODO_RIGHT(RadsKMText3, "0"), ODO_RIGHT(RadsKMText4, "0"),
-      ODO_RIGHT(RadsKMText5, ""), ODO_RIGHT(RadsKMText6, ""), ODO_RIGHT(KMText, "0"),
-      ODO_TEXT(KMDateText, "1.01.10"), ODO_RIGHT(LaufzeitText, "0"), ODO_TEXT(BatterieText, "1.1.10"),
-      ODO_TEXT(SerienNrText, "2010-0001"), ODO_RIGHT(MaxSpeedText, "85"), ODO_RIGHT(MaxTempText, "25"),
-      BatteryStatusGauge(*this, "BatteryStatusGauge"), RadEdit(*this, "RadEdit", 4, TAlignment::Left, "905"),
+      RadsatzEdit1(*this, "RadsatzEdit1", ZusatzdatenLen("Radsatznummer1")),
+      RadsatzEdit2(*this, "RadsatzEdit2", ZusatzdatenLen("Radsatznummer2")),
+      RadsatzEdit3(*this, "RadsatzEdit3", ZusatzdatenLen("Radsatznummer3")),
+      RadsatzEdit4(*this, "RadsatzEdit4", ZusatzdatenLen("Radsatznummer4")),
+      RadsatzEdit5(*this, "RadsatzEdit5", ZusatzdatenLen("Radsatznummer5")),
+      RadsatzEdit6(*this, "RadsatzEdit6", ZusatzdatenLen("Radsatznummer6")),
+      RadsRevEdit1(*this, "RadsRevEdit1", ZusatzdatenLen("DifferenzRadsatz1/km"), TAlignment::Right, "0"),
+      RadsRevEdit2(*this, "RadsRevEdit2", ZusatzdatenLen("DifferenzRadsatz2/km"), TAlignment::Right, "0"),
+      RadsRevEdit3(*this, "RadsRevEdit3", ZusatzdatenLen("DifferenzRadsatz3/km"), TAlignment::Right, "0"),
+      RadsRevEdit4(*this, "RadsRevEdit4", ZusatzdatenLen("DifferenzRadsatz4/km"), TAlignment::Right, "0"),
+      RadsRevEdit5(*this, "RadsRevEdit5", ZusatzdatenLen("DifferenzRadsatz5/km"), TAlignment::Right),
+      RadsRevEdit6(*this, "RadsRevEdit6", ZusatzdatenLen("DifferenzRadsatz6/km"), TAlignment::Right),
+      ODO_RIGHT(RadsKMText1, "0"), ODO_RIGHT(RadsKMText2, "0"), ODO_RIGHT(RadsKMText3, "0"),
+      ODO_RIGHT(RadsKMText4, "0"), ODO_RIGHT(RadsKMText5, ""), ODO_RIGHT(RadsKMText6, ""),
+      ODO_RIGHT(KMText, "0"), ODO_TEXT(KMDateText, "1.01.10"), ODO_RIGHT(LaufzeitText, "0"),
+      ODO_TEXT(BatterieText, "1.1.10"), ODO_TEXT(SerienNrText, "2010-0001"), ODO_RIGHT(MaxSpeedText, "85"),
+      ODO_RIGHT(MaxTempText, "25"), BatteryStatusGauge(*this, "BatteryStatusGauge"),
+      RadEdit(*this, "RadEdit", 4, TAlignment::Left, "905"),
       NullBtn(*this, "NullBtn", ControlKind::Button, " Nullstellung"), ODO_TEXT(NullDatumText, "--.--.----"),
       ODO_TEXT(NullZeitText, "--.--.----"), ODO_TEXT(BearbeiterText, "--.--.----"),
       ODO_LABEL(StaticText1, "Radsatznummer"), ODO_LABEL(StaticText2, "Revisionsstand"),

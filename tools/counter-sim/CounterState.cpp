@@ -1,6 +1,6 @@
 #include "CounterState.h"
 
-#include "link/LinkIR232.h"
+#include "protocol/RecordFields.h"
 #include "text/Codepage1252.h"
 
 #include <nlohmann/json.hpp>

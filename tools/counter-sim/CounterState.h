@@ -4,6 +4,9 @@
 // fixed length. The state file shows them as UTF-8 text; every byte value round-trips.
 #pragma once
 
+#include "protocol/Commands.h"
+#include "protocol/RecordFields.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -17,13 +20,13 @@ namespace odoline::sim {
 using Bytes = std::vector<std::uint8_t>;
 
 // The record memory: 0x4000 up to and including 0x40F1.
-inline constexpr std::uint16_t MemoryStart = 0x4000;
-inline constexpr std::size_t MemorySize = 242;
+inline constexpr std::uint16_t MemoryStart = RecordMemoryStart;
+inline constexpr std::size_t MemorySize = RecordMemorySize;
 
-// Fixed lengths of the counter's own text values.
-inline constexpr std::size_t SerialNumberLen = 8;
-inline constexpr std::size_t WheelsetLineLen = 21;
-inline constexpr std::size_t InspectionLineLen = 14;
+// Fixed lengths of the counter's own text values: the lengths of their replies.
+inline constexpr std::size_t SerialNumberLen = cmd::SerialNumber.ReplyLength;
+inline constexpr std::size_t WheelsetLineLen = cmd::WheelsetLine.ReplyLength;
+inline constexpr std::size_t InspectionLineLen = cmd::InspectionLine.ReplyLength;
 
 // The logbook holds at most this many entries (indexes 0..2190).
 inline constexpr std::size_t LogbookCapacity = 2191;

@@ -1,5 +1,7 @@
 #include "Faults.h"
 
+#include "protocol/Commands.h"
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -95,7 +97,7 @@ Fault ParseFault(const std::string& spec)
     }
     if (f.code && f.addr)
         Bad(spec, "give code or addr, not both");
-    if (f.addr && (*f.addr < 0x0100 || *f.addr % 2 != 0))
+    if (f.addr && (!IsBlockCode(*f.addr) || *f.addr % 2 != 0))
         Bad(spec, "addr must be an even block address from 0100 on");
     return f;
 }

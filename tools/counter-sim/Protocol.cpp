@@ -1,6 +1,8 @@
 #include "Protocol.h"
 
 #include "protocol/Checksum.h"
+#include "protocol/Commands.h"
+#include "protocol/Frame.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,43 +11,15 @@ namespace odoline::sim {
 
 namespace {
 
-constexpr std::uint8_t FrameStart = 0x7B;
-constexpr std::uint8_t FrameEnd = 0x7D;
-constexpr std::size_t LongestFrame = 70;  // a 64-byte block write
-
-namespace cmd {
-enum : std::uint16_t {
-    WheelDiameter = 0x0001,
-    LastTripDate = 0x0003,
-    WheelsetLine = 0x0004,
-    Kilometres = 0x0005,
-    BatteryUsage = 0x0006,
-    InspectionLine = 0x0007,
-    MaxSpeed = 0x0009,
-    MaxTemperature = 0x000A,
-    RunningTime = 0x000B,
-    Handshake = 0x000C,
-    SerialNumber = 0x000E,
-    WriteWheelDiameter = 0x0011,
-    WriteWheelsetLine = 0x0014,
-    Zeroing = 0x0015,
-    WriteInspectionLine = 0x0017,
-    ZeroingTime = 0x0019,
-    BatteryDate = 0x00A0,
-    Firmware = 0x00C0,
-    LogLastIndex = 0x00D0,
-    LogEntry = 0x00E0,
-};
-}  // namespace cmd
-
-constexpr std::uint16_t FirstBlockAddress = 0x0100;
-
-bool IsBlockWrite(std::uint16_t code) { return code >= FirstBlockAddress && code % 2 == 1; }
+// The longest request: a block write of the most bytes.
+constexpr std::size_t LongestFrame = RequestFrameOverhead + 1 + MaxBlockCount;
 
 bool IsWrite(std::uint16_t code)
 {
-    return code == cmd::WriteWheelDiameter || code == cmd::WriteWheelsetLine ||
-           code == cmd::WriteInspectionLine || code == cmd::Zeroing || IsBlockWrite(code);
+    if (IsBlockCode(code))
+        return IsBlockWriteCode(code);
+    const TCommand* command = FindCommand(code);
+    return command && command->Write;
 }
 
 constexpr long Unknown = -1;
@@ -54,40 +28,13 @@ constexpr long NeedMore = -2;
 // The argument length of a request that starts the buffer (7B, code hi, code lo, ...).
 long ArgLength(std::uint16_t code, const Bytes& buffer)
 {
-    if (code >= FirstBlockAddress) {
-        if (code % 2 == 0)
+    if (IsBlockCode(code)) {
+        if (!IsBlockWriteCode(code))
             return 1;                                         // block read: the count
         return buffer.size() < 4 ? NeedMore : 1 + buffer[3];  // block write: count, data
     }
-    switch (code) {
-    case cmd::WheelDiameter:
-    case cmd::LastTripDate:
-    case cmd::WheelsetLine:
-    case cmd::Kilometres:
-    case cmd::BatteryUsage:
-    case cmd::InspectionLine:
-    case cmd::MaxSpeed:
-    case cmd::MaxTemperature:
-    case cmd::RunningTime:
-    case cmd::Handshake:
-    case cmd::SerialNumber:
-    case cmd::ZeroingTime:
-    case cmd::BatteryDate:
-    case cmd::Firmware:
-    case cmd::LogLastIndex:
-        return 0;
-    case cmd::LogEntry:
-    case cmd::WriteWheelDiameter:
-        return 2;
-    case cmd::WriteWheelsetLine:
-        return static_cast<long>(WheelsetLineLen);
-    case cmd::WriteInspectionLine:
-        return static_cast<long>(InspectionLineLen);
-    case cmd::Zeroing:
-        return 7;
-    default:
-        return Unknown;
-    }
+    const TCommand* command = FindCommand(code);
+    return command ? static_cast<long>(command->ArgumentLength) : Unknown;
 }
 
 bool ChecksumMatches(const Bytes& b, std::size_t endPos)
@@ -172,9 +119,9 @@ bool CounterEngine::IsAcceptedWrite(const Request& r) const
 {
     if (!armed_ || !IsWrite(r.code))
         return false;
-    if (!IsBlockWrite(r.code))
+    if (!IsBlockWriteCode(r.code))
         return true;
-    const std::size_t addr = r.code - 1U;
+    const std::size_t addr = BlockAddress(r.code);
     const std::size_t count = r.args.empty() ? 0 : r.args[0];
     return count >= 1 && addr >= MemoryStart && addr + count <= MemoryStart + MemorySize;
 }
@@ -183,11 +130,11 @@ Answer CounterEngine::Handle(const Request& r, WriteMode mode, const std::option
 {
     const bool accepted = IsAcceptedWrite(r);
     armed_ = false;  // a handshake opens the door for the one request that follows it
-    if (r.code == cmd::Handshake) {
+    if (r.code == cmd::Handshake.Code) {
         if (refuseText)
             return {Bytes(refuseText->begin(), refuseText->end())};
         armed_ = true;
-        return {Bytes{'O', 'k'}};
+        return {Bytes(HandshakeAccepted.begin(), HandshakeAccepted.end())};
     }
     if (IsWrite(r.code))
         return {std::nullopt, accepted && Write(r, mode)};
@@ -199,42 +146,42 @@ std::optional<Bytes> CounterEngine::Read(const Request& r) const
     const CounterState& s = state_;
     Bytes out;
     switch (r.code) {
-    case cmd::Firmware:
+    case cmd::Firmware.Code:
         return Bytes{s.firmwareMajor, s.firmwareMinor};
-    case cmd::Kilometres:
+    case cmd::Kilometres.Code:
         PutFloat(out, s.kilometres);
         return out;
-    case cmd::BatteryUsage:
+    case cmd::BatteryUsage.Code:
         PutFloat(out, s.batteryUsage);
         return out;
-    case cmd::LastTripDate:
+    case cmd::LastTripDate.Code:
         return Date3(s.lastTripDate);
-    case cmd::BatteryDate:
+    case cmd::BatteryDate.Code:
         return Date3(s.batteryDate);
-    case cmd::RunningTime:
+    case cmd::RunningTime.Code:
         for (int i = 0; i < 4; ++i)
             out.push_back(static_cast<std::uint8_t>(s.runningTime >> (8 * i)));
         return out;
-    case cmd::MaxSpeed:
+    case cmd::MaxSpeed.Code:
         return Bytes{s.maxSpeed};
-    case cmd::MaxTemperature:
+    case cmd::MaxTemperature.Code:
         return Bytes{static_cast<std::uint8_t>(s.maxTemperature)};
-    case cmd::WheelDiameter:
+    case cmd::WheelDiameter.Code:
         return Bytes{static_cast<std::uint8_t>(s.wheelDiameter & 0xFF),
                      static_cast<std::uint8_t>(s.wheelDiameter >> 8)};
-    case cmd::SerialNumber:
+    case cmd::SerialNumber.Code:
         return s.serialNumber;
-    case cmd::WheelsetLine:
+    case cmd::WheelsetLine.Code:
         return s.wheelsetLine;
-    case cmd::InspectionLine:
+    case cmd::InspectionLine.Code:
         return s.inspectionLine;
-    case cmd::ZeroingTime:
+    case cmd::ZeroingTime.Code:
         return Bytes(s.zeroingTime.begin(), s.zeroingTime.end());
-    case cmd::LogLastIndex: {
+    case cmd::LogLastIndex.Code: {
         const std::size_t last = s.logbook.size() - 1;
         return Bytes{static_cast<std::uint8_t>(last & 0xFF), static_cast<std::uint8_t>(last >> 8)};
     }
-    case cmd::LogEntry: {
+    case cmd::LogEntry.Code: {
         const std::size_t index = r.args[0] | r.args[1] << 8;
         if (index >= s.logbook.size())
             return std::nullopt;
@@ -249,10 +196,11 @@ std::optional<Bytes> CounterEngine::Read(const Request& r) const
     default:
         break;
     }
-    if (r.code >= FirstBlockAddress && r.code % 2 == 0) {
+    if (IsBlockCode(r.code) && !IsBlockWriteCode(r.code)) {
         const std::size_t count = r.args[0];
         // Only the record memory exists; a block outside it stays unanswered.
-        if (count < 1 || count > 64 || r.code < MemoryStart || r.code + count > MemoryStart + MemorySize)
+        if (count < 1 || count > MaxBlockCount || r.code < MemoryStart ||
+            r.code + count > MemoryStart + MemorySize)
             return std::nullopt;
         const auto begin = s.memory.begin() + (r.code - MemoryStart);
         return Bytes(begin, begin + static_cast<std::ptrdiff_t>(count));
@@ -264,26 +212,26 @@ bool CounterEngine::Write(const Request& r, WriteMode mode)
 {
     if (mode == WriteMode::Ignore)
         return false;
-    Bytes data = IsBlockWrite(r.code) ? Bytes(r.args.begin() + 1, r.args.end()) : r.args;
+    Bytes data = IsBlockWriteCode(r.code) ? Bytes(r.args.begin() + 1, r.args.end()) : r.args;
     if (mode == WriteMode::Alter)
         data[0] ^= 0x01;  // one character off: visible in the read-back
     CounterState& s = state_;
     switch (r.code) {
-    case cmd::WriteWheelDiameter:
+    case cmd::WriteWheelDiameter.Code:
         s.wheelDiameter = static_cast<std::uint16_t>(data[0] | data[1] << 8);
         break;
-    case cmd::WriteWheelsetLine:
+    case cmd::WriteWheelsetLine.Code:
         s.wheelsetLine = data;
         break;
-    case cmd::WriteInspectionLine:
+    case cmd::WriteInspectionLine.Code:
         s.inspectionLine = data;
         break;
-    case cmd::Zeroing:
+    case cmd::Zeroing.Code:
         Zero({data[0], data[1], data[2], data[3], data[4], data[5], data[6]},
              mode == WriteMode::KeepRunningTime);
         break;
     default:
-        std::copy(data.begin(), data.end(), s.memory.begin() + (r.code - 1 - MemoryStart));
+        std::copy(data.begin(), data.end(), s.memory.begin() + (BlockAddress(r.code) - MemoryStart));
         break;
     }
     return true;

@@ -5,7 +5,8 @@
 #include "Protocol.h"
 #include "Pty.h"
 
-#include "protocol/Checksum.h"
+#include "protocol/Commands.h"
+#include "protocol/Frame.h"
 
 #include <cerrno>
 #include <chrono>
@@ -29,8 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC on Linux
 
-constexpr std::uint8_t FrameStart = 0x7B;
-constexpr std::uint8_t FrameEnd = 0x7D;
 // A request that stops arriving for this long is dropped; the program always sends a
 // whole frame at once, so this only clears line garbage.
 constexpr auto InterByteTimeout = std::chrono::milliseconds(50);
@@ -249,7 +248,7 @@ private:
                 mode = fault->kind == FaultKind::WriteNotStored ? WriteMode::Ignore
                        : fault->kind == FaultKind::WriteAltered ? WriteMode::Alter
                                                                 : WriteMode::KeepRunningTime;
-        } else if (r.code == 0x000C) {
+        } else if (r.code == cmd::Handshake.Code) {
             fault = faults_.Take(r, {FaultKind::RefuseHandshake});
             if (fault)
                 refusal = fault->reply;
@@ -274,15 +273,13 @@ private:
             return;
         if (is(FaultKind::WrongLength))
             payload.pop_back();
-        Bytes frame;
-        if (is(FaultKind::Noise))
-            frame = NoiseBefore;
-        frame.push_back(FrameStart);
-        frame.insert(frame.end(), payload.begin(), payload.end());
-        frame.push_back(CalcChecksum(payload) ^ (is(FaultKind::BadChecksum) ? 0xFF : 0x00));
-        frame.push_back(FrameEnd);
-        if (is(FaultKind::Noise))
+        Bytes frame = BuildReplyFrame(payload);
+        if (is(FaultKind::BadChecksum))
+            frame[frame.size() - 2] ^= 0xFF;  // the checksum byte
+        if (is(FaultKind::Noise)) {
+            frame.insert(frame.begin(), NoiseBefore.begin(), NoiseBefore.end());
             frame.insert(frame.end(), NoiseAfter.begin(), NoiseAfter.end());
+        }
         if (opt_.pace) {
             const auto turnaround = std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double, std::milli>(opt_.turnaroundMs));

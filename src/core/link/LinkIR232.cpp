@@ -1,6 +1,5 @@
 #include "link/LinkIR232.h"
 
-#include "protocol/Checksum.h"
 #include "text/Codepage1252.h"
 #include "text/TextNumbers.h"
 
@@ -11,9 +10,6 @@
 namespace odoline {
 
 namespace {
-
-constexpr std::uint8_t FrameStart = 0x7B;  // "{"
-constexpr std::uint8_t FrameEnd = 0x7D;    // "}"
 
 int HexDigit(char c)
 {
@@ -26,25 +22,32 @@ int HexDigit(char c)
     return -1;
 }
 
-// The two code bytes, high byte first.
-std::array<std::uint8_t, 2> CodeBytes(std::string_view code)
+// Low byte first.
+Bytes WordBytes(std::uint16_t value)
+{
+    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+}
+
+// The text padded with blanks to the command's argument length, in code page 1252. A longer
+// text goes out uncut.
+Bytes TextArgument(const TCommand& command, std::string_view text)
+{
+    return Utf8ToCp1252Bytes(PadRight(text, command.ArgumentLength));
+}
+
+// A command code text: its first four characters as hexadecimal digits.
+std::uint16_t ParseCode(std::string_view code)
 {
     if (code.size() < 4)
         throw EConvertError("'" + std::string(code) + "' is not a valid command code");
-    int d[4];
-    for (int i = 0; i < 4; ++i) {
-        d[i] = HexDigit(code[static_cast<std::size_t>(i)]);
-        if (d[i] < 0)
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int d = HexDigit(code[i]);
+        if (d < 0)
             throw EConvertError("'" + std::string(code) + "' is not a valid command code");
+        value = value * 16 + static_cast<unsigned>(d);
     }
-    return {static_cast<std::uint8_t>(d[0] * 16 + d[1]), static_cast<std::uint8_t>(d[2] * 16 + d[3])};
-}
-
-std::string FourHex(unsigned value)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%.04x", value & 0xFFFFU);
-    return buf;
+    return static_cast<std::uint16_t>(value);
 }
 
 }  // namespace
@@ -89,34 +92,6 @@ std::string TrimRightSpaces(const Bytes& data)
     return Cp1252ToUtf8(std::string_view(reinterpret_cast<const char*>(data.data()), end));
 }
 
-bool ExtractReplyPayload(const Bytes& data, Bytes& payload)
-{
-    const std::size_t n = data.size();
-    if (n < 4)
-        return false;
-    // Positions are 1-based: at(k) is the k-th byte.
-    auto at = [&](std::size_t k) { return data[k - 1]; };
-    std::size_t p = 0;
-    for (std::size_t k = 1; k <= n; ++k) {
-        if (at(k) == FrameStart) {
-            p = k;
-            break;
-        }
-    }
-    std::size_t e = n;
-    while (at(e) != FrameEnd && e > 2)
-        --e;
-    const std::uint8_t received = at(e - 1);
-    Bytes result;
-    if (p + 1 <= e - 2)
-        result.assign(data.begin() + static_cast<std::ptrdiff_t>(p),
-                      data.begin() + static_cast<std::ptrdiff_t>(e - 2));
-    if (CalcChecksum(result) != received)
-        return false;
-    payload = std::move(result);
-    return true;
-}
-
 std::string DecodeShortDate(const Bytes& p)
 {
     char buf[16];
@@ -141,14 +116,6 @@ std::string DecodeZeroingTime(const Bytes& p)
 }
 
 std::string DecodeWheelDiameter(const Bytes& p) { return std::to_string(p.at(1) * 256 + p.at(0)); }
-
-const TZusatzdaten* FindZusatzdaten(std::string_view name)
-{
-    for (const auto& entry : Zusatzdaten)
-        if (name == entry.Name)
-            return &entry;
-    return nullptr;
-}
 
 // --- Link ---
 
@@ -183,22 +150,18 @@ void TLinkIR232::Observe(bool sent, const Bytes& bytes) const
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void TLinkIR232::Send(std::string_view code, const Bytes& argument)
+bool TLinkIR232::BeginRequest()
 {
     if (!port_.Connected())
-        return;
+        return false;
     port_.ClearBuffer(true, true);
     if (hooks_.processMessages)
         hooks_.processMessages();
-    const auto codeBytes = CodeBytes(code);
-    Bytes frame;
-    frame.reserve(argument.size() + 5);
-    frame.push_back(FrameStart);
-    frame.push_back(codeBytes[0]);
-    frame.push_back(codeBytes[1]);
-    frame.insert(frame.end(), argument.begin(), argument.end());
-    frame.push_back(CalcChecksum(std::span(frame).subspan(1)));
-    frame.push_back(FrameEnd);
+    return true;
+}
+
+void TLinkIR232::WriteRequest(const Bytes& frame)
+{
     // A handler run by processMessages may have closed the port.
     if (port_.Connected()) {
         Observe(true, frame);
@@ -206,10 +169,19 @@ void TLinkIR232::Send(std::string_view code, const Bytes& argument)
     }
 }
 
-void TLinkIR232::SendWordFrame(std::string_view code, std::uint16_t value)
+void TLinkIR232::Send(std::uint16_t code, const Bytes& argument)
 {
-    Send(code, Bytes{static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)});
+    if (BeginRequest())
+        WriteRequest(BuildRequestFrame(code, argument));
 }
+
+void TLinkIR232::Send(std::string_view code, const Bytes& argument)
+{
+    if (BeginRequest())
+        WriteRequest(BuildRequestFrame(ParseCode(code), argument));
+}
+
+void TLinkIR232::SendWordFrame(std::string_view code, std::uint16_t value) { Send(code, WordBytes(value)); }
 
 void TLinkIR232::SendTextFrame(std::string_view code, std::string_view text)
 {
@@ -235,12 +207,12 @@ bool TLinkIR232::ReceiveFrame(Bytes& payload) { return ExtractReplyPayload(ReadI
 
 // --- Commands ---
 
-bool TLinkIR232::Query(std::string_view code, std::size_t length, Bytes& payload, int attempts)
+bool TLinkIR232::Query(const TCommand& command, Bytes& payload, int attempts)
 {
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        SendTextFrame(code, {});
+        Send(command.Code, {});
         Bytes reply;
-        if (ReceiveFrame(reply) && reply.size() == length) {
+        if (ReceiveFrame(reply) && reply.size() == command.ReplyLength) {
             payload = std::move(reply);
             return true;
         }
@@ -248,10 +220,10 @@ bool TLinkIR232::Query(std::string_view code, std::size_t length, Bytes& payload
     return false;
 }
 
-bool TLinkIR232::QueryText(std::string_view code, std::size_t length, std::string& text)
+bool TLinkIR232::QueryText(const TCommand& command, std::string& text)
 {
     Bytes p;
-    if (!Query(code, length, p))
+    if (!Query(command, p))
         return false;
     text = TrimRightSpaces(p);
     return true;
@@ -260,7 +232,7 @@ bool TLinkIR232::QueryText(std::string_view code, std::size_t length, std::strin
 bool TLinkIR232::ReadFirmwareVersion(int& major, int& minor)
 {
     Bytes p;
-    if (!Query("00C0", 2, p))
+    if (!Query(cmd::Firmware, p))
         return false;
     major = p[0];
     minor = p[1];
@@ -270,7 +242,7 @@ bool TLinkIR232::ReadFirmwareVersion(int& major, int& minor)
 bool TLinkIR232::ReadKilometres(float& km)
 {
     Bytes p;
-    if (!Query("0005", 4, p))
+    if (!Query(cmd::Kilometres, p))
         return false;
     km = GetSingleLE(p, 1);
     return true;
@@ -279,7 +251,7 @@ bool TLinkIR232::ReadKilometres(float& km)
 bool TLinkIR232::ReadBatteryUsage(float& usage)
 {
     Bytes p;
-    if (!Query("0006", 4, p))
+    if (!Query(cmd::BatteryUsage, p))
         return false;
     usage = GetSingleLE(p, 1);
     return true;
@@ -288,7 +260,7 @@ bool TLinkIR232::ReadBatteryUsage(float& usage)
 bool TLinkIR232::ReadLastTripDate(std::string& date)
 {
     Bytes p;
-    if (!Query("0003", 3, p))
+    if (!Query(cmd::LastTripDate, p))
         return false;
     date = DecodeShortDate(p);
     return true;
@@ -297,7 +269,7 @@ bool TLinkIR232::ReadLastTripDate(std::string& date)
 bool TLinkIR232::ReadBatteryDate(std::string& date)
 {
     Bytes p;
-    if (!Query("00A0", 3, p))
+    if (!Query(cmd::BatteryDate, p))
         return false;
     date = DecodeShortDate(p);
     return true;
@@ -306,7 +278,7 @@ bool TLinkIR232::ReadBatteryDate(std::string& date)
 bool TLinkIR232::ReadRunningTime(std::uint32_t& count)
 {
     Bytes p;
-    if (!Query("000B", 4, p))
+    if (!Query(cmd::RunningTime, p))
         return false;
     count = GetUIntLE(p, 1, 4);
     return true;
@@ -315,7 +287,7 @@ bool TLinkIR232::ReadRunningTime(std::uint32_t& count)
 bool TLinkIR232::ReadMaxSpeed(int& speed)
 {
     Bytes p;
-    if (!Query("0009", 1, p))
+    if (!Query(cmd::MaxSpeed, p))
         return false;
     speed = p[0];
     return true;
@@ -324,7 +296,7 @@ bool TLinkIR232::ReadMaxSpeed(int& speed)
 bool TLinkIR232::ReadMaxTemperature(int& temperature)
 {
     Bytes p;
-    if (!Query("000A", 1, p))
+    if (!Query(cmd::MaxTemperature, p))
         return false;
     temperature = static_cast<std::int8_t>(p[0]);
     return true;
@@ -333,20 +305,20 @@ bool TLinkIR232::ReadMaxTemperature(int& temperature)
 bool TLinkIR232::ReadWheelDiameter(std::string& text)
 {
     Bytes p;
-    if (!Query("0001", 2, p))
+    if (!Query(cmd::WheelDiameter, p))
         return false;
     text = DecodeWheelDiameter(p);
     return true;
 }
 
-bool TLinkIR232::ReadSerialNumber(std::string& text) { return QueryText("000E", 8, text); }
-bool TLinkIR232::ReadWheelsetLine(std::string& text) { return QueryText("0004", 21, text); }
-bool TLinkIR232::ReadInspectionLine(std::string& text) { return QueryText("0007", 14, text); }
+bool TLinkIR232::ReadSerialNumber(std::string& text) { return QueryText(cmd::SerialNumber, text); }
+bool TLinkIR232::ReadWheelsetLine(std::string& text) { return QueryText(cmd::WheelsetLine, text); }
+bool TLinkIR232::ReadInspectionLine(std::string& text) { return QueryText(cmd::InspectionLine, text); }
 
 bool TLinkIR232::ReadZeroingTime(std::string& text)
 {
     Bytes p;
-    if (!Query("0019", 7, p))
+    if (!Query(cmd::ZeroingTime, p))
         return false;
     text = DecodeZeroingTime(p);
     return true;
@@ -355,7 +327,7 @@ bool TLinkIR232::ReadZeroingTime(std::string& text)
 bool TLinkIR232::ReadLogLastIndex(int& lastIndex)
 {
     Bytes p;
-    if (!Query("00D0", 2, p))
+    if (!Query(cmd::LogLastIndex, p))
         return false;
     lastIndex = static_cast<int>(GetUIntLE(p, 1, 2));
     return true;
@@ -364,9 +336,9 @@ bool TLinkIR232::ReadLogLastIndex(int& lastIndex)
 bool TLinkIR232::ReadLogEntry(std::uint16_t index, float& km, std::string& date)
 {
     for (int attempt = 0; attempt < LogEntryAttempts; ++attempt) {
-        SendWordFrame("00E0", index);
+        Send(cmd::LogEntry.Code, WordBytes(index));
         Bytes p;
-        if (ReceiveFrame(p) && p.size() == 6) {
+        if (ReceiveFrame(p) && p.size() == cmd::LogEntry.ReplyLength) {
             km = GetSingleLE(p, 1);
             date = DecodePackedDate(static_cast<std::uint16_t>(GetUIntLE(p, 5, 2)));
             return true;
@@ -378,9 +350,9 @@ bool TLinkIR232::ReadLogEntry(std::uint16_t index, float& km, std::string& date)
 bool TLinkIR232::Handshake()
 {
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        SendDataFrame("000C", {});
+        Send(cmd::Handshake.Code, {});
         Bytes p;
-        if (ReceiveFrame(p) && p == Bytes{'O', 'k'})
+        if (ReceiveFrame(p) && p == Bytes(HandshakeAccepted.begin(), HandshakeAccepted.end()))
             return true;
     }
     return false;
@@ -404,36 +376,39 @@ bool TLinkIR232::WriteWheelDiameter(std::string_view text)
     const long value = StrToIntDef(text, 0);
     if (value < 0 || value > 65535)
         throw ERangeError("Wheel diameter out of range ( 0..65535 )");
-    return VerifiedWrite([&] { SendWordFrame("0011", static_cast<std::uint16_t>(value)); },
-                         [&] {
-                             std::string back;
-                             return ReadWheelDiameter(back) && back == text;
-                         });
+    return VerifiedWrite(
+        [&] { Send(cmd::WriteWheelDiameter.Code, WordBytes(static_cast<std::uint16_t>(value))); },
+        [&] {
+            std::string back;
+            return ReadWheelDiameter(back) && back == text;
+        });
 }
 
 bool TLinkIR232::WriteWheelsetLine(std::string_view text)
 {
-    return VerifiedWrite([&] { SendTextFrame("0014", PadRight(text, 21)); },
-                         [&] {
-                             std::string back;
-                             return ReadWheelsetLine(back) && back == text;
-                         });
+    return VerifiedWrite(
+        [&] { Send(cmd::WriteWheelsetLine.Code, TextArgument(cmd::WriteWheelsetLine, text)); },
+        [&] {
+            std::string back;
+            return ReadWheelsetLine(back) && back == text;
+        });
 }
 
 bool TLinkIR232::WriteInspectionLine(std::string_view text)
 {
-    return VerifiedWrite([&] { SendTextFrame("0017", PadRight(text, 14)); },
-                         [&] {
-                             std::string back;
-                             return ReadInspectionLine(back) && back == text;
-                         });
+    return VerifiedWrite(
+        [&] { Send(cmd::WriteInspectionLine.Code, TextArgument(cmd::WriteInspectionLine, text)); },
+        [&] {
+            std::string back;
+            return ReadInspectionLine(back) && back == text;
+        });
 }
 
 bool TLinkIR232::ZeroCounter(std::string_view text)
 {
     // Fields of "DD.MM.YYwhh:mm:ss": 1-based start and length of each.
-    static constexpr std::pair<int, int> kFields[7] = {{1, 2},  {4, 2},  {7, 2}, {9, 1},
-                                                       {10, 2}, {13, 2}, {16, 2}};
+    static constexpr std::pair<int, int> kFields[cmd::Zeroing.ArgumentLength] = {
+        {1, 2}, {4, 2}, {7, 2}, {9, 1}, {10, 2}, {13, 2}, {16, 2}};
     const std::u16string chars = Utf8ToUtf16(text);
     if (chars.size() < 17)
         return false;
@@ -449,7 +424,7 @@ bool TLinkIR232::ZeroCounter(std::string_view text)
             return false;
         stamp.push_back(static_cast<std::uint8_t>(*value));
     }
-    return VerifiedWrite([&] { SendDataFrame("0015", stamp); },
+    return VerifiedWrite([&] { Send(cmd::Zeroing.Code, stamp); },
                          [&] {
                              float km = -1;
                              return ReadKilometres(km) && km == 0.0F;
@@ -462,9 +437,9 @@ namespace {
 
 void CheckBlockArguments(std::uint16_t address, int count, const char* addressMessage)
 {
-    if (count < 1 || count > 64)
+    if (count < 1 || count > MaxBlockCount)
         throw ERangeError("N is out of range ( 1..64 )");
-    if (address < 256 || address > 65534)
+    if (address < FirstBlockAddress || address > LastBlockAddress)
         throw ERangeError(addressMessage);
     if (address % 2 != 0)
         throw ERangeError("Address should be a multiple of 2");
@@ -475,9 +450,8 @@ void CheckBlockArguments(std::uint16_t address, int count, const char* addressMe
 bool TLinkIR232::ReadBlock(std::uint16_t address, Bytes& data, int count)
 {
     CheckBlockArguments(address, count, "Address out of range ( 256..65535 )");
-    const std::string code = FourHex(address);
     for (int attempt = 0; attempt < Attempts; ++attempt) {
-        SendTextFrame(code, std::string(1, static_cast<char>(count)));
+        Send(BlockReadCode(address), Bytes{static_cast<std::uint8_t>(count)});
         Bytes p;
         if (ReceiveFrame(p) && p.size() == static_cast<std::size_t>(count)) {
             data = std::move(p);
@@ -492,12 +466,11 @@ bool TLinkIR232::WriteBlock(std::uint16_t address, const Bytes& data, int count)
     CheckBlockArguments(address, count, "Address out of range (256..65535)");
     if (data.size() != static_cast<std::size_t>(count))
         throw ERangeError("Data length differs from N");
-    const std::string code = FourHex(address + 1U);
     Bytes request;
     request.reserve(data.size() + 1);
     request.push_back(static_cast<std::uint8_t>(count));
     request.insert(request.end(), data.begin(), data.end());
-    return VerifiedWrite([&] { SendDataFrame(code, request); },
+    return VerifiedWrite([&] { Send(BlockWriteCode(address), request); },
                          [&] {
                              Bytes back;
                              return ReadBlock(address, back, count) && back == data;
@@ -525,7 +498,7 @@ bool TLinkIR232::WriteBlockText(std::uint16_t address, std::string_view text, in
 bool TLinkIR232::ReadField(std::string_view name, std::string& text)
 {
     const TZusatzdaten* entry = FindZusatzdaten(name);
-    if (!entry || entry->Addr < 0x4000 || entry->Len == 0)
+    if (!entry || entry->Addr < RecordMemoryStart || entry->Len == 0)
         return false;
     return ReadBlockText(entry->Addr, text, entry->Len);
 }
@@ -533,7 +506,7 @@ bool TLinkIR232::ReadField(std::string_view name, std::string& text)
 bool TLinkIR232::WriteField(std::string_view name, std::string_view text)
 {
     const TZusatzdaten* entry = FindZusatzdaten(name);
-    if (!entry || entry->Addr < 0x4000 || entry->Len == 0)
+    if (!entry || entry->Addr < RecordMemoryStart || entry->Len == 0)
         return false;
     return WriteBlockText(entry->Addr, text, entry->Len);
 }

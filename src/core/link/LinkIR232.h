@@ -7,6 +7,9 @@
 #pragma once
 
 #include "ComPort.h"
+#include "protocol/Commands.h"
+#include "protocol/Frame.h"
+#include "protocol/RecordFields.h"
 
 #include <array>
 #include <chrono>
@@ -43,50 +46,14 @@ std::string PadRight(std::string_view text, std::size_t len);
 std::string TrimRightSpaces(const Bytes& data);
 
 // --- Reply parsing, free of any I/O (what ReceiveFrame and the commands do with the bytes) ---
-
-// Cuts the payload out of received bytes: from after the first "{" to before the checksum
-// byte that precedes the last "}" at position 2 or later. True when the checksum matches.
-bool ExtractReplyPayload(const Bytes& received, Bytes& payload);
+// ExtractReplyPayload (protocol/Frame.h) cuts the payload out of the received bytes.
 // Decoders of reply payloads; each needs a payload of its command's exact length.
 std::string DecodeShortDate(const Bytes& payload);      // 3 bytes: "DD.MM.YY"
 std::string DecodePackedDate(std::uint16_t packed);     // logbook date: "DD.MM.YY"
 std::string DecodeZeroingTime(const Bytes& payload);    // 7 bytes: "DD.MM.YY-hh:mm"
 std::string DecodeWheelDiameter(const Bytes& payload);  // 2 bytes: decimal text
 
-// One entry of the field table of the counter's record memory.
-struct TZusatzdaten {
-    const char* Name;
-    std::uint16_t Len;
-    std::uint16_t Addr;
-};
-
-inline constexpr std::array<TZusatzdaten, 22> Zusatzdaten = {{
-    {"Halter", 30, 0x4000},
-    {"IL-Datum", 8, 0x401E},
-    {"IL-Werkstatt", 6, 0x4026},
-    {"IS1-Datum", 8, 0x402C},
-    {"IS1-Werkstatt", 6, 0x4034},
-    {"IS2-Datum", 8, 0x403A},
-    {"IS2-Werkstatt", 6, 0x4042},
-    {"Radsatznummer1", 16, 0x4048},
-    {"Radsatznummer2", 16, 0x4058},
-    {"Radsatznummer3", 16, 0x4068},
-    {"Radsatznummer4", 16, 0x4078},
-    {"Radsatznummer5", 16, 0x4088},
-    {"Radsatznummer6", 16, 0x4098},
-    {"DifferenzRadsatz1/km", 8, 0x40A8},
-    {"DifferenzRadsatz2/km", 8, 0x40B0},
-    {"DifferenzRadsatz3/km", 8, 0x40B8},
-    {"DifferenzRadsatz4/km", 8, 0x40C0},
-    {"DifferenzRadsatz5/km", 8, 0x40C8},
-    {"DifferenzRadsatz6/km", 8, 0x40D0},
-    {"RadsatznummerLLZ", 2, 0x40D8},
-    {"Wagennummer", 16, 0x40DA},
-    {"Bearbeiter", 8, 0x40EA},
-}};
-
-// The first table entry whose name equals name exactly, or nullptr.
-const TZusatzdaten* FindZusatzdaten(std::string_view name);
+// The record field table (TZusatzdaten, Zusatzdaten, FindZusatzdaten): protocol/RecordFields.h.
 
 // What the link needs from its surroundings.
 struct LinkHooks {
@@ -158,10 +125,14 @@ public:
     bool WriteField(std::string_view name, std::string_view text);
 
 private:
-    void Send(std::string_view code, const Bytes& argument);
-    // One read command: up to attempts exchanges until a reply of exactly length bytes.
-    bool Query(std::string_view code, std::size_t length, Bytes& payload, int attempts = Attempts);
-    bool QueryText(std::string_view code, std::size_t length, std::string& text);
+    // Clears the port and lets pending messages run; false when the port is closed.
+    bool BeginRequest();
+    void WriteRequest(const Bytes& frame);
+    void Send(std::uint16_t code, const Bytes& argument);
+    void Send(std::string_view code, const Bytes& argument);  // code: four hexadecimal digits
+    // One read command: up to attempts exchanges until a reply of exactly its reply length.
+    bool Query(const TCommand& command, Bytes& payload, int attempts = Attempts);
+    bool QueryText(const TCommand& command, std::string& text);
     // Handshake, write request, 150 ms, read-back; up to three times.
     bool VerifiedWrite(const std::function<void()>& sendWrite, const std::function<bool()>& confirmed);
     void Sleep(std::chrono::milliseconds ms);

@@ -2,6 +2,7 @@
 // pseudo-terminal, and every command, attempt count and fault against the counter simulator.
 #include "link/LinkIR232.h"
 #include "protocol/Checksum.h"
+#include "protocol/Commands.h"
 #include "support/CounterSim.h"
 #include "support/TempDir.h"
 
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -23,15 +25,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
-
-Bytes Reply(const Bytes& payload)
-{
-    Bytes f{0x7B};
-    f.insert(f.end(), payload.begin(), payload.end());
-    f.push_back(CalcChecksum(payload));
-    f.push_back(0x7D);
-    return f;
-}
 
 // A bare pseudo-terminal as COM5: the test plays the counter byte by byte.
 class LinePeer {
@@ -200,7 +193,7 @@ TEST(LinkOnTheLine, VerifiedWritesSendTheExactBytes)
             peer.Write({0x7B, 0x4F, 0x6B, 0x59, 0x7D});
             EXPECT_EQ(peer.ReadRequest(), c.request) << c.name;
             EXPECT_EQ(peer.ReadRequest(), c.readBackRequest) << c.name;
-            peer.Write(Reply(c.readBackReply));
+            peer.Write(BuildReplyFrame(c.readBackReply));
         });
         EXPECT_TRUE(c.write()) << c.name;
         counter.join();
@@ -257,6 +250,67 @@ TEST(LinkOnSimulator, WholeLogbook)
         EXPECT_EQ(date, wagon["logbook"][i]["date"].get<std::string>()) << i;
     }
     EXPECT_EQ(s.sim.RequestCount("00E0"), last + 1) << "no entry needed a second attempt";
+}
+
+// The command table against what goes on the line: every request the link sends has its
+// command's argument length, every reply it accepts has its reply length, and every command
+// in the table is one the link sends.
+TEST(LinkOnSimulator, EveryCommandMatchesTheTable)
+{
+    OnSimulator s(WagonFile("sample"));
+    ASSERT_TRUE(s.port.Connected());
+    auto& link = s.link;
+    struct Exchange {
+        Bytes request, received;
+    };
+    std::vector<Exchange> exchanges;
+    link.SetFrameObserver([&](bool sent, const Bytes& bytes) {
+        if (sent)
+            exchanges.push_back({bytes, {}});
+        else if (!exchanges.empty())
+            exchanges.back().received.insert(exchanges.back().received.end(), bytes.begin(), bytes.end());
+    });
+    int a = 0, b = 0;
+    float f = 0;
+    std::uint32_t u = 0;
+    std::string text;
+    ASSERT_TRUE(link.ReadFirmwareVersion(a, b));
+    ASSERT_TRUE(link.ReadKilometres(f));
+    ASSERT_TRUE(link.ReadBatteryUsage(f));
+    ASSERT_TRUE(link.ReadLastTripDate(text));
+    ASSERT_TRUE(link.ReadBatteryDate(text));
+    ASSERT_TRUE(link.ReadRunningTime(u));
+    ASSERT_TRUE(link.ReadMaxSpeed(a));
+    ASSERT_TRUE(link.ReadMaxTemperature(a));
+    ASSERT_TRUE(link.ReadSerialNumber(text));
+    ASSERT_TRUE(link.ReadLogLastIndex(a));
+    ASSERT_TRUE(link.ReadLogEntry(0, f, text));
+    ASSERT_TRUE(link.ReadWheelDiameter(text));
+    ASSERT_TRUE(link.WriteWheelDiameter(text));
+    ASSERT_TRUE(link.ReadWheelsetLine(text));
+    ASSERT_TRUE(link.WriteWheelsetLine(text));
+    ASSERT_TRUE(link.ReadInspectionLine(text));
+    ASSERT_TRUE(link.WriteInspectionLine(text));
+    ASSERT_TRUE(link.ZeroCounter("08.12.25114:30:15"));
+    ASSERT_TRUE(link.ReadZeroingTime(text));
+
+    std::set<std::uint16_t> seen;
+    for (const auto& e : exchanges) {
+        ASSERT_GE(e.request.size(), RequestFrameOverhead);
+        const auto code = static_cast<std::uint16_t>(e.request[1] << 8 | e.request[2]);
+        const TCommand* command = FindCommand(code);
+        ASSERT_NE(command, nullptr) << std::hex << code;
+        seen.insert(code);
+        EXPECT_EQ(e.request.size(), RequestFrameOverhead + command->ArgumentLength) << command->Name;
+        if (command->ReplyLength == 0) {
+            EXPECT_TRUE(e.received.empty()) << command->Name << ": the link does not wait for a reply";
+            continue;
+        }
+        Bytes payload;
+        ASSERT_TRUE(ExtractReplyPayload(e.received, payload)) << command->Name;
+        EXPECT_EQ(payload.size(), command->ReplyLength) << command->Name;
+    }
+    EXPECT_EQ(seen.size(), Commands.size());
 }
 
 // Each fault against each kind of command: the result and the requests the counter saw.

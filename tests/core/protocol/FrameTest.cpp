@@ -1,143 +1,65 @@
-// Payload helpers and field table; the frame layer itself is tested through a real port
-// against the counter simulator (tests/core/link).
-#include "link/LinkIR232.h"
+// The frames on the line. The builders are checked against literal bytes, never against
+// themselves, so a fault in the shared builder cannot hide behind a test that uses it.
+#include "protocol/Frame.h"
 #include "protocol/Checksum.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 using namespace odoline;
 
-TEST(PayloadHelpers, GetUIntLE)
+TEST(RequestFrame, KnownBytes)
 {
-    const Bytes p{0x01, 0x02, 0x03, 0x04, 0xFF};
-    EXPECT_EQ(GetUIntLE(p, 1, 1), 0x01U);
-    EXPECT_EQ(GetUIntLE(p, 1, 2), 0x0201U);
-    EXPECT_EQ(GetUIntLE(p, 2, 3), 0x040302U);
-    EXPECT_EQ(GetUIntLE(p, 1, 4), 0x04030201U);
-    EXPECT_EQ(GetUIntLE(p, 1, 0), 0U);
-    EXPECT_EQ(GetUIntLE(p, 1, -1), 0U);
-    EXPECT_EQ(GetUIntLE(p, 5, 2), 0xFFU);  // past the end counts as 0
-}
-
-TEST(PayloadHelpers, GetSingleLE)
-{
-    EXPECT_FLOAT_EQ(GetSingleLE(Bytes{0x00, 0x00, 0x48, 0x41}, 1), 12.5F);
-    EXPECT_FLOAT_EQ(GetSingleLE(Bytes{0xAA, 0x00, 0x00, 0x80, 0x3F}, 2), 1.0F);
-}
-
-TEST(PayloadHelpers, PadRightAndTrimRightSpaces)
-{
-    EXPECT_EQ(PadRight("1", 2), "1 ");
-    EXPECT_EQ(PadRight("ä", 3), "ä  ");  // counts characters, not bytes
-    EXPECT_EQ(PadRight("abcdef", 3), "abcdef");
-    EXPECT_EQ(TrimRightSpaces(Bytes{'a', 'b', ' ', ' '}), "ab");
-    EXPECT_EQ(TrimRightSpaces(Bytes{'a', ' ', 'b', ' '}), "a b");
-    EXPECT_EQ(TrimRightSpaces(Bytes{'a', 0x00, ' '}), std::string("a\0", 2));
-    EXPECT_EQ(TrimRightSpaces(Bytes{0xFF, ' '}), "ÿ");
-    EXPECT_EQ(TrimRightSpaces(Bytes{' ', ' '}), "");
-}
-
-TEST(FieldTable, FieldsLieBackToBack)
-{
-    unsigned addr = 0x4000;
-    std::set<std::string> names;
-    for (const auto& f : Zusatzdaten) {
-        EXPECT_EQ(f.Addr, addr) << f.Name;
-        EXPECT_EQ(f.Addr % 2, 0) << f.Name;
-        EXPECT_EQ(f.Len % 2, 0) << f.Name;
-        EXPECT_LE(f.Len, 30) << f.Name;
-        names.insert(f.Name);
-        addr += f.Len;
-    }
-    EXPECT_EQ(addr, 0x40F2U);
-    EXPECT_EQ(names.size(), 22U);
-    EXPECT_EQ(FindZusatzdaten("Halter"), &Zusatzdaten[0]);
-    EXPECT_EQ(FindZusatzdaten("halter"), nullptr);
-    EXPECT_EQ(FindZusatzdaten("Bearbeiter")->Addr, 0x40EA);
-}
-
-TEST(ClosedPort, EveryCommandFailsAtOnceWithoutSending)
-{
-    TComPort port;  // never opened
-    int calls = 0;
-    TLinkIR232 link(port, {[&] { ++calls; }, [&](std::chrono::milliseconds) { ++calls; }, {}});
-    int a = 0, b = 0;
-    float f = 0;
-    std::string s;
-    std::uint32_t u = 0;
-    Bytes data;
-    EXPECT_FALSE(link.ReadFirmwareVersion(a, b));
-    EXPECT_FALSE(link.ReadKilometres(f));
-    EXPECT_FALSE(link.ReadLogEntry(0, f, s));
-    EXPECT_FALSE(link.ReadRunningTime(u));
-    EXPECT_FALSE(link.Handshake());
-    EXPECT_FALSE(link.WriteWheelDiameter("905"));
-    EXPECT_FALSE(link.WriteWheelsetLine("   2"));
-    EXPECT_FALSE(link.ZeroCounter("08.12.25114:30:15"));
-    EXPECT_FALSE(link.ReadField("Halter", s));
-    EXPECT_FALSE(link.WriteField("RadsatznummerLLZ", "1"));
-    EXPECT_FALSE(link.ReceiveFrame(data));
-    EXPECT_EQ(calls, 0) << "nothing may be sent or waited for";
-}
-
-TEST(RecordMemory, RangeErrorsBeforeAnythingIsSent)
-{
-    TComPort port;
-    TLinkIR232 link(port);
-    Bytes data(2, 0x20);
     struct Case {
-        std::uint16_t addr;
-        int count;
-        const char* read;
-        const char* write;
+        const char* name;
+        std::uint16_t code;
+        Bytes argument;
+        Bytes frame;
     };
     const Case cases[] = {
-        {0x4000, 0, "N is out of range ( 1..64 )", "N is out of range ( 1..64 )"},
-        {0x4000, 65, "N is out of range ( 1..64 )", "N is out of range ( 1..64 )"},
-        {255, 2, "Address out of range ( 256..65535 )", "Address out of range (256..65535)"},
-        {65535, 2, "Address out of range ( 256..65535 )", "Address out of range (256..65535)"},
-        {0x4001, 2, "Address should be a multiple of 2", "Address should be a multiple of 2"},
+        {"firmware", 0x00C0, {}, {0x7B, 0x00, 0xC0, 0x3F, 0x7D}},
+        {"handshake", 0x000C, {}, {0x7B, 0x00, 0x0C, 0x59, 0x7D}},
+        {"log entry 5", 0x00E0, {0x05, 0x00}, {0x7B, 0x00, 0xE0, 0x05, 0x00, 0x4A, 0x7D}},
+        {"wheel diameter 905", 0x0011, {0x89, 0x03}, {0x7B, 0x00, 0x11, 0x89, 0x03, 0xA7, 0x7D}},
+        {"block read 40D8, 2 bytes", 0x40D8, {0x02}, {0x7B, 0x40, 0xD8, 0x02, 0xD1, 0x7D}},
+        {"block write 40D8, checksum 0x20",
+         0x40D9,
+         {0x02, 0x31, 0x20},
+         {0x7B, 0x40, 0xD9, 0x02, 0x31, 0x20, 0x20, 0x7D}},
+        {"delimiters in the argument",
+         0x4001,
+         {0x02, 0x7B, 0x7D},
+         {0x7B, 0x40, 0x01, 0x02, 0x7B, 0x7D, 0x51, 0x7D}},
+        {"zeroing",
+         0x0015,
+         {0x08, 0x0C, 0x19, 0x01, 0x0E, 0x1E, 0x0F},
+         {0x7B, 0x00, 0x15, 0x08, 0x0C, 0x19, 0x01, 0x0E, 0x1E, 0x0F, 0x08, 0x7D}},
     };
     for (const auto& c : cases) {
-        Bytes sized(static_cast<std::size_t>(std::max(c.count, 0)), 0x20);
-        try {
-            link.ReadBlock(c.addr, data, c.count);
-            ADD_FAILURE() << "ReadBlock accepted " << c.addr << "/" << c.count;
-        } catch (const ERangeError& e) {
-            EXPECT_STREQ(e.what(), c.read);
-        }
-        try {
-            link.WriteBlock(c.addr, sized, c.count);
-            ADD_FAILURE() << "WriteBlock accepted " << c.addr << "/" << c.count;
-        } catch (const ERangeError& e) {
-            EXPECT_STREQ(e.what(), c.write);
-        }
+        EXPECT_EQ(BuildRequestFrame(c.code, c.argument), c.frame) << c.name;
+        EXPECT_EQ(c.frame.size(), c.argument.size() + RequestFrameOverhead) << c.name;
     }
 }
 
-TEST(Commands, ArgumentErrors)
+TEST(ReplyFrame, KnownBytes)
 {
-    TComPort port;
-    TLinkIR232 link(port);
-    EXPECT_THROW(link.WriteWheelDiameter("65536"), ERangeError);
-    EXPECT_THROW(link.WriteWheelDiameter("-1"), ERangeError);
-    EXPECT_FALSE(link.ZeroCounter("08.12.25 14:30:15"));  // ninth character blank
-    EXPECT_FALSE(link.ZeroCounter("08.12.25114:30:1"));   // too short
+    struct Case {
+        const char* name;
+        Bytes payload;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"handshake accepted", {'O', 'k'}, {0x7B, 0x4F, 0x6B, 0x59, 0x7D}},
+        {"firmware 2.1", {0x02, 0x01}, {0x7B, 0x02, 0x01, 0xDE, 0x7D}},
+        {"empty", {}, {0x7B, 0xFF, 0x7D}},
+        {"delimiters in the payload", {0x7B, 0x7D, 0x01}, {0x7B, 0x7B, 0x7D, 0x01, 0x2F, 0x7D}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildReplyFrame(c.payload), c.frame) << c.name;
+        EXPECT_EQ(c.frame.size(), c.payload.size() + ReplyFrameOverhead) << c.name;
+    }
 }
 
 namespace {
-
-// A reply frame around payload, with the checksum the counter computes.
-Bytes Reply(const Bytes& payload)
-{
-    Bytes f{0x7B};
-    f.insert(f.end(), payload.begin(), payload.end());
-    f.push_back(CalcChecksum(payload));
-    f.push_back(0x7D);
-    return f;
-}
 
 // Finds a one-byte payload whose checksum is the given byte.
 Bytes PayloadWithChecksum(std::uint8_t crc)
@@ -174,9 +96,9 @@ TEST(ReplyFrame, Extraction)
     const Case cases[] = {
         {"changed payload byte", {0x7B, 0x4F, 0x6C, 0x59, 0x7D}, false, {}},
         {"noise before and after", noisy, true, {'O', 'k'}},
-        {"checksum byte 0x7D", Reply(crc7D), true, crc7D},
-        {"checksum byte 0x7B", Reply(crc7B), true, crc7B},
-        {"delimiters inside payload", Reply(inner), true, inner},
+        {"checksum byte 0x7D", BuildReplyFrame(crc7D), true, crc7D},
+        {"checksum byte 0x7B", BuildReplyFrame(crc7B), true, crc7B},
+        {"delimiters inside payload", BuildReplyFrame(inner), true, inner},
         {"three bytes", {0x7B, 0xFF, 0x7D}, false, {}},
         {"no opening brace", {0x4F, 0x6B, 0x59, 0x7D}, true, {'O', 'k'}},
         {"no closing brace, first byte 0xFF", {0xFF, 0x01, 0x02, 0x03}, true, {}},
@@ -192,15 +114,18 @@ TEST(ReplyFrame, Extraction)
     }
 }
 
-TEST(ReplyFrame, Decoders)
+TEST(ReplyFrame, EveryBuiltReplyOfOneOrMoreBytesComesBackWhole)
 {
-    EXPECT_EQ(DecodeShortDate({12, 8, 23}), "12.08.23");
-    EXPECT_EQ(DecodeShortDate({1, 1, 0}), "01.01.00");
-    EXPECT_EQ(DecodePackedDate(0x6417), "12.08.23");
-    EXPECT_EQ(DecodeZeroingTime({0x08, 0x0C, 0x19, 0x01, 0x0E, 0x1E, 0x0F}), "08.12.25-14:30");
-    EXPECT_EQ(DecodeWheelDiameter({0x89, 0x03}), "905");
-    EXPECT_EQ(DecodeWheelDiameter({0xFF, 0xFF}), "65535");
-    const Bytes logEntry{0x00, 0x00, 0x48, 0x41, 0x17, 0x64};
-    EXPECT_FLOAT_EQ(GetSingleLE(logEntry, 1), 12.5F);
-    EXPECT_EQ(GetUIntLE(logEntry, 5, 2), 0x6417U);
+    // All one-byte payloads, and longer ones that start or end with a delimiter.
+    std::vector<Bytes> payloads;
+    for (int b = 0; b < 256; ++b)
+        payloads.push_back({static_cast<std::uint8_t>(b)});
+    payloads.push_back({FrameStart, 0x00, FrameEnd});
+    payloads.push_back({FrameEnd, FrameEnd, FrameEnd, FrameEnd});
+    payloads.push_back(Bytes(64, FrameStart));
+    for (const Bytes& p : payloads) {
+        Bytes got;
+        ASSERT_TRUE(ExtractReplyPayload(BuildReplyFrame(p), got)) << int(p[0]) << "/" << p.size();
+        EXPECT_EQ(got, p);
+    }
 }
