@@ -106,8 +106,9 @@ public:
     explicit TDateEdit(QWidget* parent) : QDateTimeEdit(parent)
     {
         setCalendarPopup(true);
-        setDisplayFormat(QString::fromLatin1(DateDisplayFormat));
-        setDateRange(QDate(1960, 1, 1), QDate(2059, 12, 31));
+        setDisplayFormat(QString::fromLatin1(PickerFormatDate));
+        setDateRange(ToQDateTime(LocalDateTimeOf(PickerMinDate)).date(),
+                     ToQDateTime(LocalDateTimeOf(PickerMaxDate)).date());
     }
     void SetFormat(const QString& format)
     {
