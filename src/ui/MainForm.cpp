@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "ErrorModel.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 
@@ -315,11 +316,16 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, std::unique_ptr
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildUi();
     BindAll();
-    commands.datenLesen = [this] { odoline::DatenLesenClick(*core_); };
-    commands.datenSchreiben = [this] { odoline::DatenSchreibenExecute(*core_); };
+    // The workflow boundary: a port fault ends here as a message, never inside Qt.
+    commands.datenLesen = [this] {
+        CatchPortFault(core_->Env, [this] { odoline::DatenLesenClick(*core_); });
+    };
+    commands.datenSchreiben = [this] {
+        CatchPortFault(core_->Env, [this] { odoline::DatenSchreibenExecute(*core_); });
+    };
     commands.nullstellung = [this] {
         if (nullstellungDialog_)
-            odoline::NullBtnClick(*core_, *nullstellungDialog_);
+            CatchPortFault(core_->Env, [this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); });
     };
     commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };
