@@ -362,7 +362,8 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
         if (!day && v.value.size() == 8)
             day = MaintenanceDateFromText(v.value, DayNumberOf(core.Env.Now()));
         if (!day)
-            return v.key + ": ein Datum TT.MM.JJ (1960 bis 2059) oder - für kein Datum";
+            return v.key + ": ein Datum TT.MM.JJ (" + std::to_string(int(PickerFirstDay.year())) + " bis " +
+                   std::to_string(int(PickerLastDay.year())) + ") oder - für kein Datum";
         picker->SetDateTime(LocalDateTimeOf(*day));
         LetzteDTPChange(core, *picker);
         return std::nullopt;

@@ -18,7 +18,7 @@ namespace odoline {
 using Bytes = std::vector<std::uint8_t>;
 
 // A fault of the port itself (adapter pulled out, driver refused). The one exception type of
-// the device link; the text carries the operating system's own message.
+// the device link; the text is the port name, the call and OsErrorText of osError.
 class EComPortError : public std::runtime_error {
 public:
     enum class Kind { NotFound, Permission, ResourceGone, Other };

@@ -2,6 +2,8 @@
 // the settings need. One backend file per OS.
 #pragma once
 
+#include "Result.h"
+
 #include <optional>
 #include <string>
 
@@ -28,11 +30,8 @@ bool ForceDirectories(const std::string& path);
 // Whole file as bytes. False when it does not exist or cannot be read.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Creates or replaces the file with exactly these bytes, atomically (a temporary file
-// renamed over it) and readable by the user only. False with the system error number in
-// err when it cannot be created or written; the old file then stays as it was.
-bool WriteWholeFile(const std::string& path, const std::string& bytes, int& err);
-
-// A short German text for a system error number, for messages to the user.
-std::string OsErrorText(int err);
+// renamed over it) and readable by the user only. Not ok, with the system error and its
+// OsErrorText, when it cannot be created or written; the old file then stays as it was.
+TResult WriteWholeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace odoline

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "ErrorModel.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 
@@ -50,11 +51,16 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     binder_->BindTimer(core_->Screen.Timer, timer_);
     binder_->BindTimer(core_->Screen.PortTimer, portTimer_);
     binder_->BindAll();
-    commands.datenLesen = [this] { odoline::DatenLesenClick(*core_); };
-    commands.datenSchreiben = [this] { odoline::DatenSchreibenExecute(*core_); };
+    // The workflow boundary: a port fault ends here as a message, never inside Qt.
+    commands.datenLesen = [this] {
+        CatchPortFault(core_->Env, [this] { odoline::DatenLesenClick(*core_); });
+    };
+    commands.datenSchreiben = [this] {
+        CatchPortFault(core_->Env, [this] { odoline::DatenSchreibenExecute(*core_); });
+    };
     commands.nullstellung = [this] {
         if (nullstellungDialog_)
-            odoline::NullBtnClick(*core_, *nullstellungDialog_);
+            CatchPortFault(core_->Env, [this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); });
     };
     commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };

@@ -1,5 +1,7 @@
 #include "MainFormWidgets.h"
 
+#include "record/Dates.h"
+
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,6 +11,11 @@ namespace odoline {
 QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QDate ToQDate(std::chrono::year_month_day d)
+{
+    return QDate(int(d.year()), int(unsigned(d.month())), int(unsigned(d.day())));
+}
 
 void SetRole(QWidget* w, QPalette::ColorRole role, TColor c)
 {
@@ -32,8 +39,8 @@ QFont WindowFont(int pixelSize, bool bold)
 TDateEdit::TDateEdit(QWidget* parent) : QDateTimeEdit(parent)
 {
     setCalendarPopup(true);
-    setDisplayFormat(QString::fromLatin1(DateDisplayFormat));
-    setDateRange(QDate(1960, 1, 1), QDate(2059, 12, 31));
+    setDisplayFormat(QString::fromLatin1(PickerFormatDate));
+    setDateRange(ToQDate(PickerFirstDay), ToQDate(PickerLastDay));
 }
 
 void TDateEdit::SetFormat(const QString& format)

@@ -6,12 +6,14 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QDate>
 #include <QDateTimeEdit>
 #include <QFont>
 #include <QFrame>
 #include <QPalette>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -19,6 +21,7 @@ namespace odoline {
 
 QColor ToQColor(TColor c);
 QString Q(const std::string& s);
+QDate ToQDate(std::chrono::year_month_day d);
 // Sets one colour role of a widget's palette.
 void SetRole(QWidget* w, QPalette::ColorRole role, TColor c);
 // The window's font at a pixel size.

@@ -105,7 +105,7 @@ void LetzteDTPChange(TMainFormCore& core, TDatePicker& picker)
 {
     picker.SetColor(ColourNeutral);
     const bool empty = DayNumberOf(picker.DateTime()) == EmptyDate;
-    picker.SetDisplayFormat(empty ? FailedDateDisplayText : DateDisplayFormat);
+    picker.SetDisplayFormat(empty ? PickerFormatFailed : PickerFormatDate);
     core.IsGeandert = true;
 }
 

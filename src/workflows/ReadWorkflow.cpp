@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr local_days DayZero = local_days{year{1899} / December / 30};
+constexpr local_days LocalDayZero{DayZero};
 
 // Characters [from, from + count) of a text counted in characters (1-based from), as the
 // record's date and time texts are cut.
@@ -58,11 +58,14 @@ std::vector<std::string> SplitLogbookLine(std::string_view line)
 
 }  // namespace
 
-int DayNumberOf(LocalDateTime moment) { return static_cast<int>((floor<days>(moment) - DayZero).count()); }
+int DayNumberOf(LocalDateTime moment)
+{
+    return static_cast<int>((floor<days>(moment) - LocalDayZero).count());
+}
 
 LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay)
 {
-    return LocalDateTime(DayZero + days(dayNumber)) + seconds(secondsOfDay);
+    return LocalDateTime(LocalDayZero + days(dayNumber)) + seconds(secondsOfDay);
 }
 
 CivilDateTime CivilDateTimeOf(LocalDateTime moment)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "WorkflowEnvironment.h"
+#include "record/Dates.h"
 
 #include <array>
 #include <cstdint>
@@ -42,17 +43,6 @@ inline constexpr TColor ColourFailed = 0xC0C0FF;   // light red: failed
 inline constexpr TColor ColourNeutral = 0xF0F0F0;  // untouched or edited by the user
 inline constexpr TColor ColourWhite = 0xFFFFFF;
 inline constexpr TColor ColourNavy = 0x800000;  // the window's font colour
-
-// The date pickers' range; the first day is the empty date (1.1.1960 .. 31.12.2059).
-inline constexpr std::chrono::year_month_day MinPickerDate{std::chrono::year{1960}, std::chrono::January,
-                                                           std::chrono::day{1}};
-inline constexpr std::chrono::year_month_day MaxPickerDate{std::chrono::year{2059}, std::chrono::December,
-                                                           std::chrono::day{31}};
-
-// Display formats of the date pickers. The two dash forms are literal texts.
-inline constexpr const char* DateDisplayFormat = " dd.MM.yyyy";
-inline constexpr const char* EmptyDateDisplayText = "  --.--.--";     // empty date read
-inline constexpr const char* FailedDateDisplayText = "  --.--.----";  // unreadable date
 
 enum class ControlKind {
     Window,
@@ -200,15 +190,16 @@ public:
     LocalDateTime DateTime() const noexcept { return value_; }
     void SetDateTime(LocalDateTime value);
     // " dd.MM.yyyy" (day, month, four-digit year), or a literal text without date letters
-    // such as EmptyDateDisplayText, which is then shown instead of the date.
+    // such as PickerFormatEmpty, which is then shown instead of the date.
     const std::string& DisplayFormat() const noexcept { return format_; }
     void SetDisplayFormat(std::string_view format);
-    std::chrono::year_month_day MinDate() const noexcept { return MinPickerDate; }
-    std::chrono::year_month_day MaxDate() const noexcept { return MaxPickerDate; }
+    // The range of every maintenance date picker (PickerFirstDay .. PickerLastDay).
+    std::chrono::year_month_day MinDate() const noexcept { return PickerFirstDay; }
+    std::chrono::year_month_day MaxDate() const noexcept { return PickerLastDay; }
 
 private:
     LocalDateTime value_;
-    std::string format_ = DateDisplayFormat;
+    std::string format_ = PickerFormatDate;
 };
 
 // Speed button; those with the same group index above 0 form a radio group in which

@@ -12,9 +12,9 @@ void TSetupEditorCore::COMBtnClick()
 
 bool TSetupEditorCore::SpeichernBtnClick()
 {
-    const TPresetSaveResult saved = preset_.Save();
+    const TResult saved = preset_.Save();
     if (!saved.ok)
-        env_.ShowMessage(saved.error, "Odoline", TMessageIcon::Error);
+        env_.ShowMessage(saved.message, "Odoline", TMessageIcon::Error);
     return saved.ok;
 }
 

@@ -115,8 +115,8 @@ TEST_F(MainFormTest, ModelChangesRepaintWidgetsAndEditsReachTheModel)
     const int added = s.WerkstattIS1Combo.AddItem("R4711");
     s.WerkstattIS1Combo.SetItemIndex(added);
     EXPECT_EQ(W<QComboBox>("WerkstattIS1Combo")->currentText(), "R4711");
-    s.LetzteILDTP.SetDisplayFormat(EmptyDateDisplayText);
-    EXPECT_EQ(W<QWidget>("LetzteILDTP")->findChild<QLineEdit*>()->text(), EmptyDateDisplayText);
+    s.LetzteILDTP.SetDisplayFormat(PickerFormatEmpty);
+    EXPECT_EQ(W<QWidget>("LetzteILDTP")->findChild<QLineEdit*>()->text(), PickerFormatEmpty);
     // A 16-character wagon number from the counter is shown whole; typing stays at 15.
     s.WagenEdit.SetText("1234567890123456");
     EXPECT_EQ(W<QLineEdit>("WagenEdit")->text(), "1234567890123456");

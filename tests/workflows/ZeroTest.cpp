@@ -1,3 +1,4 @@
+#include "ErrorModel.h"
 #include "ReadWorkflow.h"
 #include "WorkflowFixture.h"
 #include "ZeroingWorkflow.h"
@@ -363,4 +364,20 @@ TEST_F(ZeroTest, PulledAdapterEndsTheStepsAndTheErrorComesAfterTheStatus)
     EXPECT_TRUE(s.NullBtn.Enabled());
     EXPECT_TRUE(s.PortTimer.Enabled());
     EXPECT_FALSE(env.busy);
+}
+
+TEST_F(ZeroTest, PortFaultStopsAtTheWorkflowBoundaryAsTheErrorMessage)
+{
+    Start(WagonFile("sample"), CounterSimOptions{3, false, {}, {"hangup:code=0015"}, {}});
+    EXPECT_FALSE(CatchPortFault(env, [&] { NullBtnClick(*core, dialog); }));
+    ASSERT_EQ(env.messages.size(), 1U);
+    EXPECT_EQ(env.messages[0].caption, "Fehler");
+    EXPECT_EQ(env.messages[0].icon, TMessageIcon::Error);
+    EXPECT_EQ(env.messages[0].text.rfind("COM3: ", 0), 0U) << env.messages[0].text;
+    EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U) << core->Screen.ActionBtn.Text();
+
+    // Without a fault the command's own result stands, and nothing is shown.
+    env.messages.clear();
+    EXPECT_TRUE(CatchPortFault(env, [] {}));
+    EXPECT_TRUE(env.messages.empty());
 }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -17,37 +18,31 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// --- Calendar arithmetic on day numbers (days since 1970-01-01) ---
+// --- Calendar: days as std::chrono::sys_days ---
 
-long DaysFromCivil(int y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
-ShortDate CivilFromDays(long z)
-{
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const long y = static_cast<long>(yoe) + era * 400 + (m <= 2);
-    return {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(y % 100)};
-}
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
 
 // The sample wagons live in this century.
-long DayNumber(ShortDate d) { return DaysFromCivil(2000 + d.year, d.month, d.day); }
+sys_days DayOf(ShortDate d)
+{
+    return sys_days{std::chrono::year{2000 + d.year} / std::chrono::month{d.month} / std::chrono::day{d.day}};
+}
 
-// 1 = Monday .. 7 = Sunday; day 0 (1970-01-01) was a Thursday.
-std::uint8_t Weekday(long day) { return static_cast<std::uint8_t>((day + 3) % 7 + 1); }
+ShortDate ShortDateOf(sys_days day)
+{
+    const year_month_day ymd{day};
+    return {static_cast<std::uint8_t>(static_cast<unsigned>(ymd.day())),
+            static_cast<std::uint8_t>(static_cast<unsigned>(ymd.month())),
+            static_cast<std::uint8_t>(static_cast<int>(ymd.year()) % 100)};
+}
+
+// 1 = Monday .. 7 = Sunday.
+std::uint8_t Weekday(sys_days day)
+{
+    return static_cast<std::uint8_t>(std::chrono::weekday{day}.iso_encoding());
+}
 
 // A wagon number of 11 digits plus its check digit (doubling from the right, digit sums).
 std::string WagonNumber(const std::string& digits11)
@@ -293,24 +288,24 @@ Bytes PaddedText(const std::string& utf8, std::size_t len, const std::string& wh
 CounterState SampleWagon(std::size_t logEntries, ShortDate lastDay)
 {
     CounterState s;
-    const long last = DayNumber(lastDay);
-    const long first = last - static_cast<long>(logEntries) + 1;
+    const sys_days last = DayOf(lastDay);
+    const sys_days first = last - days{static_cast<long>(logEntries) - 1};
 
     // A freight wagon that runs on most days, stands on weekends and now and then for loading.
     std::mt19937 rng(20190417);
     double km = 0;
     std::uint32_t minutes = 0;
-    ShortDate lastTrip = CivilFromDays(first);
-    for (long day = first; day <= last; ++day) {
+    ShortDate lastTrip = ShortDateOf(first);
+    for (sys_days day = first; day <= last; day += days{1}) {
         const bool weekend = Weekday(day) >= 6;
         const bool runs = day != first && rng() % 100 < (weekend ? 25U : 78U);
         if (runs) {
             const double dayKm = 90 + rng() % 480 + (rng() % 10) / 10.0;
             km = OneDecimal(km + dayKm);
             minutes += static_cast<std::uint32_t>(dayKm * 60 / (48 + rng() % 20));
-            lastTrip = CivilFromDays(day);
+            lastTrip = ShortDateOf(day);
         }
-        s.logbook.push_back({km, CivilFromDays(day)});
+        s.logbook.push_back({km, ShortDateOf(day)});
     }
     s.kilometres = km;
     s.runningTime = minutes;
@@ -318,20 +313,20 @@ CounterState SampleWagon(std::size_t logEntries, ShortDate lastDay)
     s.maxSpeed = 103;
     s.maxTemperature = 47;
     s.batteryUsage = 6.5;
-    s.batteryDate = CivilFromDays(last - 640);
+    s.batteryDate = ShortDateOf(last - days{640});
     s.serialNumber = PaddedText("LZ190417", SerialNumberLen, "serialNumber");
-    const ShortDate zero = CivilFromDays(first);
+    const ShortDate zero = ShortDateOf(first);
     s.zeroingTime = {zero.day, zero.month, zero.year, Weekday(first), 8, 15, 0};
 
-    const std::string is2 = FormatShortDate(CivilFromDays(last - 1900));
+    const std::string is2 = FormatShortDate(ShortDateOf(last - days{1900}));
     const char* wheelsets[6] = {"RS 19 04127-1", "RS 19 04127-2", "RS 19 04127-3",
                                 "RS 21 11804-4", "RS 21 11804-5", "RS 21 11804-6"};
     const char* offsets[6] = {"152340", "152340", "87215", "87215", "0", "0"};
     SetField(s, "Halter", "Elbtal Güterwagen-Miete GmbH");
     SetField(s, "Wagennummer", WagonNumber("33804795218"));
-    SetField(s, "IL-Datum", FormatShortDate(CivilFromDays(last - 160)));
+    SetField(s, "IL-Datum", FormatShortDate(ShortDateOf(last - days{160})));
     SetField(s, "IL-Werkstatt", "D-1473");
-    SetField(s, "IS1-Datum", FormatShortDate(CivilFromDays(last - 800)));
+    SetField(s, "IS1-Datum", FormatShortDate(ShortDateOf(last - days{800})));
     SetField(s, "IS1-Werkstatt", "D-2208");
     SetField(s, "IS2-Datum", is2);
     SetField(s, "IS2-Werkstatt", "D-0916");
@@ -352,9 +347,10 @@ ShortDate Yesterday()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return CivilFromDays(DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                       static_cast<unsigned>(local.tm_mday)) -
-                         1);
+    const sys_days today{std::chrono::year{local.tm_year + 1900} /
+                         std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /
+                         std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+    return ShortDateOf(today - days{1});
 }
 
 CounterState DefaultWagon() { return SampleWagon(365, Yesterday()); }

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -47,8 +46,6 @@ char16_t FoldCase(char16_t c)
     }
 }
 
-std::string OsText(int err) { return std::strerror(err); }
-
 }  // namespace
 
 bool SameTextIgnoreCase(std::string_view a, std::string_view b)
@@ -77,14 +74,14 @@ bool UpdateHistory(std::vector<std::string>& entries, const std::string& text)
     return true;
 }
 
-THistoryResult LoadHistory(const std::string& fileName, std::vector<std::string>& entries)
+TResult LoadHistory(const std::string& fileName, std::vector<std::string>& entries)
 {
     entries.clear();
     std::FILE* f = std::fopen(fileName.c_str(), "rb");
     if (!f) {
         if (errno == ENOENT)
-            return {};
-        return {false, OsText(errno)};
+            return TResult::Success();
+        return TResult::FromOsError(errno);
     }
     std::string bytes;
     char buf[65536];
@@ -94,17 +91,14 @@ THistoryResult LoadHistory(const std::string& fileName, std::vector<std::string>
     const int err = std::ferror(f) ? errno : 0;
     std::fclose(f);
     if (err != 0)
-        return {false, OsText(err)};
+        return TResult::FromOsError(err);
     entries = ParseHistory(bytes);
-    return {};
+    return TResult::Success();
 }
 
-THistoryResult SaveHistory(const std::string& fileName, const std::vector<std::string>& entries)
+TResult SaveHistory(const std::string& fileName, const std::vector<std::string>& entries)
 {
-    int err = 0;
-    if (!WriteWholeFile(fileName, SerializeHistory(entries), err))
-        return {false, OsText(err)};
-    return {};
+    return WriteWholeFile(fileName, SerializeHistory(entries));
 }
 
 void TKeyboardHistory::Open(const std::string& userDataDir, int maxLength, bool secret)
@@ -116,11 +110,11 @@ void TKeyboardHistory::Open(const std::string& userDataDir, int maxLength, bool 
         return;
     std::error_code ec;
     std::filesystem::create_directories(userDataDir, ec);  // a failure shows when the file is written
-    const THistoryResult r = LoadHistory(file_, entries_);
-    if (r.Ok)
+    const TResult r = LoadHistory(file_, entries_);
+    if (r.ok)
         readReported_.erase(file_);
     else if (readReported_.insert(file_).second)
-        AddMessage("Die Eingabeliste \"" + file_ + "\" kann nicht gelesen werden (" + r.Error +
+        AddMessage("Die Eingabeliste \"" + file_ + "\" kann nicht gelesen werden (" + r.message +
                    ").\rDie Eingabe funktioniert trotzdem, nur ohne die früheren Eingaben.");
 }
 
@@ -131,11 +125,11 @@ std::string TKeyboardHistory::Update(const std::string& text)
     UpdateHistory(entries_, text);
     if (file_.empty())
         return text;
-    const THistoryResult r = SaveHistory(file_, entries_);
-    if (r.Ok)
+    const TResult r = SaveHistory(file_, entries_);
+    if (r.ok)
         writeReported_.erase(file_);
     else if (writeReported_.insert(file_).second)
-        AddMessage("Die Eingabeliste \"" + file_ + "\" kann nicht gespeichert werden (" + r.Error +
+        AddMessage("Die Eingabeliste \"" + file_ + "\" kann nicht gespeichert werden (" + r.message +
                    ").\rDie Eingabe wird trotzdem übernommen.");
     return text;
 }

@@ -7,6 +7,8 @@
 // on with what it has and shows one message.
 #pragma once
 
+#include "Result.h"
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,15 +33,11 @@ bool SameTextIgnoreCase(std::string_view a, std::string_view b);
 // is inserted first. An empty text changes nothing; returns false then.
 bool UpdateHistory(std::vector<std::string>& entries, const std::string& text);
 
-struct THistoryResult {
-    bool Ok = true;
-    std::string Error;  // the operating system's reason when not Ok
-};
-
+// Not ok: the message is the system's reason (OsErrorText).
 // A missing file is an empty history, not an error.
-THistoryResult LoadHistory(const std::string& fileName, std::vector<std::string>& entries);
+TResult LoadHistory(const std::string& fileName, std::vector<std::string>& entries);
 // Replaces the file as a whole (written beside it, then renamed over it).
-THistoryResult SaveHistory(const std::string& fileName, const std::vector<std::string>& entries);
+TResult SaveHistory(const std::string& fileName, const std::vector<std::string>& entries);
 
 // The history of the keyboard window. Lives as long as the window; Open at every opening.
 class TKeyboardHistory {

@@ -9,27 +9,6 @@ namespace odoline {
 
 namespace {
 
-// Days from 1.1.1970 of a proleptic Gregorian date, counted in 400-year eras.
-long long DaysFromCivil(long long y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-constexpr long long DaysFrom1899To1970 = 25569;
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m)
-{
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
 class Scanner {
 public:
     explicit Scanner(std::string_view s) : s_(s) {}
@@ -65,6 +44,12 @@ private:
     std::size_t pos_ = 0;
 };
 
+std::chrono::year_month_day YearMonthDayOf(const CivilDate& d)
+{
+    return std::chrono::year{d.year} / std::chrono::month{static_cast<unsigned>(d.month)} /
+           std::chrono::day{static_cast<unsigned>(d.day)};
+}
+
 std::string TwoDigits(int v)
 {
     char buf[16];
@@ -76,8 +61,9 @@ std::string TwoDigits(int v)
 
 bool IsValidDate(int year, int month, int day)
 {
-    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= DaysInMonth(year, month);
+    // Range checks first: std::chrono::month and day keep only a byte of the number.
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+           YearMonthDayOf({year, month, day}).ok();
 }
 
 std::optional<int> TryDayNumber(int year, int month, int day)
@@ -87,32 +73,19 @@ std::optional<int> TryDayNumber(int year, int month, int day)
     return DayNumber({year, month, day});
 }
 
-int DayNumber(const CivilDate& date)
-{
-    return static_cast<int>(
-        DaysFromCivil(date.year, static_cast<unsigned>(date.month), static_cast<unsigned>(date.day)) +
-        DaysFrom1899To1970);
-}
+int DayNumber(const CivilDate& date) { return DayNumber(YearMonthDayOf(date)); }
 
 CivilDate DateFromDayNumber(int dayNumber)
 {
-    long long z = static_cast<long long>(dayNumber) - DaysFrom1899To1970 + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    const long long y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
-    return {static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+    const std::chrono::year_month_day ymd = YearMonthDay(dayNumber);
+    return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+            static_cast<int>(static_cast<unsigned>(ymd.day()))};
 }
 
 int IsoWeekday(int dayNumber)
 {
-    // Day 0 (30.12.1899) was a Saturday.
-    const int r = ((dayNumber + 5) % 7 + 7) % 7;
-    return r + 1;
+    const std::chrono::weekday wd{std::chrono::sys_days{DayZero} + std::chrono::days{dayNumber}};
+    return static_cast<int>(wd.iso_encoding());
 }
 
 CivilDateTime CivilDateTimeFromTm(const std::tm& tm)
@@ -165,6 +138,10 @@ std::optional<int> TryStrToTime(std::string_view text)
         return std::nullopt;
     return h * 3600 + m * 60 + s;
 }
+
+// The century rule below gives exactly the picker range.
+static_assert(PickerFirstDay == std::chrono::year{1960} / 1 / 1 &&
+              PickerLastDay == std::chrono::year{2059} / 12 / 31);
 
 std::optional<int> MaintenanceDateFromText(std::string_view text, int todayDay)
 {

@@ -2,9 +2,11 @@
 //
 // A day number counts whole days from 30.12.1899 (day 0), as the integer part of the
 // platform's date value does: 1.1.1960 is 21916, and consecutive days differ by 1.
-// Nothing here reads a clock; "today" is always a parameter.
+// The calendar itself is std::chrono's; nothing here reads a clock, "today" is always a
+// parameter.
 #pragma once
 
+#include <chrono>
 #include <compare>
 #include <ctime>
 #include <optional>
@@ -28,12 +30,32 @@ struct CivilDateTime {
     auto operator<=>(const CivilDateTime&) const = default;
 };
 
-// The empty date 1.1.1960: stands for "no date" in the maintenance dates (stored "01.01.60").
-inline constexpr int EmptyDate = 21916;
-// The range of the maintenance date pickers: 1.1.1960 .. 31.12.2059, the dates a
-// two-digit device year can express.
-inline constexpr int PickerMinDate = 21916;
-inline constexpr int PickerMaxDate = 58440;
+// Day 0 of the day numbers.
+inline constexpr std::chrono::year_month_day DayZero{std::chrono::year{1899}, std::chrono::December,
+                                                     std::chrono::day{30}};
+
+// The day number of a calendar date and back; ok() dates only.
+constexpr int DayNumber(std::chrono::year_month_day date)
+{
+    return static_cast<int>((std::chrono::sys_days{date} - std::chrono::sys_days{DayZero}).count());
+}
+constexpr std::chrono::year_month_day YearMonthDay(int dayNumber)
+{
+    return std::chrono::year_month_day{std::chrono::sys_days{DayZero} + std::chrono::days{dayNumber}};
+}
+
+// The range of the maintenance date pickers, the one definition that the screen model, the
+// edit rules, odoline-cli and the window's date picker take: the dates a two-digit device
+// year can express ("60".."99" are 19yy, "00".."59" are 20yy).
+inline constexpr std::chrono::year_month_day PickerFirstDay{std::chrono::year{1960}, std::chrono::January,
+                                                            std::chrono::day{1}};
+inline constexpr std::chrono::year_month_day PickerLastDay{std::chrono::year{2059}, std::chrono::December,
+                                                           std::chrono::day{31}};
+inline constexpr int PickerMinDate = DayNumber(PickerFirstDay);  // 21916
+inline constexpr int PickerMaxDate = DayNumber(PickerLastDay);   // 58440
+// The empty date 1.1.1960, the picker's first day: stands for "no date" in the maintenance
+// dates (stored "01.01.60").
+inline constexpr int EmptyDate = PickerMinDate;
 
 // Gregorian calendar, years 1..9999 (the platform's date range).
 bool IsValidDate(int year, int month, int day);
@@ -67,10 +89,11 @@ std::optional<int> TryStrToTime(std::string_view text);
 // Nothing when the result is no date or lies outside the picker range.
 std::optional<int> MaintenanceDateFromText(std::string_view text, int todayDay);
 
-// What a maintenance date picker shows for a value from the counter.
-inline constexpr std::string_view PickerFormatDate = " dd.MM.yyyy";
-inline constexpr std::string_view PickerFormatEmpty = "  --.--.--";     // empty date read
-inline constexpr std::string_view PickerFormatFailed = "  --.--.----";  // failed or no date
+// The display formats of a maintenance date picker: the date (day, month, four-digit
+// year), or one of two literal texts shown in place of it.
+inline constexpr char PickerFormatDate[] = " dd.MM.yyyy";
+inline constexpr char PickerFormatEmpty[] = "  --.--.--";     // empty date read
+inline constexpr char PickerFormatFailed[] = "  --.--.----";  // failed or no date
 
 struct PickerDisplay {
     bool ok = false;          // false: shown as failed (the picker keeps its old date)

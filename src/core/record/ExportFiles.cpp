@@ -115,15 +115,14 @@ std::string ExportFilePath(std::string_view exportDir, std::string_view fileName
     return path + name;
 }
 
-FileWriteResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>& lines,
-                                 bool removeExisting)
+TResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>& lines, bool removeExisting)
 {
     const fs::path file = Utf8Path(path);
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(file, ec)))
-        return {false, std::make_error_code(std::errc::is_a_directory).message()};
+        return TResult::FromOsError(EISDIR);
     if (removeExisting && !fs::remove(file, ec) && ec)
-        return {false, ec.message()};
+        return TResult::FromOsError(ec.value());
 
     std::string data;
     for (const auto& line : lines) {
@@ -132,15 +131,15 @@ FileWriteResult WriteLinesCp1252(const std::string& path, const std::vector<std:
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out)
-        return {false, std::strerror(errno)};
+        return TResult::FromOsError(errno);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) {
-        const std::string reason = std::strerror(errno);
+        const int err = errno;
         fs::remove(file, ec);
-        return {false, reason};
+        return TResult::FromOsError(err);
     }
-    return {true, {}};
+    return TResult::Success();
 }
 
 std::string ResultMessageText(ResultMessageKind kind, std::string_view fileName)

@@ -2,6 +2,7 @@
 // are written, and the texts of the messages that report a problem with them.
 #pragma once
 
+#include "Result.h"
 #include "record/Dates.h"
 
 #include <array>
@@ -62,17 +63,12 @@ std::string LogbookFileName(std::string_view actionWord, std::string_view wagon,
 // The name is made safe again, so the file cannot land outside exportDir.
 std::string ExportFilePath(std::string_view exportDir, std::string_view fileName);
 
-struct FileWriteResult {
-    bool ok = false;
-    std::string error;  // the system's reason when not ok
-};
-
 // Writes the lines (UTF-8) in code page 1252, each followed by CR LF, without byte order
 // mark. removeExisting: delete a file of that name first, and fail when that is not
 // possible; otherwise an existing file is replaced. A file that could not be written
-// completely is removed again. Never throws for file errors.
-FileWriteResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>& lines,
-                                 bool removeExisting);
+// completely is removed again. Never throws for file errors: not ok, with the system's
+// reason (OsErrorText) as the message.
+TResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>& lines, bool removeExisting);
 
 // Captions of the message boxes of the export.
 inline constexpr std::string_view MaintenanceCaption = "Wartungsdaten";

@@ -76,16 +76,16 @@ bool TPresetStore::Reload(const std::string& iFileName, bool iScrambling)
     return true;
 }
 
-TPresetSaveResult TPresetStore::Save() const
+TResult TPresetStore::Save() const
 {
     std::string text = PresetText.Text();
     if (Scrambling)
         text = ScrambleText(text);
     const std::string bytes = Utf8ToCp1252(text);
-    int err = 0;
-    if (WriteWholeFile(FileName, bytes, err))
-        return {true, {}};
-    return {false, "Die Datei \"" + FileName + "\" kann nicht erstellt werden.\r" + OsErrorText(err)};
+    TResult r = WriteWholeFile(FileName, bytes);
+    if (!r)
+        r.message = "Die Datei \"" + FileName + "\" kann nicht erstellt werden.\r" + r.message;
+    return r;
 }
 
 }  // namespace odoline

@@ -6,6 +6,8 @@
 // value, so an edit in the setup editor is in force at once.
 #pragma once
 
+#include "Result.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,12 +57,6 @@ public:
     std::string Zugangscode() const { return Value("ZUGANGSCODE"); }
 };
 
-// Outcome of a save; error is a German message for the user when ok is false.
-struct TPresetSaveResult {
-    bool ok = false;
-    std::string error;
-};
-
 // The preset as the setup editor holds it: the text plus the file it came from.
 class TPresetStore {
 public:
@@ -75,8 +71,9 @@ public:
     bool Reload(const std::string& iFileName, bool iScrambling);
 
     // Writes PresetText to FileName (scrambled when Scrambling), replacing the file.
-    // PresetText itself always stays plain, also after a failed save.
-    TPresetSaveResult Save() const;
+    // PresetText itself always stays plain, also after a failed save. Not ok: the message
+    // names the file and the system's reason.
+    TResult Save() const;
 };
 
 }  // namespace odoline

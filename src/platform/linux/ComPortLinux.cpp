@@ -1,5 +1,6 @@
 // POSIX backend of TComPort: termios raw mode, exclusive open, poll()-driven reads.
 #include "ComPort.h"
+#include "Result.h"
 
 #include <cerrno>
 #include <chrono>
@@ -22,14 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string OsText(int err)
-{
-    char buf[256] = {};
-    // GNU strerror_r may return a static string instead of filling buf.
-    const char* text = strerror_r(err, buf, sizeof buf);
-    return text ? std::string(text) : std::string("error ") + std::to_string(err);
-}
-
 EComPortError::Kind KindOf(int err)
 {
     switch (err) {
@@ -51,7 +44,7 @@ EComPortError::Kind KindOf(int err)
 
 [[noreturn]] void ThrowPortError(const std::string& port, const char* what, int err)
 {
-    throw EComPortError(KindOf(err), err, port + ": " + what + ": " + OsText(err));
+    throw EComPortError(KindOf(err), err, port + ": " + what + ": " + OsErrorText(err));
 }
 
 speed_t SpeedOf(int baud)
@@ -177,13 +170,15 @@ void TComPort::Open() noexcept
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        lastOpenError_ = OsText(errno);
-        lastOpenFailure_ = OpenFailureOf(errno);
+        const int err = errno;
+        lastOpenError_ = OsErrorText(err);
+        lastOpenFailure_ = OpenFailureOf(err);
         return;
     }
     auto fail = [&](const char* what) {
-        lastOpenError_ = std::string(what) + ": " + OsText(errno);
-        lastOpenFailure_ = OpenFailureOf(errno);
+        const int err = errno;
+        lastOpenError_ = std::string(what) + ": " + OsErrorText(err);
+        lastOpenFailure_ = OpenFailureOf(err);
         ::close(fd);
     };
     if (!isatty(fd)) {

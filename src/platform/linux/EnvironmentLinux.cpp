@@ -82,22 +82,19 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
     return true;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, int& err)
+TResult WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     // Written beside the target and renamed over it: a full disk or an I/O error never
     // leaves a cut-short file. Only the user may read it (it holds passwords).
-    err = 0;
     const std::string temp = path + ".tmp";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
+    if (fd < 0)
+        return TResult::FromOsError(errno);
     auto fail = [&] {
-        err = errno;
+        const int err = errno;
         close(fd);
         unlink(temp.c_str());
-        return false;
+        return TResult::FromOsError(err);
     };
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -111,42 +108,16 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, int& err)
     if (fsync(fd) != 0)
         return fail();
     if (close(fd) != 0) {
-        err = errno;
+        const int err = errno;
         unlink(temp.c_str());
-        return false;
+        return TResult::FromOsError(err);
     }
     if (rename(temp.c_str(), path.c_str()) != 0) {
-        err = errno;
+        const int err = errno;
         unlink(temp.c_str());
-        return false;
+        return TResult::FromOsError(err);
     }
-    return true;
-}
-
-std::string OsErrorText(int err)
-{
-    switch (err) {
-    case EACCES:
-    case EPERM:
-        return "Zugriff verweigert.";
-    case ENOENT:
-        return "Der Ordner wurde nicht gefunden.";
-    case ENOTDIR:
-        return "Ein Teil des Pfades ist kein Ordner.";
-    case EISDIR:
-        return "Unter diesem Namen steht ein Ordner.";
-    case EROFS:
-        return "Das Laufwerk ist schreibgeschützt.";
-    case ENOSPC:
-        return "Auf dem Laufwerk ist kein Platz mehr.";
-    case ENAMETOOLONG:
-        return "Der Dateiname ist zu lang.";
-    case EIO:
-        return "Ein-/Ausgabefehler.";
-    default:
-        break;
-    }
-    return std::string("Systemfehler ") + std::to_string(err) + ": " + std::strerror(err);
+    return TResult::Success();
 }
 
 }  // namespace odoline

@@ -164,8 +164,8 @@ TEST(ExportFiles, SafeNamesStayInTheExportFolder)
 TEST_F(ExportFolder, WritesCp1252WithCrLfAfterEveryLine)
 {
     const std::string path = ExportFilePath(Dir(), "Wartung lesen x_20251208-143015.csv");
-    const FileWriteResult r = WriteLinesCp1252(path, {"Halter;Müller €", "Wagennummer;x", ""}, true);
-    ASSERT_TRUE(r.ok) << r.error;
+    const TResult r = WriteLinesCp1252(path, {"Halter;Müller €", "Wagennummer;x", ""}, true);
+    ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ(ReadBytes(path), "Halter;M\xFCller \x80\r\nWagennummer;x\r\n\r\n");
 
     ASSERT_TRUE(WriteLinesCp1252(path, {}, true).ok);
@@ -177,8 +177,8 @@ TEST_F(ExportFolder, ReplacesAnExistingFile)
     const std::string path = ExportFilePath(Dir(), "f.csv");
     for (bool removeFirst : {true, false}) {
         std::ofstream(path, std::ios::binary) << "a much longer old content\r\n";
-        const FileWriteResult r = WriteLinesCp1252(path, {"neu"}, removeFirst);
-        ASSERT_TRUE(r.ok) << r.error;
+        const TResult r = WriteLinesCp1252(path, {"neu"}, removeFirst);
+        ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ(ReadBytes(path), "neu\r\n") << removeFirst;
     }
 }
@@ -187,9 +187,9 @@ TEST_F(ExportFolder, FailureIsAResult)
 {
     // A missing folder.
     const std::string missing = ExportFilePath((dir_ / "missing").string(), "f.csv");
-    FileWriteResult r = WriteLinesCp1252(missing, {"x"}, true);
+    TResult r = WriteLinesCp1252(missing, {"x"}, true);
     EXPECT_FALSE(r.ok);
-    EXPECT_FALSE(r.error.empty());
+    EXPECT_FALSE(r.message.empty());
     EXPECT_FALSE(fs::exists(missing));
 
     // The name is taken by a folder, empty or not: it is left alone.
@@ -198,7 +198,7 @@ TEST_F(ExportFolder, FailureIsAResult)
         for (bool removeFirst : {true, false}) {
             r = WriteLinesCp1252(folder.string(), {"x"}, removeFirst);
             EXPECT_FALSE(r.ok) << folder;
-            EXPECT_FALSE(r.error.empty());
+            EXPECT_FALSE(r.message.empty());
             EXPECT_TRUE(fs::is_directory(folder)) << folder;
         }
 }

@@ -193,8 +193,7 @@ TEST_F(PresetFile, LatinCharactersSurvive)
 
 TEST_F(PresetFile, UnscrambledFileGivesNoKeys)
 {
-    int err = 0;
-    ASSERT_TRUE(WriteWholeFile(file, "[Setup]\r\nCOMPORT=5\r\nMASTER=1\r\nBILDTASTEN=JA\r\n", err));
+    ASSERT_TRUE(WriteWholeFile(file, "[Setup]\r\nCOMPORT=5\r\nMASTER=1\r\nBILDTASTEN=JA\r\n").ok);
     const auto p = Load();
     EXPECT_EQ(p.ComPort(), 1);
     EXPECT_FALSE(p.MasterMode());
@@ -205,8 +204,7 @@ TEST_F(PresetFile, ByteOrderMarkSelectsEncoding)
 {
     // A scrambled text saved as UTF-8 with a mark by some editor.
     const std::string scrambled = ScrambleText(std::string("COMPORT=5\r\nZUGANGSCODE=€\r\n"));
-    int err = 0;
-    ASSERT_TRUE(WriteWholeFile(file, "\xEF\xBB\xBF" + scrambled, err));
+    ASSERT_TRUE(WriteWholeFile(file, "\xEF\xBB\xBF" + scrambled).ok);
     const auto p = Load();
     EXPECT_EQ(p.ComPort(), 5);
     EXPECT_EQ(p.Zugangscode(), "€");
@@ -220,7 +218,7 @@ TEST_F(PresetFile, SaveIntoMissingFolderFails)
     s.PresetText.LoadDefaults();
     const auto r = s.Save();
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("kann nicht erstellt werden"), std::string::npos) << r.error;
+    EXPECT_NE(r.message.find("kann nicht erstellt werden"), std::string::npos) << r.message;
     EXPECT_EQ(s.PresetText.Lines, DefaultPresetLines());
     // A second attempt into a writable place scrambles the plain text once.
     s.FileName = file;
