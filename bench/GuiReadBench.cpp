@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         const double took = Seconds(Clock::now() - t0);
         const double floor =
             static_cast<double>(bytes) * 10 / 19200 +
-            static_cast<double>(exchanges) * (turnaroundMs + ComPortSettings::ReadIntervalMs) / 1000.0;
+            static_cast<double>(exchanges) * (turnaroundMs + TComPortSettings::ReadIntervalMs) / 1000.0;
         std::printf("window read: %ld exchanges, %zu logbook lines, %s\n", exchanges, core.Fahrtenbuch.size(),
                     ok ? "all read" : "FAILED");
         std::printf("peak memory after the read: %.1f MiB\n", PeakMiB());

@@ -29,7 +29,7 @@ namespace {
 
 constexpr double BitsPerByte = 10;
 constexpr double BaudRate = 19200;
-constexpr double EndOfReplyWaitS = ComPortSettings::ReadIntervalMs / 1000.0;
+constexpr double EndOfReplyWaitS = TComPortSettings::ReadIntervalMs / 1000.0;
 
 struct Exchanges {
     long count = 0;
@@ -73,12 +73,12 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "exchange %d failed\n", i);
                 return 1;
             }
-            costs.push_back(Seconds(Clock::now() - t0) * 1000 - ComPortSettings::ReadIntervalMs);
+            costs.push_back(Seconds(Clock::now() - t0) * 1000 - TComPortSettings::ReadIntervalMs);
         }
         std::sort(costs.begin(), costs.end());
         std::printf("one exchange, unpaced: median %.3f ms, 90th percentile %.3f ms beyond the %d ms "
                     "end-of-reply wait (%d exchanges)\n",
-                    costs[costs.size() / 2], costs[costs.size() * 9 / 10], ComPortSettings::ReadIntervalMs,
+                    costs[costs.size() / 2], costs[costs.size() * 9 / 10], TComPortSettings::ReadIntervalMs,
                     exchanges);
     }
 

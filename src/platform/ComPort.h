@@ -18,7 +18,7 @@ namespace odoline {
 using Bytes = std::vector<std::uint8_t>;
 
 // A fault of the port itself (adapter pulled out, driver refused). The one exception type of
-// the device link; the text is the port name, the call and OsErrorText of osError.
+// the device link; the text is the port name, the call and SystemErrorText of osError.
 class EComPortError : public std::runtime_error {
 public:
     enum class Kind { NotFound, Permission, ResourceGone, Other };
@@ -35,7 +35,7 @@ private:
 };
 
 // Fixed line settings of the port object.
-struct ComPortSettings {
+struct TComPortSettings {
     static constexpr int DefaultBaudRate = 19200;
     static constexpr std::size_t InputBufferSize = 128;  // also the byte count of every read
     static constexpr std::size_t OutputBufferSize = 128;
@@ -100,7 +100,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string portDir_;
     std::string port_ = "COM1";
-    int baudRate_ = ComPortSettings::DefaultBaudRate;
+    int baudRate_ = TComPortSettings::DefaultBaudRate;
     std::string lastOpenError_;
     TOpenFailure lastOpenFailure_ = TOpenFailure::None;
 };

@@ -7,8 +7,13 @@
 
 namespace odoline {
 
-// A short German text for a system error number (errno here, GetLastError on Windows),
-// for messages to the user. The one such function of the program.
+// The texts for a system error number (errno here, GetLastError on Windows); nothing else in
+// the program turns one into text.
+// The system's own text, kept where the operating system speaks for itself: port faults
+// (a pulled adapter, a port that is not there) and the keyboard history warnings.
+std::string SystemErrorText(int err);
+// A short German text for the file operations' messages to the user; errors without a
+// German text of their own read "Systemfehler <n>: " and the system's text.
 std::string OsErrorText(int err);
 
 // Outcome of a file or system operation. Not ok: message is a German text for the user,
@@ -25,8 +30,10 @@ struct TResult {
     {
         return {false, osError, std::move(message)};
     }
-    // A failure whose message is the system's text for err.
+    // A failure whose message is the German text for err.
     static TResult FromOsError(int err) { return {false, err, OsErrorText(err)}; }
+    // The same with the system's own text.
+    static TResult FromSystemError(int err) { return {false, err, SystemErrorText(err)}; }
 };
 
 }  // namespace odoline

@@ -81,7 +81,7 @@ void SyncText(const TControl& control, QWidget* w)
     } else if (auto* b = qobject_cast<QToolButton*>(w))
         b->setText(text);
     else if (auto* l = qobject_cast<QLabel*>(w))
-        l->setText(control.Kind() == ControlKind::Panel ? MessageText(control.Text()) : text);
+        l->setText(control.Kind() == TControlKind::Panel ? MessageText(control.Text()) : text);
 }
 
 // filledGroup: a group box that paints its own background (the two outer groups).
@@ -89,29 +89,29 @@ void SyncColour(const TControl& control, QWidget* w, bool filledGroup)
 {
     const TColor c = control.Color();
     switch (control.Kind()) {
-    case ControlKind::Edit:
-    case ControlKind::ComboBox:
-    case ControlKind::DatePicker:
+    case TControlKind::Edit:
+    case TControlKind::ComboBox:
+    case TControlKind::DatePicker:
         SetRole(w, QPalette::Base, c);
         break;
-    case ControlKind::StaticText:
+    case TControlKind::StaticText:
         SetRole(w, QPalette::Window, c);
         break;
-    case ControlKind::StatusBar:
+    case TControlKind::StatusBar:
         w->setAutoFillBackground(true);
         SetRole(w, QPalette::Window, c);
         break;
-    case ControlKind::GroupBox:
+    case TControlKind::GroupBox:
         if (filledGroup) {
             w->setAutoFillBackground(true);
             SetRole(w, QPalette::Window, c);
         }
         break;
-    case ControlKind::Gauge:
+    case TControlKind::Gauge:
         static_cast<TGaugeWidget*>(w)->back = ToQColor(c);
         w->update();
         break;
-    case ControlKind::Grid: {
+    case TControlKind::Grid: {
         const auto& g = static_cast<const TStringGrid&>(control);
         SetRole(w, QPalette::Base, g.Color());
         auto* header = static_cast<QTableView*>(w)->horizontalHeader();
@@ -130,22 +130,22 @@ void SyncFontColour(const TControl& control, QWidget* w)
 {
     const TColor c = control.FontColor();
     switch (control.Kind()) {
-    case ControlKind::Edit:
-    case ControlKind::ComboBox:
-    case ControlKind::DatePicker:
+    case TControlKind::Edit:
+    case TControlKind::ComboBox:
+    case TControlKind::DatePicker:
         SetRole(w, QPalette::Text, c);
         break;
-    case ControlKind::Grid:
+    case TControlKind::Grid:
         SetRole(w, QPalette::Text, c);
         SetRole(static_cast<QTableView*>(w)->horizontalHeader(), QPalette::ButtonText, c);
         break;
-    case ControlKind::Gauge:
+    case TControlKind::Gauge:
         static_cast<TGaugeWidget*>(w)->fore = ToQColor(c);
         w->update();
         break;
-    case ControlKind::Button:
-    case ControlKind::SpeedButton:
-    case ControlKind::ToolButton:
+    case TControlKind::Button:
+    case TControlKind::SpeedButton:
+    case TControlKind::ToolButton:
         SetRole(w, QPalette::ButtonText, c);
         break;
     default:
@@ -289,12 +289,12 @@ void TMainFormBinder::StylePassiveWidgets()
         auto* l = qobject_cast<QLabel*>(widget);
         if (!l)
             continue;
-        if (control->Kind() == ControlKind::StaticText) {
+        if (control->Kind() == TControlKind::StaticText) {
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             l->setAutoFillBackground(true);
             l->setIndent(3);
             l->setAlignment(ToQt(static_cast<const TStaticText*>(control)->Alignment()));
-        } else if (control->Kind() == ControlKind::StatusBar) {
+        } else if (control->Kind() == TControlKind::StatusBar) {
             l->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
             l->setIndent(3);
         }
@@ -334,7 +334,7 @@ void TMainFormBinder::ConnectUserEdits()
                                  model->SetDateTime(FromQDateTime(dt));
                                  LetzteDTPChange(core_, *model);  // a change by the user only
                              });
-        } else if (control->Kind() == ControlKind::SpeedButton) {
+        } else if (control->Kind() == TControlKind::SpeedButton) {
             auto* model = static_cast<TSpeedButton*>(const_cast<TControl*>(control));
             auto* b = static_cast<QToolButton*>(widget);
             b->setCheckable(true);
@@ -359,7 +359,7 @@ void TMainFormBinder::OnModelChanged(const TControl& control, TChange what, int 
             SetRole(&window_, QPalette::Window, control.Color());
         return;
     }
-    if (control.Kind() == ControlKind::Timer) {
+    if (control.Kind() == TControlKind::Timer) {
         for (const auto& [state, timer] : timers_)
             if (state == &control)
                 SyncTimer(*state, timer, what);
@@ -392,7 +392,7 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
 {
     const bool wasSyncing = syncing_;
     syncing_ = true;
-    const ControlKind kind = control.Kind();
+    const TControlKind kind = control.Kind();
     switch (what) {
     case TChange::Text:
         SyncText(control, w);
@@ -408,7 +408,7 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
         w->setEnabled(control.Enabled());
         break;
     case TChange::Visible:
-        if (kind == ControlKind::ToolButton || kind == ControlKind::Panel) {
+        if (kind == TControlKind::ToolButton || kind == TControlKind::Panel) {
             if (toolBarChanged)
                 toolBarChanged();
         } else {
@@ -431,22 +431,22 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
         SyncDate(control, w, what == TChange::DateTime);
         break;
     case TChange::Down:
-        if (kind == ControlKind::SpeedButton)
+        if (kind == TControlKind::SpeedButton)
             static_cast<QToolButton*>(w)->setChecked(static_cast<const TSpeedButton&>(control).Down());
         break;
     case TChange::Position:
     case TChange::BarColour:
-        if (kind == ControlKind::Gauge)
+        if (kind == TControlKind::Gauge)
             SyncGauge(control, w);
         break;
     case TChange::ImageIndex:
-        if (kind == ControlKind::ToolButton)
+        if (kind == TControlKind::ToolButton)
             SyncToolButtonImage(control, w, scale_);
         break;
     case TChange::Cells:
     case TChange::Shape:
     case TChange::Selection:
-        if (kind == ControlKind::Grid)
+        if (kind == TControlKind::Grid)
             SyncGrid(control, w, what, index, scale_);
         break;
     case TChange::Interval:

@@ -15,8 +15,9 @@
 //   the programs' main().
 // - File and system operations return TResult (Result.h): ok, the system's error number
 //   and a German message for the user. They never throw for file errors.
-// - OsErrorText (Result.h) is the one text for a system error number: the messages of
-//   file operations and the texts of EComPortError both use it.
+// - A system error number becomes text in one place (Result.h): OsErrorText, the German
+//   text of file operations' messages, and SystemErrorText, the system's own text that
+//   port faults (EComPortError, TComPort::LastOpenError) and keyboard history warnings keep.
 #pragma once
 
 #include "WorkflowEnvironment.h"

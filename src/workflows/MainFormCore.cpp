@@ -30,7 +30,7 @@ TMainFormCore::TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TD
 {
     // Creation: the device link lets the window system breathe before every request and
     // sleeps through the environment, so tests run on a fake clock.
-    LinkHooks hooks;
+    TLinkHooks hooks;
     hooks.processMessages = [this] { ProcessMessagesBetweenExchanges(); };
     hooks.sleep = [this](std::chrono::milliseconds ms) { Env.Sleep(ms); };
     Link.SetHooks(std::move(hooks));
@@ -66,7 +66,7 @@ void TMainFormCore::ApplyPreset()
 
     Com = p.ComPort();
     Serial1.SetPort(PortName(Com));
-    Serial1.SetBaudRate(ComPortSettings::DefaultBaudRate);
+    Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
     Screen.StatusBtn.SetText("COM " + std::to_string(Com));
 
     ShowBildTasten = p.ShowBildTasten();
@@ -81,7 +81,7 @@ bool TMainFormCore::FormActivate()
 
     Com = Preset.PresetText.ComPort();
     Serial1.SetPort(PortName(Com));
-    Serial1.SetBaudRate(ComPortSettings::DefaultBaudRate);
+    Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
     Serial1.Open();
     UpdateStatusPicture();
 

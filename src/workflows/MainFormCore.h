@@ -57,7 +57,7 @@ public:
     std::uint32_t StopZeit = 0;
     std::vector<std::string> Fahrtenbuch;       // logbook export lines
     std::vector<std::string> Wartungsdaten;     // maintenance export lines
-    NumberSeparators Separators;                // of the system's locale, fixed at creation
+    TNumberSeparators Separators;               // of the system's locale, fixed at creation
     std::vector<std::string> SavedExportFiles;  // full names of the files the last read saved
 
     // Reloads the preset file from UserDataDir and applies it: MasterMode, the enabled

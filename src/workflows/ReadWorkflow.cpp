@@ -68,7 +68,7 @@ LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay)
     return LocalDateTime(LocalDayZero + days(dayNumber)) + seconds(secondsOfDay);
 }
 
-CivilDateTime CivilDateTimeOf(LocalDateTime moment)
+TCivilDateTime CivilDateTimeOf(LocalDateTime moment)
 {
     const int day = DayNumberOf(moment);
     const auto secs = static_cast<int>((moment - LocalDateTimeOf(day)).count());
@@ -79,7 +79,7 @@ bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TContr
 {
     const std::string clean = ok ? CleanDeviceText(text) : std::string();
     switch (control.Kind()) {
-    case ControlKind::ComboBox: {
+    case TControlKind::ComboBox: {
         auto& combo = static_cast<TComboBox&>(control);
         if (!ok) {
             combo.SetItemIndex(-1);
@@ -101,9 +101,9 @@ bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TContr
         combo.SetColor(ColourOk);
         return true;
     }
-    case ControlKind::DatePicker: {
+    case TControlKind::DatePicker: {
         auto& picker = static_cast<TDatePicker&>(control);
-        const PickerDisplay shown = DatePickerDisplay(ok, clean, DayNumberOf(core.Env.Now()));
+        const TPickerDisplay shown = DatePickerDisplay(ok, clean, DayNumberOf(core.Env.Now()));
         if (shown.ok)
             picker.SetDateTime(LocalDateTimeOf(shown.date, shown.secondsOfDay));
         picker.SetDisplayFormat(shown.format);
@@ -191,7 +191,7 @@ int AppendLogbookLine(TMainFormCore& core, const std::string& line)
 
 void ShowResultMessage(TMainFormCore& core, std::string_view caption, int kind, std::string_view fileName)
 {
-    core.Env.ShowMessage(ResultMessageText(static_cast<ResultMessageKind>(kind), fileName),
+    core.Env.ShowMessage(ResultMessageText(static_cast<TResultMessageKind>(kind), fileName),
                          std::string(caption), TMessageIcon::Error, false);
 }
 
@@ -337,7 +337,7 @@ private:
         const bool shown = ShowDeviceValue(core_, ok, text, control);
         // A maintenance date that is no date keeps the picker's previous date, which the
         // export would then record as this counter's: such a read is not complete.
-        allOk_ = allOk_ && ok && (control.Kind() != ControlKind::DatePicker || shown);
+        allOk_ = allOk_ && ok && (control.Kind() != TControlKind::DatePicker || shown);
     }
 
     // Shows a value; the device result, not the display's, counts for the read.
@@ -349,7 +349,7 @@ private:
 
     void SaveMaintenanceFile()
     {
-        MaintenanceScreen m;
+        TMaintenanceScreen m;
         m.BesitzerEdit = s_.BesitzerEdit.Text();
         m.WagenEdit = s_.WagenEdit.Text();
         for (int n = 1; n <= 6; ++n) {
@@ -388,8 +388,8 @@ private:
         allOk_ = link_.ReadLogLastIndex(lastIndex);
         if (!allOk_)
             return;
-        LogbookBuilder book(s_.WagenEdit.Text(), today_, core_.Separators,
-                            [this](const std::string& line) { AppendLogbookLine(core_, line); });
+        TLogbookBuilder book(s_.WagenEdit.Text(), today_, core_.Separators,
+                             [this](const std::string& line) { AppendLogbookLine(core_, line); });
         if (!book.Start(Chars(s_.NullDatumText.Text(), 1, 8), lastIndex)) {
             allOk_ = false;
             return;

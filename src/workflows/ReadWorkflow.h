@@ -19,7 +19,7 @@ enum class TReadSender { LesenBtn, SchreibenBtn };
 // Day numbers (days since 30.12.1899) and the date pickers' local date and time.
 int DayNumberOf(LocalDateTime moment);
 LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay = 0);
-CivilDateTime CivilDateTimeOf(LocalDateTime moment);
+TCivilDateTime CivilDateTimeOf(LocalDateTime moment);
 
 // Puts one value read from the counter on its control: the cleaned text on ColourOk, or
 // "-" (date pickers: "  --.--.----") on ColourFailed when ok is false. Returns whether a

@@ -22,7 +22,7 @@ const std::string kEmpty;
 
 // --- TControl ---
 
-TControl::TControl(TScreenModel& owner, std::string name, ControlKind kind, std::string text)
+TControl::TControl(TScreenModel& owner, std::string name, TControlKind kind, std::string text)
     : owner_(owner), text_(std::move(text)), name_(std::move(name)), kind_(kind)
 {
     owner_.Register(this);
@@ -81,13 +81,13 @@ void TControl::Changed(TChange what, int index) { owner_.Notify(*this, what, ind
 // --- Kinds ---
 
 TStaticText::TStaticText(TScreenModel& owner, std::string name, std::string text, TAlignment align,
-                         ControlKind kind)
+                         TControlKind kind)
     : TControl(owner, std::move(name), kind, std::move(text)), align_(align)
 {
 }
 
 TEdit::TEdit(TScreenModel& owner, std::string name, int maxLength, TAlignment align, std::string text)
-    : TControl(owner, std::move(name), ControlKind::Edit, std::move(text)), maxLength_(maxLength),
+    : TControl(owner, std::move(name), TControlKind::Edit, std::move(text)), maxLength_(maxLength),
       align_(align)
 {
 }
@@ -101,7 +101,7 @@ void TEdit::SetReadOnly(bool on)
 }
 
 TComboBox::TComboBox(TScreenModel& owner, std::string name, int maxLength)
-    : TControl(owner, std::move(name), ControlKind::ComboBox), maxLength_(maxLength)
+    : TControl(owner, std::move(name), TControlKind::ComboBox), maxLength_(maxLength)
 {
 }
 
@@ -146,7 +146,7 @@ void TComboBox::SetText(std::string_view text)
 }
 
 TDatePicker::TDatePicker(TScreenModel& owner, std::string name, LocalDateTime value)
-    : TControl(owner, std::move(name), ControlKind::DatePicker), value_(value)
+    : TControl(owner, std::move(name), TControlKind::DatePicker), value_(value)
 {
 }
 
@@ -168,7 +168,7 @@ void TDatePicker::SetDisplayFormat(std::string_view format)
 
 TSpeedButton::TSpeedButton(TScreenModel& owner, std::string name, std::string caption, int groupIndex,
                            int tag)
-    : TControl(owner, std::move(name), ControlKind::SpeedButton, std::move(caption)), group_(groupIndex)
+    : TControl(owner, std::move(name), TControlKind::SpeedButton, std::move(caption)), group_(groupIndex)
 {
     SetTag(tag);
 }
@@ -192,7 +192,7 @@ void TSpeedButton::SetDown(bool down)
     if (!down)
         return;  // the down button of a group stays down until another one is pressed
     for (TControl* c : owner_.Controls())
-        if (c != this && c->Kind() == ControlKind::SpeedButton) {
+        if (c != this && c->Kind() == TControlKind::SpeedButton) {
             auto* b = static_cast<TSpeedButton*>(c);
             if (b->group_ == group_)
                 b->SetDownRaw(false);
@@ -201,7 +201,7 @@ void TSpeedButton::SetDown(bool down)
 }
 
 TToolButton::TToolButton(TScreenModel& owner, std::string name, std::string caption, int imageIndex)
-    : TControl(owner, std::move(name), ControlKind::ToolButton, std::move(caption)), image_(imageIndex)
+    : TControl(owner, std::move(name), TControlKind::ToolButton, std::move(caption)), image_(imageIndex)
 {
 }
 
@@ -213,7 +213,7 @@ void TToolButton::SetImageIndex(int index)
     Changed(TChange::ImageIndex);
 }
 
-TGauge::TGauge(TScreenModel& owner, std::string name) : TControl(owner, std::move(name), ControlKind::Gauge)
+TGauge::TGauge(TScreenModel& owner, std::string name) : TControl(owner, std::move(name), TControlKind::Gauge)
 {
 }
 
@@ -235,7 +235,7 @@ void TGauge::SetBarColor(TColor c)
 }
 
 TStringGrid::TStringGrid(TScreenModel& owner, std::string name, int colCount, int rowCount)
-    : TControl(owner, std::move(name), ControlKind::Grid), colCount_(colCount),
+    : TControl(owner, std::move(name), TControlKind::Grid), colCount_(colCount),
       cells_(static_cast<std::size_t>(rowCount),
              std::vector<std::string>(static_cast<std::size_t>(colCount))),
       colWidths_(static_cast<std::size_t>(colCount), 64)
@@ -331,7 +331,7 @@ void TStringGrid::SetSelection(int col, int row)
 }
 
 TTimerState::TTimerState(TScreenModel& owner, std::string name, int intervalMs)
-    : TControl(owner, std::move(name), ControlKind::Timer), interval_(intervalMs)
+    : TControl(owner, std::move(name), TControlKind::Timer), interval_(intervalMs)
 {
 }
 
@@ -354,13 +354,13 @@ void TTimerState::Restart(int ms)
 
 #define ODO_TEXT(name, text) name(*this, #name, text)
 #define ODO_RIGHT(name, text) name(*this, #name, text, TAlignment::Right)
-#define ODO_LABEL(name, text) name(*this, #name, text, TAlignment::Left, ControlKind::Label)
-#define ODO_GROUP(name, text) name(*this, #name, ControlKind::GroupBox, text)
+#define ODO_LABEL(name, text) name(*this, #name, text, TAlignment::Left, TControlKind::Label)
+#define ODO_GROUP(name, text) name(*this, #name, TControlKind::GroupBox, text)
 
 // The record edits take as many characters as their field in the counter holds; the wagon
 // number takes one less.
 TScreenModel::TScreenModel()
-    : Caption(*this, "Caption", ControlKind::Window, "Eingabe"), Form(*this, "Form", ControlKind::Window),
+    : Caption(*this, "Caption", TControlKind::Window, "Eingabe"), Form(*this, "Form", TControlKind::Window),
       ODO_GROUP(WartungGroupBox, "Wartungsdaten"), ODO_GROUP(FahrtenGroupBox, "Fahrtenbuch"),
       ODO_GROUP(GroupBox1, "Halter"), ODO_GROUP(GroupBox2, "Wagennummer"),
       ODO_GROUP(GroupBox3, "Werkstatt Nr. IS2"), ODO_GROUP(GroupBox4, "Letzte IL"),
@@ -394,7 +394,7 @@ TScreenModel::TScreenModel()
       ODO_TEXT(BatterieText, "1.1.10"), ODO_TEXT(SerienNrText, "2010-0001"), ODO_RIGHT(MaxSpeedText, "85"),
       ODO_RIGHT(MaxTempText, "25"), BatteryStatusGauge(*this, "BatteryStatusGauge"),
       RadEdit(*this, "RadEdit", 4, TAlignment::Left, "905"),
-      NullBtn(*this, "NullBtn", ControlKind::Button, " Nullstellung"), ODO_TEXT(NullDatumText, "--.--.----"),
+      NullBtn(*this, "NullBtn", TControlKind::Button, " Nullstellung"), ODO_TEXT(NullDatumText, "--.--.----"),
       ODO_TEXT(NullZeitText, "--.--.----"), ODO_TEXT(BearbeiterText, "--.--.----"),
       ODO_LABEL(StaticText1, "Radsatznummer"), ODO_LABEL(StaticText2, "Revisionsstand"),
       ODO_LABEL(StaticText3, "Kilometerstand"), ODO_LABEL(StaticText4, " km"), ODO_LABEL(StaticText5, " h:m"),
@@ -406,10 +406,10 @@ TScreenModel::TScreenModel()
       ODO_LABEL(StaticText80, " Rad Ø"), ODO_LABEL(StaticText12, "   Uhrzeit"),
       ODO_LABEL(StaticText13, "   Bearbeiter"), ODO_LABEL(RadsRevUnit1, "km"), ODO_LABEL(RadsRevUnit2, "km"),
       ODO_LABEL(RadsRevUnit3, "km"), ODO_LABEL(RadsRevUnit4, "km"), ODO_LABEL(RadsRevUnit5, "km"),
-      ODO_LABEL(RadsRevUnit6, "km"), FahrtenStatus(*this, "FahrtenStatus", ControlKind::StatusBar),
+      ODO_LABEL(RadsRevUnit6, "km"), FahrtenStatus(*this, "FahrtenStatus", TControlKind::StatusBar),
       FahrtenGrid(*this, "FahrtenGrid", 5, 2), LesenBtn(*this, "LesenBtn", "Lesen", PicLesen),
       SchreibenBtn(*this, "SchreibenBtn", "Schreiben", PicSchreiben),
-      SpacePanel(*this, "SpacePanel", ControlKind::Panel), ActionBtn(*this, "ActionBtn", " ", 0),
+      SpacePanel(*this, "SpacePanel", TControlKind::Panel), ActionBtn(*this, "ActionBtn", " ", 0),
       StatusBtn(*this, "StatusBtn", "COM 1", PicPortClosed), Timer(*this, "Timer", 1000),
       PortTimer(*this, "PortTimer", 3000)
 {

@@ -44,7 +44,7 @@ inline constexpr TColor ColourNeutral = 0xF0F0F0;  // untouched or edited by the
 inline constexpr TColor ColourWhite = 0xFFFFFF;
 inline constexpr TColor ColourNavy = 0x800000;  // the window's font colour
 
-enum class ControlKind {
+enum class TControlKind {
     Window,
     GroupBox,
     Label,
@@ -95,13 +95,13 @@ class TScreenModel;
 // window title for the window.
 class TControl {
 public:
-    TControl(TScreenModel& owner, std::string name, ControlKind kind, std::string text = {});
+    TControl(TScreenModel& owner, std::string name, TControlKind kind, std::string text = {});
     virtual ~TControl() = default;
     TControl(const TControl&) = delete;
     TControl& operator=(const TControl&) = delete;
 
     const std::string& Name() const noexcept { return name_; }
-    ControlKind Kind() const noexcept { return kind_; }
+    TControlKind Kind() const noexcept { return kind_; }
 
     const std::string& Text() const noexcept { return text_; }
     virtual void SetText(std::string_view text);
@@ -125,7 +125,7 @@ protected:
 
 private:
     std::string name_;
-    ControlKind kind_;
+    TControlKind kind_;
     TColor color_ = ColourNeutral;
     TColor fontColor_ = ColourNavy;
     bool enabled_ = true;
@@ -138,7 +138,7 @@ private:
 class TStaticText : public TControl {
 public:
     TStaticText(TScreenModel& owner, std::string name, std::string text = {},
-                TAlignment align = TAlignment::Left, ControlKind kind = ControlKind::StaticText);
+                TAlignment align = TAlignment::Left, TControlKind kind = TControlKind::StaticText);
     TAlignment Alignment() const noexcept { return align_; }
 
 private:

@@ -14,10 +14,10 @@ namespace odoline {
 bool MarkWriteResult(bool ok, TControl& control)
 {
     switch (control.Kind()) {
-    case ControlKind::ComboBox:
-    case ControlKind::Edit:
-    case ControlKind::StaticText:
-    case ControlKind::DatePicker:
+    case TControlKind::ComboBox:
+    case TControlKind::Edit:
+    case TControlKind::StaticText:
+    case TControlKind::DatePicker:
         control.SetColor(ok ? ColourOk : ColourFailed);
         return ok;
     default:

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "MainFormCore.h"
+#include "protocol/RecordFields.h"
 
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@ enum class TModalResult { None = 0, Ok = 1, Cancel = 2, Abort = 3 };
 // The most characters each entry may have: the counter's "Bearbeiter" field holds 8
 // bytes; the access code field takes 4 when typed.
 inline constexpr std::size_t ZugangscodeMaxLength = 4;
-inline constexpr std::size_t BearbeiterMaxLength = 8;
+inline constexpr std::size_t BearbeiterMaxLength = ZusatzdatenLen("Bearbeiter");
 
 struct TNullstellungAnswer {
     TModalResult result = TModalResult::Cancel;

@@ -45,7 +45,7 @@ struct Connected {
     CounterSim sim;
     TComPort port{sim.PortDir()};
     // The settle time after a write is not needed: the simulator serves requests in order.
-    TLinkIR232 link{port, LinkHooks{{}, [](std::chrono::milliseconds) {}, {}}};
+    TLinkIR232 link{port, TLinkHooks{{}, [](std::chrono::milliseconds) {}, {}}};
 };
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(EditRulesTest, EveryRecordEditHasItsFilterAndNothingElseHasOne)
     for (const TControl* c : s.Controls()) {
         if (IsRecordEdit(s, *c))
             ++edits;
-        if (c->Kind() != ControlKind::Edit) {
+        if (c->Kind() != TControlKind::Edit) {
             EXPECT_EQ(KeyPressFilterOf(s, *c), nullptr) << c->Name();
         }
     }

@@ -56,7 +56,7 @@ TEST(ScreenModel, InitialStateOfTheRecord)
         const TControl* ctl = m.Find(c.name);
         ASSERT_NE(ctl, nullptr) << c.name;
         EXPECT_EQ(ctl->Text(), c.text) << c.name;
-        if (ctl->Kind() == ControlKind::Edit || ctl->Kind() == ControlKind::StaticText) {
+        if (ctl->Kind() == TControlKind::Edit || ctl->Kind() == TControlKind::StaticText) {
             EXPECT_EQ(ctl->Color(), ColourNeutral) << c.name;
         }
     }

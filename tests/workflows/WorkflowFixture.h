@@ -72,7 +72,7 @@ protected:
     // write and zeroing buttons was enabled (a second operation could have started then).
     void WatchCommandLock()
     {
-        LinkHooks hooks;
+        TLinkHooks hooks;
         hooks.processMessages = [this] { env.ProcessMessages(); };
         hooks.sleep = [this](std::chrono::milliseconds ms) { env.Sleep(ms); };
         hooks.frameObserver = [this](bool sent, const Bytes& bytes) {

@@ -145,7 +145,7 @@ TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)
     Start(WagonFile("sample"));
     // Confirmed a second before midnight on Sunday; every request frame takes a second.
     dialog.onConfirm = [this] { env.now = At(2025, 12, 7, 23, 59, 59); };
-    LinkHooks hooks;
+    TLinkHooks hooks;
     hooks.sleep = [this](milliseconds ms) { env.Sleep(ms); };
     hooks.frameObserver = [this](bool sent, const Bytes&) {
         if (sent)

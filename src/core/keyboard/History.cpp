@@ -81,7 +81,7 @@ TResult LoadHistory(const std::string& fileName, std::vector<std::string>& entri
     if (!f) {
         if (errno == ENOENT)
             return TResult::Success();
-        return TResult::FromOsError(errno);
+        return TResult::FromSystemError(errno);
     }
     std::string bytes;
     char buf[65536];
@@ -91,14 +91,17 @@ TResult LoadHistory(const std::string& fileName, std::vector<std::string>& entri
     const int err = std::ferror(f) ? errno : 0;
     std::fclose(f);
     if (err != 0)
-        return TResult::FromOsError(err);
+        return TResult::FromSystemError(err);
     entries = ParseHistory(bytes);
     return TResult::Success();
 }
 
 TResult SaveHistory(const std::string& fileName, const std::vector<std::string>& entries)
 {
-    return WriteWholeFile(fileName, SerializeHistory(entries));
+    TResult r = WriteWholeFile(fileName, SerializeHistory(entries));
+    if (!r && r.osError != 0)
+        r.message = SystemErrorText(r.osError);  // the warning names the system's reason
+    return r;
 }
 
 void TKeyboardHistory::Open(const std::string& userDataDir, int maxLength, bool secret)

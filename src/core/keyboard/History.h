@@ -33,7 +33,7 @@ bool SameTextIgnoreCase(std::string_view a, std::string_view b);
 // is inserted first. An empty text changes nothing; returns false then.
 bool UpdateHistory(std::vector<std::string>& entries, const std::string& text);
 
-// Not ok: the message is the system's reason (OsErrorText).
+// Not ok: the message is the system's own reason (SystemErrorText).
 // A missing file is an empty history, not an error.
 TResult LoadHistory(const std::string& fileName, std::vector<std::string>& entries);
 // Replaces the file as a whole (written beside it, then renamed over it).

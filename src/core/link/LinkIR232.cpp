@@ -119,12 +119,12 @@ std::string DecodeWheelDiameter(const Bytes& p) { return std::to_string(p.at(1) 
 
 // --- Link ---
 
-TLinkIR232::TLinkIR232(TComPort& port, LinkHooks hooks, bool trace) : port_(port), trace_(trace)
+TLinkIR232::TLinkIR232(TComPort& port, TLinkHooks hooks, bool trace) : port_(port), trace_(trace)
 {
     SetHooks(std::move(hooks));
 }
 
-void TLinkIR232::SetHooks(LinkHooks hooks) { hooks_ = std::move(hooks); }
+void TLinkIR232::SetHooks(TLinkHooks hooks) { hooks_ = std::move(hooks); }
 
 void TLinkIR232::Sleep(std::chrono::milliseconds ms)
 {
@@ -195,7 +195,7 @@ Bytes TLinkIR232::ReadInput()
     if (!port_.Connected())
         return {};
     try {
-        Bytes data = port_.ReadStr(ComPortSettings::InputBufferSize);
+        Bytes data = port_.ReadStr(TComPortSettings::InputBufferSize);
         Observe(false, data);
         return data;
     } catch (const std::exception&) {

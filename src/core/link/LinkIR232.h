@@ -56,7 +56,7 @@ std::string DecodeWheelDiameter(const Bytes& payload);  // 2 bytes: decimal text
 // The record field table (TZusatzdaten, Zusatzdaten, FindZusatzdaten): protocol/RecordFields.h.
 
 // What the link needs from its surroundings.
-struct LinkHooks {
+struct TLinkHooks {
     // Called before every request frame so that windows repaint and timers tick.
     std::function<void()> processMessages;
     // The fixed waits after write and zeroing requests. Defaults to a real sleep.
@@ -72,10 +72,10 @@ public:
     static constexpr int LogEntryAttempts = 9;
 
     // trace: every frame written and every read's bytes in hex on stderr (TPlatformConfig::Trace).
-    explicit TLinkIR232(TComPort& port, LinkHooks hooks = {}, bool trace = false);
+    explicit TLinkIR232(TComPort& port, TLinkHooks hooks = {}, bool trace = false);
 
     TComPort& Port() noexcept { return port_; }
-    void SetHooks(LinkHooks hooks);
+    void SetHooks(TLinkHooks hooks);
     void SetFrameObserver(std::function<void(bool sent, const Bytes& bytes)> observer)
     {
         hooks_.frameObserver = std::move(observer);
@@ -139,7 +139,7 @@ private:
     void Observe(bool sent, const Bytes& bytes) const;
 
     TComPort& port_;
-    LinkHooks hooks_;
+    TLinkHooks hooks_;
     bool trace_ = false;
 };
 

@@ -11,8 +11,8 @@ int EstimateBatteryPercent(std::string_view batteryDateText, float usage, int to
 {
     if (std::isnan(usage))
         return 0;
-    const CivilDate today = DateFromDayNumber(todayDay);
-    const CivilDate battery = DateFromDayNumber(TryStrToDate(batteryDateText, todayDay).value_or(0));
+    const TCivilDate today = DateFromDayNumber(todayDay);
+    const TCivilDate battery = DateFromDayNumber(TryStrToDate(batteryDateText, todayDay).value_or(0));
     const long long days = (today.month - battery.month) * 30LL + (today.year - battery.year) * 365LL +
                            (today.day - battery.day);
     const long long used = days * 10 / 255;  // truncated toward zero

@@ -44,7 +44,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-std::chrono::year_month_day YearMonthDayOf(const CivilDate& d)
+std::chrono::year_month_day YearMonthDayOf(const TCivilDate& d)
 {
     return std::chrono::year{d.year} / std::chrono::month{static_cast<unsigned>(d.month)} /
            std::chrono::day{static_cast<unsigned>(d.day)};
@@ -73,9 +73,9 @@ std::optional<int> TryDayNumber(int year, int month, int day)
     return DayNumber({year, month, day});
 }
 
-int DayNumber(const CivilDate& date) { return DayNumber(YearMonthDayOf(date)); }
+int DayNumber(const TCivilDate& date) { return DayNumber(YearMonthDayOf(date)); }
 
-CivilDate DateFromDayNumber(int dayNumber)
+TCivilDate DateFromDayNumber(int dayNumber)
 {
     const std::chrono::year_month_day ymd = YearMonthDay(dayNumber);
     return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
@@ -88,7 +88,7 @@ int IsoWeekday(int dayNumber)
     return static_cast<int>(wd.iso_encoding());
 }
 
-CivilDateTime CivilDateTimeFromTm(const std::tm& tm)
+TCivilDateTime CivilDateTimeFromTm(const std::tm& tm)
 {
     return {{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
@@ -155,9 +155,9 @@ std::optional<int> MaintenanceDateFromText(std::string_view text, int todayDay)
     return day;
 }
 
-PickerDisplay DatePickerDisplay(bool readOk, std::string_view text, int todayDay)
+TPickerDisplay DatePickerDisplay(bool readOk, std::string_view text, int todayDay)
 {
-    PickerDisplay failed{false, 0, 0, PickerFormatFailed};
+    TPickerDisplay failed{false, 0, 0, PickerFormatFailed};
     if (!readOk)
         return failed;
     const std::string clean = CleanDeviceText(text);
@@ -165,7 +165,7 @@ PickerDisplay DatePickerDisplay(bool readOk, std::string_view text, int todayDay
     const std::optional<int> day = MaintenanceDateFromText(s, todayDay);
     if (!day)
         return failed;
-    PickerDisplay shown{true, *day, 0, PickerFormatDate};
+    TPickerDisplay shown{true, *day, 0, PickerFormatDate};
     if (s.substr(0, 8) == "01.01.60")
         shown.format = PickerFormatEmpty;
     if (s.size() > 9)
@@ -175,7 +175,7 @@ PickerDisplay DatePickerDisplay(bool readOk, std::string_view text, int todayDay
 
 std::string FormatShortDate(int dayNumber)
 {
-    const CivilDate d = DateFromDayNumber(dayNumber);
+    const TCivilDate d = DateFromDayNumber(dayNumber);
     return TwoDigits(d.day) + "." + TwoDigits(d.month) + "." + TwoDigits(((d.year % 100) + 100) % 100);
 }
 
@@ -184,7 +184,7 @@ std::string DateToExportText(int dayNumber)
     return dayNumber == EmptyDate ? std::string("-") : FormatShortDate(dayNumber);
 }
 
-std::string FormatTimeStamp(const CivilDateTime& t)
+std::string FormatTimeStamp(const TCivilDateTime& t)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", t.date.year, t.date.month, t.date.day, t.hour,
@@ -192,7 +192,7 @@ std::string FormatTimeStamp(const CivilDateTime& t)
     return buf;
 }
 
-std::string ZeroingText(const CivilDateTime& t)
+std::string ZeroingText(const TCivilDateTime& t)
 {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d%02d:%02d:%02d", IsoWeekday(DayNumber(t.date)), t.hour, t.minute,

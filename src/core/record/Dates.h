@@ -15,19 +15,19 @@
 
 namespace odoline {
 
-struct CivilDate {
+struct TCivilDate {
     int year = 1899;
     int month = 12;
     int day = 30;
-    auto operator<=>(const CivilDate&) const = default;
+    auto operator<=>(const TCivilDate&) const = default;
 };
 
-struct CivilDateTime {
-    CivilDate date;
+struct TCivilDateTime {
+    TCivilDate date;
     int hour = 0;    // 0..23
     int minute = 0;  // 0..59
     int second = 0;  // 0..59
-    auto operator<=>(const CivilDateTime&) const = default;
+    auto operator<=>(const TCivilDateTime&) const = default;
 };
 
 // Day 0 of the day numbers.
@@ -61,13 +61,13 @@ inline constexpr int EmptyDate = PickerMinDate;
 bool IsValidDate(int year, int month, int day);
 std::optional<int> TryDayNumber(int year, int month, int day);
 // Precondition: a valid date.
-int DayNumber(const CivilDate& date);
-CivilDate DateFromDayNumber(int dayNumber);
+int DayNumber(const TCivilDate& date);
+TCivilDate DateFromDayNumber(int dayNumber);
 // 1 = Monday .. 7 = Sunday.
 int IsoWeekday(int dayNumber);
 
 // Local broken-down time (from std::localtime or similar) as a civil date and time.
-CivilDateTime CivilDateTimeFromTm(const std::tm& tm);
+TCivilDateTime CivilDateTimeFromTm(const std::tm& tm);
 
 // The platform's two-digit-year rule: a year of one or two digits falls into the
 // hundred years that begin 50 years before currentYear (2025: 1975..2074).
@@ -95,7 +95,7 @@ inline constexpr char PickerFormatDate[] = " dd.MM.yyyy";
 inline constexpr char PickerFormatEmpty[] = "  --.--.--";     // empty date read
 inline constexpr char PickerFormatFailed[] = "  --.--.----";  // failed or no date
 
-struct PickerDisplay {
+struct TPickerDisplay {
     bool ok = false;          // false: shown as failed (the picker keeps its old date)
     int date = 0;             // day number; only when ok
     int secondsOfDay = 0;     // time of day from characters 10-17; 0 when none
@@ -104,16 +104,16 @@ struct PickerDisplay {
 
 // The date picker case of showing a device value. readOk: the device read succeeded;
 // text: the value as read (cleaned of filler characters here).
-PickerDisplay DatePickerDisplay(bool readOk, std::string_view text, int todayDay);
+TPickerDisplay DatePickerDisplay(bool readOk, std::string_view text, int todayDay);
 
 // "DD.MM.YY", the program's short date format.
 std::string FormatShortDate(int dayNumber);
 // "-" for the empty date, else the short date.
 std::string DateToExportText(int dayNumber);
 // "YYYYMMDD-hhmmss": the time stamp in the export file names.
-std::string FormatTimeStamp(const CivilDateTime& moment);
+std::string FormatTimeStamp(const TCivilDateTime& moment);
 // The 17 characters handed to the zeroing command: "DD.MM.YY", the weekday digit
 // (1 = Monday .. 7 = Sunday) and "hh:mm:ss", all of one moment.
-std::string ZeroingText(const CivilDateTime& moment);
+std::string ZeroingText(const TCivilDateTime& moment);
 
 }  // namespace odoline

@@ -35,7 +35,7 @@ std::string ExportFileName(std::string_view kind, std::string_view actionWord, s
 
 }  // namespace
 
-std::vector<std::string> MaintenanceLines(const MaintenanceScreen& s)
+std::vector<std::string> MaintenanceLines(const TMaintenanceScreen& s)
 {
     std::vector<std::string> lines;
     lines.reserve(33);
@@ -142,12 +142,12 @@ TResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>
     return TResult::Success();
 }
 
-std::string ResultMessageText(ResultMessageKind kind, std::string_view fileName)
+std::string ResultMessageText(TResultMessageKind kind, std::string_view fileName)
 {
     switch (kind) {
-    case ResultMessageKind::SaveFailed:
+    case TResultMessageKind::SaveFailed:
         return "Der Datensatz \r" + std::string(fileName) + "\r" + " konnte nicht geschrieben werden!";
-    case ResultMessageKind::UnexpectedError:
+    case TResultMessageKind::UnexpectedError:
         return "Ein unerwarteter Fehler ist aufgetreten!\rDie Daten werden nicht exportiert.";
     }
     return {};

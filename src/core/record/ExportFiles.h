@@ -13,7 +13,7 @@
 namespace odoline {
 
 // What the maintenance file records: the texts on screen, named after their controls.
-struct MaintenanceScreen {
+struct TMaintenanceScreen {
     std::string BesitzerEdit;
     std::string WagenEdit;
     std::array<std::string, 6> RadsatzEdit;  // wheelsets 1..6
@@ -41,7 +41,7 @@ struct MaintenanceScreen {
 
 // The 33 "key;value" lines of the maintenance file, values as they stand (neither quoted
 // nor trimmed); the "RadsatznummerLLZ" line is left out when no wheelset button is down.
-std::vector<std::string> MaintenanceLines(const MaintenanceScreen& screen);
+std::vector<std::string> MaintenanceLines(const TMaintenanceScreen& screen);
 
 // How a read was started; part of the file names. Both end with a blank.
 inline constexpr std::string_view ActionWordRead = "lesen ";
@@ -74,9 +74,9 @@ TResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>
 inline constexpr std::string_view MaintenanceCaption = "Wartungsdaten";
 inline constexpr std::string_view LogbookCaption = "Fahrtenbuch";
 
-enum class ResultMessageKind { SaveFailed = 1, UnexpectedError = 3 };
+enum class TResultMessageKind { SaveFailed = 1, UnexpectedError = 3 };
 
 // The message box text; lines are separated by "\r". fileName is used by SaveFailed only.
-std::string ResultMessageText(ResultMessageKind kind, std::string_view fileName = {});
+std::string ResultMessageText(TResultMessageKind kind, std::string_view fileName = {});
 
 }  // namespace odoline

@@ -27,13 +27,13 @@ std::string LogbookStatusLine(int lastIndex)
 
 std::string LogbookHeaderLine() { return "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum"; }
 
-LogbookBuilder::LogbookBuilder(std::string wagon, int todayDay, NumberSeparators separators, LineSink sink)
+TLogbookBuilder::TLogbookBuilder(std::string wagon, int todayDay, TNumberSeparators separators, LineSink sink)
     : quotedWagon_(Quoted(wagon)), today_(todayDay), separators_(std::move(separators)),
       sink_(std::move(sink))
 {
 }
 
-bool LogbookBuilder::Start(std::string_view zeroDateText, int lastIndex)
+bool TLogbookBuilder::Start(std::string_view zeroDateText, int lastIndex)
 {
     lastIndex_ = lastIndex;
     const std::optional<int> zeroDay = TryStrToDate(zeroDateText.substr(0, 8), today_);
@@ -46,7 +46,7 @@ bool LogbookBuilder::Start(std::string_view zeroDateText, int lastIndex)
     return true;
 }
 
-bool LogbookBuilder::AddEntry(float km, std::string_view dateText)
+bool TLogbookBuilder::AddEntry(float km, std::string_view dateText)
 {
     if (ended_)
         return false;
@@ -69,7 +69,7 @@ bool LogbookBuilder::AddEntry(float km, std::string_view dateText)
     return true;
 }
 
-void LogbookBuilder::Finish()
+void TLogbookBuilder::Finish()
 {
     if (ended_)
         return;
@@ -83,7 +83,7 @@ void LogbookBuilder::Finish()
         Emit(km_, "0", FormatShortDate(d));
 }
 
-void LogbookBuilder::Emit(float km, const std::string& daily, const std::string& date)
+void TLogbookBuilder::Emit(float km, const std::string& daily, const std::string& date)
 {
     std::string line = quotedWagon_;
     line += ';';
@@ -99,13 +99,13 @@ void LogbookBuilder::Emit(float km, const std::string& daily, const std::string&
         sink_(line);
 }
 
-LogbookResult BuildLogbook(std::string_view wagon, std::string_view zeroDateText, int lastIndex,
-                           const std::vector<LogbookEntry>& entries, int todayDay,
-                           const NumberSeparators& separators)
+TLogbookResult BuildLogbook(std::string_view wagon, std::string_view zeroDateText, int lastIndex,
+                            const std::vector<TLogbookEntry>& entries, int todayDay,
+                            const TNumberSeparators& separators)
 {
-    LogbookResult result;
-    LogbookBuilder book(std::string(wagon), todayDay, separators,
-                        [&result](const std::string& line) { result.lines.push_back(line); });
+    TLogbookResult result;
+    TLogbookBuilder book(std::string(wagon), todayDay, separators,
+                         [&result](const std::string& line) { result.lines.push_back(line); });
     if (!book.Start(zeroDateText, lastIndex))
         return result;
     result.statusLine = book.StatusLine();

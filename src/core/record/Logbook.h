@@ -28,19 +28,19 @@ std::string LogbookStatusLine(int lastIndex);
 std::string LogbookHeaderLine();
 
 // Use:
-//   LogbookBuilder book(wagon, today, separators, appendLine);
+//   TLogbookBuilder book(wagon, today, separators, appendLine);
 //   if (!book.Start(zeroDateText, n)) -> stop (the zeroing date is no date)
 //   status line := book.StatusLine()
 //   for i in 0..n: read entry i; on failure EntryFailed() and leave the loop;
 //                  else if (!AddEntry(km, date)) stop (unusable reading)
 //   book.Finish();                      (also after a failed entry)
 //   logbook complete := book.Ok()
-class LogbookBuilder {
+class TLogbookBuilder {
 public:
     using LineSink = std::function<void(const std::string& line)>;
 
     // todayDay: today's day number; also fixes the two-digit-year window of the dates.
-    LogbookBuilder(std::string wagon, int todayDay, NumberSeparators separators, LineSink sink);
+    TLogbookBuilder(std::string wagon, int todayDay, TNumberSeparators separators, LineSink sink);
 
     // Takes the zeroing date (its first 8 characters, "DD.MM.YY") and the last entry
     // index n. False when the zeroing date is no date: the logbook ends without a line.
@@ -68,7 +68,7 @@ private:
 
     std::string quotedWagon_;
     int today_;
-    NumberSeparators separators_;
+    TNumberSeparators separators_;
     LineSink sink_;
     int lastIndex_ = 0;
     int expected_ = 0;
@@ -80,12 +80,12 @@ private:
     bool ended_ = false;
 };
 
-struct LogbookEntry {
+struct TLogbookEntry {
     float km = 0.0F;
     std::string date;  // "DD.MM.YY" as read
 };
 
-struct LogbookResult {
+struct TLogbookResult {
     bool ok = false;
     std::optional<std::string> statusLine;  // nothing when the logbook ended before it
     std::vector<std::string> lines;
@@ -93,8 +93,8 @@ struct LogbookResult {
 
 // The whole logbook at once. entries holds the entries read in order; fewer than
 // lastIndex + 1 means that the next one failed.
-LogbookResult BuildLogbook(std::string_view wagon, std::string_view zeroDateText, int lastIndex,
-                           const std::vector<LogbookEntry>& entries, int todayDay,
-                           const NumberSeparators& separators);
+TLogbookResult BuildLogbook(std::string_view wagon, std::string_view zeroDateText, int lastIndex,
+                            const std::vector<TLogbookEntry>& entries, int todayDay,
+                            const TNumberSeparators& separators);
 
 }  // namespace odoline

@@ -51,10 +51,10 @@ std::string Group(const std::string& integer, const std::string& separator)
 
 }  // namespace
 
-NumberSeparators NumberSeparatorsOf(const std::locale& locale)
+TNumberSeparators NumberSeparatorsOf(const std::locale& locale)
 {
     const auto& punct = std::use_facet<std::numpunct<wchar_t>>(locale);
-    NumberSeparators s;
+    TNumberSeparators s;
     s.decimal = WideCharToUtf8(punct.decimal_point());
     if (s.decimal.empty())
         s.decimal = ".";
@@ -64,7 +64,7 @@ NumberSeparators NumberSeparatorsOf(const std::locale& locale)
     return s;
 }
 
-NumberSeparators SystemNumberSeparators()
+TNumberSeparators SystemNumberSeparators()
 {
     try {
         return NumberSeparatorsOf(std::locale(""));
@@ -73,7 +73,7 @@ NumberSeparators SystemNumberSeparators()
     }
 }
 
-std::string FormatNumber(double value, const NumberSeparators& separators)
+std::string FormatNumber(double value, const TNumberSeparators& separators)
 {
     if (std::isnan(value))
         return "NAN";
@@ -142,7 +142,7 @@ std::string RunningTimeText(std::uint32_t minutes)
 }
 
 std::string WheelsetKilometresText(int wheelset, std::string_view wheelsetNumber, float km,
-                                   std::string_view revisionText, const NumberSeparators& separators)
+                                   std::string_view revisionText, const TNumberSeparators& separators)
 {
     if (wheelset >= 3 && wheelsetNumber.empty())
         return "-";

@@ -11,18 +11,18 @@ namespace odoline {
 
 // Separators of the number format, as UTF-8 texts. An empty thousands separator means
 // no grouping. The defaults are the German ones.
-struct NumberSeparators {
+struct TNumberSeparators {
     std::string thousands = ".";
     std::string decimal = ",";
-    bool operator==(const NumberSeparators&) const = default;
+    bool operator==(const TNumberSeparators&) const = default;
 };
 
 // The separators of a C++ locale (its numpunct facet); no thousands separator when the
 // locale does not group digits.
-NumberSeparators NumberSeparatorsOf(const std::locale& locale);
+TNumberSeparators NumberSeparatorsOf(const std::locale& locale);
 // The separators of the user's locale from the environment (LC_ALL, LC_NUMERIC, LANG);
 // those of the "C" locale when that names no installed locale.
-NumberSeparators SystemNumberSeparators();
+TNumberSeparators SystemNumberSeparators();
 
 // The number format of kilometre readings: the value rounded to 7 significant digits,
 // but to no more than one decimal, then written with thousands separators and exactly
@@ -31,7 +31,7 @@ NumberSeparators SystemNumberSeparators();
 // leave no decimal: 1234567.8 -> "1.234.568,0"; from 10,000,000 on the digits beyond
 // the seventh are written as zeros: 12345678 -> "12.345.680,0". A result of zero has no
 // sign. NaN and infinities are written "NAN", "INF", "-INF".
-std::string FormatNumber(double value, const NumberSeparators& separators);
+std::string FormatNumber(double value, const TNumberSeparators& separators);
 
 // A whole number rounded to the nearest integer, an exact half to the even neighbour.
 double RoundHalfEven(double value);
@@ -48,6 +48,6 @@ std::string RunningTimeText(std::uint32_t minutes);
 // wheelset's revision value (a whole number; 0 when the text is not one), in the number
 // format. Wheelsets 3 to 6 show "-" while their wheelset number text is empty.
 std::string WheelsetKilometresText(int wheelset, std::string_view wheelsetNumber, float km,
-                                   std::string_view revisionText, const NumberSeparators& separators);
+                                   std::string_view revisionText, const TNumberSeparators& separators);
 
 }  // namespace odoline

@@ -44,7 +44,7 @@ EComPortError::Kind KindOf(int err)
 
 [[noreturn]] void ThrowPortError(const std::string& port, const char* what, int err)
 {
-    throw EComPortError(KindOf(err), err, port + ": " + what + ": " + OsErrorText(err));
+    throw EComPortError(KindOf(err), err, port + ": " + what + ": " + SystemErrorText(err));
 }
 
 speed_t SpeedOf(int baud)
@@ -171,13 +171,13 @@ void TComPort::Open() noexcept
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
-        lastOpenError_ = OsErrorText(err);
+        lastOpenError_ = SystemErrorText(err);
         lastOpenFailure_ = OpenFailureOf(err);
         return;
     }
     auto fail = [&](const char* what) {
         const int err = errno;
-        lastOpenError_ = std::string(what) + ": " + OsErrorText(err);
+        lastOpenError_ = std::string(what) + ": " + SystemErrorText(err);
         lastOpenFailure_ = OpenFailureOf(err);
         ::close(fd);
     };
@@ -244,8 +244,8 @@ void TComPort::WriteStr(const Bytes& data)
     if (!Connected())
         ThrowPortError(port_, "WriteStr", EBADF);
     const int fd = impl_->fd;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ComPortSettings::WriteTotalConstantMs +
-                                                                   ComPortSettings::WriteTotalMultiplierMs *
+    const auto deadline = Clock::now() + std::chrono::milliseconds(TComPortSettings::WriteTotalConstantMs +
+                                                                   TComPortSettings::WriteTotalMultiplierMs *
                                                                        static_cast<long>(data.size()));
     std::size_t done = 0;
     while (done < data.size()) {
@@ -290,9 +290,9 @@ Bytes TComPort::ReadStr(std::size_t count)
     const int fd = impl_->fd;
     const auto start = Clock::now();
     const auto totalDeadline =
-        start + std::chrono::milliseconds(ComPortSettings::ReadTotalConstantMs +
-                                          ComPortSettings::ReadTotalMultiplierMs * static_cast<long>(count));
-    const auto interval = std::chrono::milliseconds(ComPortSettings::ReadIntervalMs);
+        start + std::chrono::milliseconds(TComPortSettings::ReadTotalConstantMs +
+                                          TComPortSettings::ReadTotalMultiplierMs * static_cast<long>(count));
+    const auto interval = std::chrono::milliseconds(TComPortSettings::ReadIntervalMs);
     Clock::time_point lastByte{};
     out.reserve(count);
     std::uint8_t buf[256];

@@ -1,10 +1,19 @@
-// POSIX backend of OsErrorText: errno values.
+// POSIX backend of the system error texts: errno values.
 #include "Result.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace odoline {
+
+std::string SystemErrorText(int err)
+{
+    // strerror_r, not strerror: safe on any thread. The GNU variant may return a static
+    // text instead of filling buf.
+    char buf[256] = {};
+    const char* text = strerror_r(err, buf, sizeof buf);
+    return text ? std::string(text) : std::string(buf);
+}
 
 std::string OsErrorText(int err)
 {
@@ -29,11 +38,7 @@ std::string OsErrorText(int err)
     default:
         break;
     }
-    // strerror_r, not strerror: safe on any thread. The GNU variant may return a static
-    // text instead of filling buf.
-    char buf[256] = {};
-    const char* text = strerror_r(err, buf, sizeof buf);
-    return std::string("Systemfehler ") + std::to_string(err) + ": " + (text ? text : buf);
+    return "Systemfehler " + std::to_string(err) + ": " + SystemErrorText(err);
 }
 
 }  // namespace odoline

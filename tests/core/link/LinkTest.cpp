@@ -69,9 +69,9 @@ private:
     int master_ = -1;
 };
 
-LinkHooks NoWaits()
+TLinkHooks NoWaits()
 {
-    return LinkHooks{{}, [](std::chrono::milliseconds) {}, {}};
+    return TLinkHooks{{}, [](std::chrono::milliseconds) {}, {}};
 }
 
 // The program's port and link on the simulator's line.
@@ -102,7 +102,7 @@ TEST(LinkOnTheLine, RequestFramesAreExact)
     port.Open();
     ASSERT_TRUE(port.Connected()) << port.LastOpenError();
     int messages = 0;
-    TLinkIR232 link(port, LinkHooks{[&] { ++messages; }, [](std::chrono::milliseconds) {}, {}});
+    TLinkIR232 link(port, TLinkHooks{[&] { ++messages; }, [](std::chrono::milliseconds) {}, {}});
 
     link.SendTextFrame("00C0", "");
     EXPECT_EQ(peer.ReadRequest(), (Bytes{0x7B, 0x00, 0xC0, 0x3F, 0x7D}));
@@ -154,12 +154,12 @@ TEST(LinkOnTheLine, VerifiedWritesSendTheExactBytes)
     ASSERT_TRUE(port.Connected());
     std::vector<std::chrono::milliseconds> waits;
     // A real wait, so that the write request and the read-back arrive apart.
-    TLinkIR232 link(port, LinkHooks{{},
-                                    [&](std::chrono::milliseconds ms) {
-                                        waits.push_back(ms);
-                                        std::this_thread::sleep_for(ms);
-                                    },
-                                    {}});
+    TLinkIR232 link(port, TLinkHooks{{},
+                                     [&](std::chrono::milliseconds ms) {
+                                         waits.push_back(ms);
+                                         std::this_thread::sleep_for(ms);
+                                     },
+                                     {}});
 
     struct Case {
         const char* name;

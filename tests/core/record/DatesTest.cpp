@@ -13,7 +13,7 @@ int Day(int y, int m, int d) { return DayNumber({y, m, d}); }
 TEST(DayNumbers, CountFromThe30thOfDecember1899)
 {
     struct Case {
-        CivilDate date;
+        TCivilDate date;
         int day;
     };
     const Case cases[] = {
@@ -33,7 +33,7 @@ TEST(DayNumbers, CountFromThe30thOfDecember1899)
 TEST(DayNumbers, RoundTripOverTheWholePickerRange)
 {
     for (int d = PickerMinDate - 1; d <= PickerMaxDate + 1; ++d) {
-        const CivilDate c = DateFromDayNumber(d);
+        const TCivilDate c = DateFromDayNumber(d);
         ASSERT_TRUE(IsValidDate(c.year, c.month, c.day)) << d;
         ASSERT_EQ(DayNumber(c), d);
     }
@@ -159,7 +159,7 @@ TEST(DateTexts, DatePickerShowsDeviceValue)
         {false, "15.03.59", false, 0, 0, PickerFormatFailed},
     };
     for (const auto& c : cases) {
-        const PickerDisplay shown = DatePickerDisplay(c.readOk, c.text, today);
+        const TPickerDisplay shown = DatePickerDisplay(c.readOk, c.text, today);
         EXPECT_EQ(shown.ok, c.ok) << '"' << c.text << '"';
         EXPECT_EQ(shown.format, c.format) << '"' << c.text << '"';
         if (c.ok) {
@@ -192,16 +192,16 @@ TEST(DateTexts, ShortDateAndExportText)
 
 TEST(DateTexts, TimeStampAndZeroingText)
 {
-    const CivilDateTime monday{{2025, 12, 8}, 14, 30, 15};
+    const TCivilDateTime monday{{2025, 12, 8}, 14, 30, 15};
     EXPECT_EQ(FormatTimeStamp(monday), "20251208-143015");
     EXPECT_EQ(ZeroingText(monday), "08.12.25114:30:15");
     EXPECT_EQ(ZeroingText(monday).size(), 17U);
 
-    const CivilDateTime sundayMidnight{{2025, 12, 14}, 0, 0, 0};
+    const TCivilDateTime sundayMidnight{{2025, 12, 14}, 0, 0, 0};
     EXPECT_EQ(FormatTimeStamp(sundayMidnight), "20251214-000000");
     EXPECT_EQ(ZeroingText(sundayMidnight), "14.12.25700:00:00");
 
-    const CivilDateTime newYear{{2026, 1, 2}, 3, 4, 5};
+    const TCivilDateTime newYear{{2026, 1, 2}, 3, 4, 5};
     EXPECT_EQ(FormatTimeStamp(newYear), "20260102-030405");
     EXPECT_EQ(ZeroingText(newYear), "02.01.26503:04:05");
 }
@@ -215,5 +215,5 @@ TEST(DateTexts, FromBrokenDownTime)
     tm.tm_hour = 14;
     tm.tm_min = 30;
     tm.tm_sec = 15;
-    EXPECT_EQ(CivilDateTimeFromTm(tm), (CivilDateTime{{2025, 12, 8}, 14, 30, 15}));
+    EXPECT_EQ(CivilDateTimeFromTm(tm), (TCivilDateTime{{2025, 12, 8}, 14, 30, 15}));
 }

@@ -13,9 +13,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-MaintenanceScreen SampleScreen()
+TMaintenanceScreen SampleScreen()
 {
-    MaintenanceScreen s;
+    TMaintenanceScreen s;
     s.BesitzerEdit = "Muster-Güterwagen GmbH";
     s.WagenEdit = " 31 80 4951 123-4";
     s.RadsatzEdit = {"RS-1001", "RS-1002", "RS-1003", "RS-1004", "", ""};
@@ -96,7 +96,7 @@ TEST(ExportFiles, MaintenanceLinesInOrder)
         "Nullstellung Uhrzeit;09:30",
         "Bearbeiter;Meier",
     };
-    MaintenanceScreen s = SampleScreen();
+    TMaintenanceScreen s = SampleScreen();
     EXPECT_EQ(MaintenanceLines(s), expected);
 
     // No wheelset button down: that line is left out.
@@ -220,9 +220,9 @@ TEST_F(ExportFolder, WagonNumberCannotLeaveTheFolder)
 
 TEST(ExportFiles, ResultMessageTexts)
 {
-    EXPECT_EQ(ResultMessageText(ResultMessageKind::SaveFailed, "/data/export/Wartung lesen x_1.csv"),
+    EXPECT_EQ(ResultMessageText(TResultMessageKind::SaveFailed, "/data/export/Wartung lesen x_1.csv"),
               "Der Datensatz \r/data/export/Wartung lesen x_1.csv\r konnte nicht geschrieben werden!");
-    EXPECT_EQ(ResultMessageText(ResultMessageKind::UnexpectedError),
+    EXPECT_EQ(ResultMessageText(TResultMessageKind::UnexpectedError),
               "Ein unerwarteter Fehler ist aufgetreten!\rDie Daten werden nicht exportiert.");
     EXPECT_EQ(MaintenanceCaption, "Wartungsdaten");
     EXPECT_EQ(LogbookCaption, "Fahrtenbuch");

@@ -10,7 +10,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const NumberSeparators German{".", ","};
+const TNumberSeparators German{".", ","};
 
 int Day(int y, int m, int d) { return DayNumber({y, m, d}); }
 
@@ -27,8 +27,8 @@ TEST(Logbook, StatusAndHeaderLines)
 TEST(Logbook, FillsInDaysBeforeAndAfterTheEntries)
 {
     Lines lines;
-    LogbookBuilder book(" 31 80 4951 123-4 ", Day(2015, 3, 5), German,
-                        [&lines](const std::string& l) { lines.push_back(l); });
+    TLogbookBuilder book(" 31 80 4951 123-4 ", Day(2015, 3, 5), German,
+                         [&lines](const std::string& l) { lines.push_back(l); });
     ASSERT_TRUE(book.Start("01.03.15", 0));
     EXPECT_EQ(book.StatusLine(), " 1 Tage im Fahrtenbuch gespeichert, noch 2190 Tage frei.");
     EXPECT_TRUE(lines.empty());
@@ -54,7 +54,7 @@ TEST(Logbook, Cases)
         const char* name;
         const char* zeroDate;
         int lastIndex;
-        std::vector<LogbookEntry> entries;
+        std::vector<TLogbookEntry> entries;
         int today;
         bool ok;
         bool status;
@@ -158,7 +158,7 @@ TEST(Logbook, Cases)
           "\"W\";9;1,0;1,0;10.03.15"}},
     };
     for (const auto& c : cases) {
-        const LogbookResult r = BuildLogbook("W", c.zeroDate, c.lastIndex, c.entries, c.today, German);
+        const TLogbookResult r = BuildLogbook("W", c.zeroDate, c.lastIndex, c.entries, c.today, German);
         EXPECT_EQ(r.ok, c.ok) << c.name;
         EXPECT_EQ(r.statusLine.has_value(), c.status) << c.name;
         EXPECT_EQ(r.lines, c.lines) << c.name;
@@ -167,7 +167,7 @@ TEST(Logbook, Cases)
 
 TEST(Logbook, WagonNumberKeptAsShownWithQuotesDoubled)
 {
-    const LogbookResult r =
+    const TLogbookResult r =
         BuildLogbook("12\"34;5 ", "01.03.15", 0, {{1.0F, "01.03.15"}}, Day(2015, 3, 1), German);
     EXPECT_EQ(r.lines, (Lines{"\"12\"\"34;5 \";0;1,0;1,0;01.03.15"}));
 }
@@ -176,11 +176,11 @@ TEST(Logbook, FullLogbookHasOneLinePerDay)
 {
     // 2191 daily entries of 100 km each, read the day after the last one.
     const int first = Day(2019, 1, 1);
-    std::vector<LogbookEntry> entries;
+    std::vector<TLogbookEntry> entries;
     for (int i = 0; i < LogbookCapacity; ++i)
         entries.push_back({100.0F * static_cast<float>(i + 1), FormatShortDate(first + i)});
     const int today = first + LogbookCapacity;
-    const LogbookResult r =
+    const TLogbookResult r =
         BuildLogbook("W", FormatShortDate(first), LogbookCapacity - 1, entries, today, German);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(*r.statusLine, " 2191 Tage im Fahrtenbuch gespeichert, noch 0 Tage frei.");

@@ -10,7 +10,7 @@ using namespace odoline;
 
 namespace {
 
-const NumberSeparators German{".", ","};
+const TNumberSeparators German{".", ","};
 
 // A locale whose number punctuation is given, as a system locale would give it.
 class Punct : public std::numpunct<wchar_t> {
@@ -76,12 +76,12 @@ TEST(NumberFormat, SeparatorsOfOtherLocales)
 TEST(NumberFormat, SeparatorsFromLocale)
 {
     const std::locale german(std::locale::classic(), new Punct(L'.', L',', "\3"));
-    EXPECT_EQ(NumberSeparatorsOf(german), (NumberSeparators{".", ","}));
+    EXPECT_EQ(NumberSeparatorsOf(german), (TNumberSeparators{".", ","}));
     const std::locale french(std::locale::classic(), new Punct(L'\x202F', L',', "\3"));
-    EXPECT_EQ(NumberSeparatorsOf(french), (NumberSeparators{"\xE2\x80\xAF", ","}));
+    EXPECT_EQ(NumberSeparatorsOf(french), (TNumberSeparators{"\xE2\x80\xAF", ","}));
     const std::locale ungrouped(std::locale::classic(), new Punct(L'.', L',', ""));
-    EXPECT_EQ(NumberSeparatorsOf(ungrouped), (NumberSeparators{"", ","}));
-    EXPECT_EQ(NumberSeparatorsOf(std::locale::classic()), (NumberSeparators{"", "."}));
+    EXPECT_EQ(NumberSeparatorsOf(ungrouped), (TNumberSeparators{"", ","}));
+    EXPECT_EQ(NumberSeparatorsOf(std::locale::classic()), (TNumberSeparators{"", "."}));
     EXPECT_FALSE(SystemNumberSeparators().decimal.empty());
 }
 
