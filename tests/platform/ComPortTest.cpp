@@ -1,5 +1,6 @@
 // The real serial port code on a pseudo-terminal that the test drives from the other side.
 #include "ComPort.h"
+#include "support/PtyPort.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace odoline;
+using odoline::test::OpenRawPty;
+using odoline::test::TRawPty;
 using odoline::test::TTempDir;
 namespace fs = std::filesystem;
 
@@ -27,20 +28,10 @@ class PtyFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const TRawPty pty = OpenRawPty();
+        master_ = pty.master;
         ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        termios tio{};
-        const std::string slave = ptsname(master_);
-        // Raw on the slave side so that no byte is translated.
-        const int s = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(s, 0);
-        tcgetattr(s, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(s, TCSANOW, &tio);
-        ::close(s);
-        fs::create_symlink(slave, dir_ / "COM7");
+        fs::create_symlink(pty.slave, dir_ / "COM7");
         port_.SetPort("COM7");
     }
     void TearDown() override

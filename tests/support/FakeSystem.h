@@ -2,6 +2,7 @@
 // describes them the way the kernel describes USB serial adapters and mainboard ports.
 #pragma once
 
+#include "support/PtyPort.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,8 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -109,18 +108,11 @@ public:
 private:
     std::string NewPty()
     {
-        const int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0)
+        odoline::test::TRawPty pty = odoline::test::OpenRawPty();
+        if (pty.master < 0)
             throw std::runtime_error("pty");
-        masters_.push_back(m);
-        const std::string slave = ptsname(m);
-        const int s = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-        termios tio{};
-        tcgetattr(s, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(s, TCSANOW, &tio);
-        ::close(s);
-        return slave;
+        masters_.push_back(pty.master);
+        return pty.slave;
     }
 
     // The tty class device under a port device, indexed by the pty's device number.

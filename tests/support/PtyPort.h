@@ -11,20 +11,46 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace odoline::test {
+
+// A new pseudo-terminal, its slave side set raw so that the line discipline changes no byte.
+// master: the caller's to close; -1 when no pseudo-terminal could be had.
+struct TRawPty {
+    int master = -1;
+    std::string slave;
+};
+
+inline TRawPty OpenRawPty()
+{
+    const int m = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m < 0)
+        return {};
+    char name[128] = {};
+    const int s = grantpt(m) == 0 && unlockpt(m) == 0 && ptsname_r(m, name, sizeof name) == 0
+                      ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)
+                      : -1;
+    if (s < 0) {
+        ::close(m);
+        return {};
+    }
+    termios tio{};
+    tcgetattr(s, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(s, TCSANOW, &tio);
+    ::close(s);
+    return {m, name};
+}
 
 class TPtyPort {
 public:
     TPtyPort() : dir_("odoline-ports")
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
-            char name[128] = {};
-            if (ptsname_r(master_, name, sizeof name) == 0)
-                slave_ = name;
-        }
+        TRawPty pty = OpenRawPty();
+        master_ = pty.master;
+        slave_ = std::move(pty.slave);
     }
     ~TPtyPort()
     {

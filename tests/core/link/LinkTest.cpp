@@ -4,6 +4,7 @@
 #include "protocol/Checksum.h"
 #include "protocol/Commands.h"
 #include "support/CounterSim.h"
+#include "support/PtyPort.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 using namespace odoline;
@@ -31,17 +30,9 @@ class LinePeer {
 public:
     LinePeer()
     {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        grantpt(master_);
-        unlockpt(master_);
-        const std::string slave = ptsname(master_);
-        const int s = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-        termios tio{};
-        tcgetattr(s, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(s, TCSANOW, &tio);
-        ::close(s);
-        fs::create_symlink(slave, dir_ / "COM5");
+        const TRawPty pty = OpenRawPty();
+        master_ = pty.master;
+        fs::create_symlink(pty.slave, dir_.Path() / "COM5");
     }
     ~LinePeer() { ::close(master_); }
     const fs::path& Dir() const { return dir_.Path(); }
