@@ -52,6 +52,9 @@ int main(int argc, char** argv)
             exchanges = std::max(1, std::atoi(argv[i + 1]));
     }
 
+    // ODOLINE_TRACE=1 traces the frames here as in the programs.
+    const bool trace = TPlatformConfig::FromEnvironment().Trace;
+
     // 1. One exchange against the unpaced simulator.
     {
         CounterSim sim(WagonFile("sample"));
@@ -63,7 +66,7 @@ int main(int argc, char** argv)
                          port.LastOpenError().c_str());
             return 1;
         }
-        TLinkIR232 link(port);
+        TLinkIR232 link(port, {}, trace);
         std::vector<double> costs;
         costs.reserve(static_cast<std::size_t>(exchanges));
         int major = 0, minor = 0;
@@ -92,7 +95,9 @@ int main(int argc, char** argv)
     folders.UserDataDir = folders.ExportDir = tmp.Folder();
     THeadlessEnvironment env;
     TPresetStore preset;
-    TMainFormCore core(env, preset, folders, sim.Config());
+    TPlatformConfig config = sim.Config();
+    config.Trace = trace;
+    TMainFormCore core(env, preset, folders, config);
     core.Serial1.SetPort(sim.PortName());
     core.Serial1.Open();
     if (!core.Serial1.Connected()) {

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "ErrorModel.h"
+#include "OdolineApplication.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 
@@ -51,16 +52,20 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     binder_->BindTimer(core_->Screen.Timer, timer_);
     binder_->BindTimer(core_->Screen.PortTimer, portTimer_);
     binder_->BindAll();
-    // The workflow boundary: a port fault ends here as a message, never inside Qt.
-    commands.datenLesen = [this] {
-        CatchPortFault(core_->Env, [this] { odoline::DatenLesenClick(*core_); });
+    // The workflow boundary: a port fault ends here in the program's error box, never
+    // inside Qt.
+    const auto errorBox = [](const std::string& message) {
+        TOdolineApplication::ShowErrorBox(MessageText(message));
     };
-    commands.datenSchreiben = [this] {
-        CatchPortFault(core_->Env, [this] { odoline::DatenSchreibenExecute(*core_); });
+    commands.datenLesen = [this, errorBox] {
+        CatchPortFault([this] { odoline::DatenLesenClick(*core_); }, errorBox);
     };
-    commands.nullstellung = [this] {
+    commands.datenSchreiben = [this, errorBox] {
+        CatchPortFault([this] { odoline::DatenSchreibenExecute(*core_); }, errorBox);
+    };
+    commands.nullstellung = [this, errorBox] {
         if (nullstellungDialog_)
-            CatchPortFault(core_->Env, [this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); });
+            CatchPortFault([this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); }, errorBox);
     };
     commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };

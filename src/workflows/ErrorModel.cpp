@@ -4,13 +4,14 @@
 
 namespace odoline {
 
-bool CatchPortFault(IWorkflowEnvironment& env, const std::function<void()>& command)
+bool CatchPortFault(const std::function<void()>& command,
+                    const std::function<void(const std::string& message)>& report)
 {
     try {
         command();
         return true;
     } catch (const EComPortError& e) {
-        env.ShowMessage(e.what(), "Fehler", TMessageIcon::Error);
+        report(e.what());
         return false;
     }
 }

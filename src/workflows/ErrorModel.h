@@ -20,15 +20,16 @@
 //   port faults (EComPortError, TComPort::LastOpenError) and keyboard history warnings keep.
 #pragma once
 
-#include "WorkflowEnvironment.h"
-
 #include <functional>
+#include <string>
 
 namespace odoline {
 
 // The workflow boundary of the window: runs a device command (read, write, zeroing). A port
-// fault that ends it is shown as the "Fehler" message and goes no further. Returns false
-// after such a fault, true otherwise (whatever the command's own result).
-bool CatchPortFault(IWorkflowEnvironment& env, const std::function<void()>& command);
+// fault that ends it goes to report (the window's error box, the same one that shows any
+// other error) and no further. Returns false after such a fault, true otherwise (whatever
+// the command's own result).
+bool CatchPortFault(const std::function<void()>& command,
+                    const std::function<void(const std::string& message)>& report);
 
 }  // namespace odoline

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -92,6 +94,13 @@ TEST_F(PtyFixture, OpenNeverThrowsOnMissingOrBadPorts)
         p.Open();
         EXPECT_FALSE(p.Connected()) << name;
         EXPECT_EQ(p.LastOpenFailure(), TOpenFailure::NotFound) << name;
+    }
+    {
+        // A port that is not there keeps the system's own reason, not a file message.
+        TComPort p(dir_);
+        p.SetPort("COM99");
+        p.Open();
+        EXPECT_EQ(p.LastOpenError(), std::strerror(ENOENT));
     }
     // A regular file is no serial device.
     std::ofstream(dir_ / "COM8") << "x";

@@ -369,15 +369,15 @@ TEST_F(ZeroTest, PulledAdapterEndsTheStepsAndTheErrorComesAfterTheStatus)
 TEST_F(ZeroTest, PortFaultStopsAtTheWorkflowBoundaryAsTheErrorMessage)
 {
     Start(WagonFile("sample"), CounterSimOptions{3, false, {}, {"hangup:code=0015"}, {}});
-    EXPECT_FALSE(CatchPortFault(env, [&] { NullBtnClick(*core, dialog); }));
-    ASSERT_EQ(env.messages.size(), 1U);
-    EXPECT_EQ(env.messages[0].caption, "Fehler");
-    EXPECT_EQ(env.messages[0].icon, TMessageIcon::Error);
-    EXPECT_EQ(env.messages[0].text.rfind("COM3: ", 0), 0U) << env.messages[0].text;
+    std::vector<std::string> reported;
+    const auto report = [&](const std::string& message) { reported.push_back(message); };
+    EXPECT_FALSE(CatchPortFault([&] { NullBtnClick(*core, dialog); }, report));
+    ASSERT_EQ(reported.size(), 1U);
+    EXPECT_EQ(reported[0].rfind("COM3: ", 0), 0U) << reported[0];
     EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U) << core->Screen.ActionBtn.Text();
 
-    // Without a fault the command's own result stands, and nothing is shown.
-    env.messages.clear();
-    EXPECT_TRUE(CatchPortFault(env, [] {}));
-    EXPECT_TRUE(env.messages.empty());
+    // Without a fault the command's own result stands, and nothing is reported.
+    reported.clear();
+    EXPECT_TRUE(CatchPortFault([] {}, report));
+    EXPECT_TRUE(reported.empty());
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,6 +160,8 @@ TEST_F(HistoryFiles, UnreadableAndUnwritableFilesAreReportedOnce)
     EXPECT_NE(message.find("kann nicht gelesen werden"), std::string::npos) << message;
     EXPECT_NE(message.find("kann nicht gespeichert werden"), std::string::npos) << message;
     EXPECT_NE(message.find(dir_ + "16.txt"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos)
+        << "the system's own reason: " << message;
     EXPECT_EQ(history_.TakeMessage(), "");
     EXPECT_FALSE(fs::exists(dir_ + "16.txt.tmp"));
 
