@@ -24,11 +24,12 @@ std::string ExecutablePath();
 
 bool FileExists(const std::string& path);  // a file (not a folder) is there
 bool DirectoryExists(const std::string& path);
-// Creates the folder with all its missing parents; true when it exists afterwards.
-bool ForceDirectories(const std::string& path);
+// Creates the folder with all its missing parents; ok when it exists afterwards.
+TResult ForceDirectories(const std::string& path);
 
-// Whole file as bytes. False when it does not exist or cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Whole file as bytes. Not ok when it does not exist (osError ENOENT), is a folder or cannot
+// be read; bytes then stays as it was.
+TResult ReadWholeFile(const std::string& path, std::string& bytes);
 // Creates or replaces the file with exactly these bytes, atomically (a temporary file
 // renamed over it) and readable by the user only. Not ok, with the system error and its
 // OsErrorText, when it cannot be created or written; the old file then stays as it was.

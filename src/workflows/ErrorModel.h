@@ -21,8 +21,6 @@
 // - A refused entry (a value typed or given that breaks its field's rule) is not an error of
 //   the program: the check returns std::optional<std::string>, the German reason or nothing,
 //   and nothing is sent.
-// - Not yet in this model: ReadWholeFile and ForceDirectories (Environment.h) answer with a
-//   bool and leave the message to their callers.
 #pragma once
 
 #include <functional>

@@ -39,8 +39,8 @@ TStartupInputs TStartupInputs::FromSystem(int argc, char** argv)
         in.args.emplace_back(argv[i]);
     in.getEnv = [](const std::string& name) { return GetEnvironmentVariable(name); };
     in.fileExists = [](const std::string& path) { return FileExists(path); };
-    in.readFile = [](const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes); };
-    in.forceDirectories = [](const std::string& path) { return ForceDirectories(path); };
+    in.readFile = [](const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes).ok; };
+    in.forceDirectories = [](const std::string& path) { return ForceDirectories(path).ok; };
     return in;
 }
 

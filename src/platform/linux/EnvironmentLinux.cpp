@@ -44,24 +44,27 @@ bool DirectoryExists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ForceDirectories(const std::string& path)
+TResult ForceDirectories(const std::string& path)
 {
     if (path.empty())
-        return false;
+        return TResult::FromOsError(ENOENT);
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    return DirectoryExists(path);
+    if (DirectoryExists(path))
+        return TResult::Success();
+    return TResult::FromOsError(ec ? ec.value() : ENOTDIR);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes)
+TResult ReadWholeFile(const std::string& path, std::string& bytes)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return TResult::FromOsError(errno);
     struct stat st {};
     if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
         close(fd);
-        return false;
+        return TResult::FromOsError(err);
     }
     std::string data;
     char buf[65536];
@@ -70,8 +73,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            const int err = errno;
             close(fd);
-            return false;
+            return TResult::FromOsError(err);
         }
         if (n == 0)
             break;
@@ -79,7 +83,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
     }
     close(fd);
     bytes = std::move(data);
-    return true;
+    return TResult::Success();
 }
 
 TResult WriteWholeFile(const std::string& path, const std::string& bytes)
