@@ -228,10 +228,6 @@ bool WantsHelp(const std::vector<std::string>& args)
 
 int Read(std::vector<std::string> args, const char* argv0, const TPlatformConfig& config)
 {
-    if (WantsHelp(args)) {
-        Usage(std::cout);
-        return ExitOk;
-    }
     TSession session;
     if (const auto failed = OpenSession(session, args, argv0, config))
         return *failed;
@@ -391,10 +387,6 @@ bool CheckValues(const std::vector<TRecordValue>& values)
 
 int Write(std::vector<std::string> args, const char* argv0, const TPlatformConfig& config)
 {
-    if (WantsHelp(args)) {
-        Usage(std::cout);
-        return ExitOk;
-    }
     TSession session;
     if (const auto failed = OpenSession(session, args, argv0, config))
         return *failed;
@@ -476,10 +468,6 @@ private:
 
 int Zero(std::vector<std::string> args, const char* argv0, const TPlatformConfig& config)
 {
-    if (WantsHelp(args)) {
-        Usage(std::cout);
-        return ExitOk;
-    }
     TSession session;
     std::optional<std::string> code, name;
     // The options are checked before the port is touched.
@@ -561,6 +549,11 @@ int main(int argc, char** argv)
     }
     const std::string command = args.front();
     args.erase(args.begin());
+    const bool known = command == "read" || command == "write" || command == "zero";
+    if (command == "--help" || command == "-h" || (known && WantsHelp(args))) {
+        Usage(std::cout);
+        return ExitOk;
+    }
     try {
         if (command == "read")
             return Read(args, argv[0], config);
@@ -568,10 +561,6 @@ int main(int argc, char** argv)
             return Write(args, argv[0], config);
         if (command == "zero")
             return Zero(args, argv[0], config);
-        if (command == "--help" || command == "-h") {
-            Usage(std::cout);
-            return ExitOk;
-        }
     } catch (const std::exception& e) {
         // A port error that reached the top (adapter pulled out): reported, never silent.
         std::cerr << "Fehler: " << e.what() << '\n';
