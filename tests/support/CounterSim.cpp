@@ -49,15 +49,6 @@ void WriteWhole(const std::filesystem::path& file, const std::string& text)
     std::filesystem::rename(temp, file);
 }
 
-std::filesystem::path MakeTempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/odoline-sim-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        Fail(std::string("mkdtemp: ") + std::strerror(errno));
-    return pattern;
-}
-
 // One line from the pipe, waiting until the deadline.
 std::string ReadLine(int fd, Clock::time_point deadline)
 {
@@ -100,44 +91,31 @@ CounterSim::CounterSim(const nlohmann::json& state, CounterSimOptions options) :
     Start(state, {});
 }
 
-CounterSim::~CounterSim()
-{
-    Stop();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-}
+CounterSim::~CounterSim() { Stop(); }
 
 void CounterSim::Start(const std::optional<nlohmann::json>& state, const std::filesystem::path& wagon)
 {
-    dir_ = MakeTempDir();
     try {
         Launch(state, wagon);
     } catch (...) {
-        Stop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);  // no destructor runs for a failed constructor
+        Stop();  // no destructor runs for a failed constructor; the folder goes with its member
         throw;
     }
 }
 
 void CounterSim::Launch(const std::optional<nlohmann::json>& state, const std::filesystem::path& wagon)
 {
-    stateFile_ = dir_ / "state.json";
-    controlFile_ = dir_ / "faults.txt";
+    stateFile_ = dir_.Path() / "state.json";
+    controlFile_ = dir_.Path() / "faults.txt";
     if (state)
         WriteWhole(stateFile_, state->dump(2));
     else if (!wagon.empty())
         std::filesystem::copy_file(wagon, stateFile_);
 
-    std::vector<std::string> args = {ODOLINE_COUNTER_SIM_PATH,
-                                     "--state",
-                                     stateFile_.string(),
-                                     "--port-dir",
-                                     dir_.string(),
-                                     "--port",
-                                     std::to_string(options_.port),
-                                     "--control",
-                                     controlFile_.string()};
+    std::vector<std::string> args = {
+        ODOLINE_COUNTER_SIM_PATH, "--state", stateFile_.string(),           "--port-dir",
+        dir_.Path().string(),     "--port",  std::to_string(options_.port), "--control",
+        controlFile_.string()};
     if (options_.pace)
         args.push_back("--pace");
     if (options_.turnaroundMs) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "PlatformConfig.h"
+#include "support/TempDir.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,12 +52,12 @@ public:
 
     int Port() const noexcept { return options_.port; }
     std::string PortName() const { return "COM" + std::to_string(options_.port); }
-    const std::filesystem::path& PortDir() const noexcept { return dir_; }
+    const std::filesystem::path& PortDir() const noexcept { return dir_.Path(); }
     // The platform configuration with PortDir() as port folder.
     TPlatformConfig Config() const
     {
         TPlatformConfig config;
-        config.PortDir = dir_.string();
+        config.PortDir = dir_.Path().string();
         return config;
     }
     std::filesystem::path LinkPath() const { return dir_ / PortName(); }
@@ -87,7 +88,8 @@ private:
     long AckCount() const;
 
     CounterSimOptions options_;
-    std::filesystem::path dir_, stateFile_, controlFile_;
+    TTempDir dir_{"odoline-sim"};  // port link, state file, control file
+    std::filesystem::path stateFile_, controlFile_;
     std::string slavePath_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;

@@ -65,15 +65,32 @@ TLinkHooks NoWaits()
     return TLinkHooks{{}, [](std::chrono::milliseconds) {}, {}};
 }
 
+// The program's port, open on a bare line as COM5.
+class LinkOnTheLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port.SetPort("COM5");
+        port.Open();
+        ASSERT_TRUE(port.Connected()) << port.LastOpenError();
+    }
+
+    LinePeer peer;
+    TComPort port{peer.Dir().string()};
+};
+
 // The program's port and link on the simulator's line.
 struct OnSimulator {
     explicit OnSimulator(const json& state, CounterSimOptions options = {}) : sim(state, std::move(options))
     {
-        port.SetPort(sim.PortName());
-        port.Open();
+        Open();
     }
     explicit OnSimulator(const fs::path& wagon, CounterSimOptions options = {})
         : sim(wagon, std::move(options))
+    {
+        Open();
+    }
+    void Open()
     {
         port.SetPort(sim.PortName());
         port.Open();
@@ -85,13 +102,8 @@ struct OnSimulator {
 
 }  // namespace
 
-TEST(LinkOnTheLine, RequestFramesAreExact)
+TEST_F(LinkOnTheLine, RequestFramesAreExact)
 {
-    LinePeer peer;
-    TComPort port(peer.Dir());
-    port.SetPort("COM5");
-    port.Open();
-    ASSERT_TRUE(port.Connected()) << port.LastOpenError();
     int messages = 0;
     TLinkIR232 link(port, TLinkHooks{[&] { ++messages; }, [](std::chrono::milliseconds) {}, {}});
 
@@ -116,13 +128,8 @@ TEST(LinkOnTheLine, RequestFramesAreExact)
     EXPECT_THROW(link.SendTextFrame("00G0", ""), EConvertError);
 }
 
-TEST(LinkOnTheLine, TraceSwitchWritesEveryFrameInHexOnStderr)
+TEST_F(LinkOnTheLine, TraceSwitchWritesEveryFrameInHexOnStderr)
 {
-    LinePeer peer;
-    TComPort port(peer.Dir());
-    port.SetPort("COM5");
-    port.Open();
-    ASSERT_TRUE(port.Connected()) << port.LastOpenError();
     for (const bool trace : {false, true}) {
         TLinkIR232 link(port, NoWaits(), trace);
         testing::internal::CaptureStderr();
@@ -136,13 +143,8 @@ TEST(LinkOnTheLine, TraceSwitchWritesEveryFrameInHexOnStderr)
     }
 }
 
-TEST(LinkOnTheLine, VerifiedWritesSendTheExactBytes)
+TEST_F(LinkOnTheLine, VerifiedWritesSendTheExactBytes)
 {
-    LinePeer peer;
-    TComPort port(peer.Dir());
-    port.SetPort("COM5");
-    port.Open();
-    ASSERT_TRUE(port.Connected());
     std::vector<std::chrono::milliseconds> waits;
     // A real wait, so that the write request and the read-back arrive apart.
     TLinkIR232 link(port, TLinkHooks{{},
