@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
+
 Q_LOGGING_CATEGORY(lcStartup, "odoline.startup", QtWarningMsg)
 
 namespace odoline {
@@ -52,20 +54,24 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     binder_->BindTimer(core_->Screen.Timer, timer_);
     binder_->BindTimer(core_->Screen.PortTimer, portTimer_);
     binder_->BindAll();
-    // The workflow boundary: a port fault ends here in the program's error box, never
-    // inside Qt.
-    const auto errorBox = [](const std::string& message) {
-        TOdolineApplication::ShowErrorBox(MessageText(message));
+    // The command boundary: nothing a device command throws goes into Qt. A port fault or any
+    // other error ends in the program's error box, the technical text behind its details.
+    const auto guarded = [this](const std::function<void()>& command) {
+        RunCommandGuarded(command, core_->Serial1.Port(), [this](const TFaultReport& r) {
+            if (core_->Config.Trace)
+                std::fprintf(stderr, "odoline: %s\n", r.details.c_str());
+            TOdolineApplication::ShowErrorBox(MessageText(r.message), Q(r.details));
+        });
+        if (closeAfterOperation_)
+            QTimer::singleShot(0, this, &QWidget::close);
     };
-    commands.datenLesen = [this, errorBox] {
-        CatchPortFault([this] { odoline::DatenLesenClick(*core_); }, errorBox);
+    commands.datenLesen = [this, guarded] { guarded([this] { odoline::DatenLesenClick(*core_); }); };
+    commands.datenSchreiben = [this, guarded] {
+        guarded([this] { odoline::DatenSchreibenExecute(*core_); });
     };
-    commands.datenSchreiben = [this, errorBox] {
-        CatchPortFault([this] { odoline::DatenSchreibenExecute(*core_); }, errorBox);
-    };
-    commands.nullstellung = [this, errorBox] {
+    commands.nullstellung = [this, guarded] {
         if (nullstellungDialog_)
-            CatchPortFault([this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); }, errorBox);
+            guarded([this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); });
     };
     commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };
@@ -124,6 +130,20 @@ bool TMainForm::event(QEvent* e)
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    if (core_->OperationRunning) {
+        // The operation is inside this event: it stops at its next exchange and the window
+        // closes when it has ended.
+        if (!closeAfterOperation_ &&
+            env_->AskYesNo("Ein Vorgang mit dem Zähler läuft noch.\r\rSoll er abgebrochen und das "
+                           "Programm beendet werden? Ein abgebrochenes Lesen speichert keine Dateien; "
+                           "ein abgebrochenes Schreiben kann den Zähler teilweise beschrieben zurücklassen.",
+                           "Odoline")) {
+            core_->CancelRequested = true;
+            closeAfterOperation_ = true;
+        }
+        e->ignore();
+        return;
+    }
     timer_->stop();
     portTimer_->stop();
     core_->FormClose();

@@ -129,6 +129,7 @@ private:
     std::unique_ptr<TFieldInput> input_;  // wheel, keys and field entry; after the widgets
     INullstellungDialog* nullstellungDialog_ = nullptr;
     bool shown_ = false;
+    bool closeAfterOperation_ = false;  // the user confirmed closing during an operation
 
     QScrollArea* scrollBox_ = nullptr;
     TToolBarWidget* toolBar_ = nullptr;

@@ -111,6 +111,12 @@ void SyncColour(const TControl& control, QWidget* w, bool filledGroup)
         static_cast<TGaugeWidget*>(w)->back = ToQColor(c);
         w->update();
         break;
+    case TControlKind::ToolButton:
+        // Only the result button is ever coloured; the others stay on the tool bar's colour.
+        w->setAutoFillBackground(c != ColourNeutral);
+        SetRole(w, QPalette::Window, c);
+        SetRole(w, QPalette::Button, c);
+        break;
     case TControlKind::Grid: {
         const auto& g = static_cast<const TStringGrid&>(control);
         SetRole(w, QPalette::Base, g.Color());
@@ -338,8 +344,8 @@ void TMainFormBinder::ConnectUserEdits()
             auto* model = static_cast<TSpeedButton*>(const_cast<TControl*>(control));
             auto* b = static_cast<QToolButton*>(widget);
             b->setCheckable(true);
-            QObject::connect(b, &QToolButton::clicked, &window_, [model, b] {
-                model->SetDown(true);
+            QObject::connect(b, &QToolButton::clicked, &window_, [this, model, b] {
+                WheelsetButtonClick(core_, *model);
                 b->setChecked(model->Down());
             });
         }
@@ -448,6 +454,13 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
     case TChange::Selection:
         if (kind == TControlKind::Grid)
             SyncGrid(control, w, what, index, scale_);
+        break;
+    case TChange::ValueState:
+        if (kind == TControlKind::Gauge) {
+            const TValueState v = control.ValueState();
+            static_cast<TGaugeWidget*>(w)->reading = v != TValueState::Failed && v != TValueState::NotReached;
+            w->update();
+        }
         break;
     case TChange::Interval:
         break;

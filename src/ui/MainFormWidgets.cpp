@@ -73,7 +73,7 @@ void TGaugeWidget::paintEvent(QPaintEvent* e)
     filled.setWidth(r.width() * position / 100);
     p.fillRect(filled, bar);
     p.setPen(fore);
-    p.drawText(r, Qt::AlignCenter, QStringLiteral("%1%").arg(position));
+    p.drawText(r, Qt::AlignCenter, reading ? QStringLiteral("%1%").arg(position) : QStringLiteral("-"));
     p.end();
     QFrame::paintEvent(e);
 }

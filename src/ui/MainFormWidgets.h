@@ -50,6 +50,7 @@ public:
     QColor bar = QColor(255, 64, 0);
     QColor back = QColor(224, 224, 224);
     QColor fore = QColor(25, 25, 25);
+    bool reading = true;  // false: no reading to show ("-")
 
 protected:
     void paintEvent(QPaintEvent* e) override;

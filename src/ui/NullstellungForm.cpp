@@ -2,6 +2,8 @@
 
 #include "QtEnvironment.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +99,7 @@ TNullstellungForm::TNullstellungForm(QWidget* parent) : QDialog(parent, Qt::Tool
 TNullstellungAnswer TNullstellungForm::Execute(const std::string& zugangscode)
 {
     Zugangscode = zugangscode;
+    BerechtigungLEdit->setMaxLength(static_cast<int>(ZugangscodeTypingLimit(zugangscode)));
     const int r = exec();
     TNullstellungAnswer answer;
     answer.result = r == static_cast<int>(TModalResult::Ok)      ? TModalResult::Ok
@@ -125,9 +128,12 @@ void TNullstellungForm::LEditEnter(QLineEdit* sender)
     request.masked = code;
     const std::string text = OpenKeyboard(request).toStdString();
 
-    // The keyboard has no length limit; the field and the counter have one.
-    const auto refusal = code ? NullstellungLengthRefusal(text, {}) : NullstellungLengthRefusal({}, text);
-    if (refusal) {
+    // The keyboard has no length limit; the counter's name field has one. The code is compared
+    // whole: the field must not cut it to a prefix that might match.
+    if (code) {
+        BerechtigungLEdit->setMaxLength(
+            std::max(BerechtigungLEdit->maxLength(), static_cast<int>(text.size())));
+    } else if (const auto refusal = NullstellungLengthRefusal(text)) {
         sender->clear();
         QMessageBox box(QMessageBox::Warning, windowTitle(),
                         MessageText(*refusal + "\rDie Eingabe wurde nicht übernommen."),

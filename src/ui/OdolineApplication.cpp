@@ -30,7 +30,7 @@ TOdolineApplication::TOdolineApplication(int& argc, char** argv) : QApplication(
         installTranslator(translator);
 }
 
-void TOdolineApplication::ShowErrorBox(const QString& message)
+void TOdolineApplication::ShowErrorBox(const QString& message, const QString& details)
 {
     static bool showing = false;
     if (showing) {
@@ -42,6 +42,8 @@ void TOdolineApplication::ShowErrorBox(const QString& message)
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), message, QMessageBox::NoButton,
                     activeWindow());
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.exec();
     showing = false;
 }

@@ -14,8 +14,9 @@ public:
     TOdolineApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The error box of the general handler ("Fehler", the message, OK).
-    static void ShowErrorBox(const QString& message);
+    // The error box of the general handler ("Fehler", the message, OK); details (the
+    // technical text) behind the box's details button when given.
+    static void ShowErrorBox(const QString& message, const QString& details = {});
 };
 
 }  // namespace odoline

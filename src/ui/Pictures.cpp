@@ -87,6 +87,20 @@ void Pencil(QPainter& p)
     p.restore();
 }
 
+void Clipboard(QPainter& p)
+{
+    p.setPen(QPen(QColor(90, 70, 40), 1.5));
+    p.setBrush(QColor(200, 160, 100));
+    p.drawRoundedRect(QRectF(9, 6, 30, 38), 3, 3);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(13, 12, 22, 28));
+    p.setBrush(QColor(150, 150, 150));
+    p.drawRoundedRect(QRectF(18, 3, 12, 7), 2, 2);
+    p.setPen(QPen(QColor(80, 80, 80), 1.6));
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(16, 18 + i * 6), QPointF(32, 18 + i * 6));
+}
+
 }  // namespace
 
 QPixmap ToolBarPicture(int index, int size)
@@ -109,17 +123,17 @@ QPixmap ToolBarPicture(int index, int size)
         Arrow(p, QPointF(16, 24), false, orange);
         Dots(p, orange);
         break;
-    case 3: {  // result: a clipboard with lines
-        p.setPen(QPen(QColor(90, 70, 40), 1.5));
-        p.setBrush(QColor(200, 160, 100));
-        p.drawRoundedRect(QRectF(9, 6, 30, 38), 3, 3);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(13, 12, 22, 28));
-        p.setBrush(QColor(150, 150, 150));
-        p.drawRoundedRect(QRectF(18, 3, 12, 7), 2, 2);
-        p.setPen(QPen(QColor(80, 80, 80), 1.6));
-        for (int i = 0; i < 4; ++i)
-            p.drawLine(QPointF(16, 18 + i * 6), QPointF(32, 18 + i * 6));
+    case 3:  // result: a clipboard with lines
+        Clipboard(p);
+        break;
+    case 5: {  // failed result: the clipboard under a red cross
+        Clipboard(p);
+        p.setPen(QPen(QColor(120, 0, 0), 1.5));
+        p.setBrush(QColor(215, 30, 30));
+        p.drawEllipse(QPointF(34, 34), 12, 12);
+        p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(29, 29), QPointF(39, 39));
+        p.drawLine(QPointF(39, 29), QPointF(29, 39));
         break;
     }
     case 4:  // reading in progress

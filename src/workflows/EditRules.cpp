@@ -92,18 +92,28 @@ bool IsWorkshopCombo(const TScreenModel& s, const TControl& control)
 void EditChange(TMainFormCore& core, TControl& edit)
 {
     edit.SetColor(ColourNeutral);
+    edit.SetValueState(TValueState::Edited);
     core.IsGeandert = true;
 }
 
-void WerkstattComboChange(TMainFormCore& core, const TControl& combo)
+void WerkstattComboChange(TMainFormCore& core, TControl& combo)
 {
+    combo.SetValueState(TValueState::Edited);
     if (&combo == &core.Screen.WerkstattILCombo)
         core.IsGeandert = true;
+}
+
+void WheelsetButtonClick(TMainFormCore& core, TSpeedButton& button)
+{
+    button.SetDown(true);
+    for (int n = 1; n <= 6; ++n)
+        core.Screen.RadsBtn(n).SetValueState(TValueState::Edited);
 }
 
 void LetzteDTPChange(TMainFormCore& core, TDatePicker& picker)
 {
     picker.SetColor(ColourNeutral);
+    picker.SetValueState(TValueState::Edited);
     const bool empty = DayNumberOf(picker.DateTime()) == EmptyDate;
     picker.SetDisplayFormat(empty ? PickerFormatFailed : PickerFormatDate);
     core.IsGeandert = true;

@@ -33,9 +33,13 @@ bool IsWorkshopCombo(const TScreenModel& s, const TControl& control);
 
 // --- Change marking ---
 // An edit field's text changed, by the user or by the program: light grey, record changed.
+// Each of these marks the value as the user's (TValueState::Edited), so that it may be
+// written even where the read had failed.
 void EditChange(TMainFormCore& core, TControl& edit);
 // The user changed a workshop combo box: only the IL one marks the record; no colour.
-void WerkstattComboChange(TMainFormCore& core, const TControl& combo);
+void WerkstattComboChange(TMainFormCore& core, TControl& combo);
+// The user pressed a wheelset button: it goes down, the others up.
+void WheelsetButtonClick(TMainFormCore& core, TSpeedButton& button);
 // The user picked a date: light grey; 1.1.1960 shows dashes, any other day the date;
 // record changed.
 void LetzteDTPChange(TMainFormCore& core, TDatePicker& picker);

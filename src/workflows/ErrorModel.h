@@ -21,18 +21,40 @@
 // - A refused entry (a value typed or given that breaks its field's rule) is not an error of
 //   the program: the check returns std::optional<std::string>, the German reason or nothing,
 //   and nothing is sent.
+// - The user closing the window during a device operation stops it at its next exchange:
+//   EOperationCancelled, thrown between two exchanges, passes every workflow (a cut-short read
+//   keeps no export file) and ends quietly at the command boundary.
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace odoline {
 
-// The workflow boundary of the window: runs a device command (read, write, zeroing). A port
-// fault that ends it goes to report (the window's error box, the same one that shows any
-// other error) and no further. Returns false after such a fault, true otherwise (whatever
-// the command's own result).
-bool CatchPortFault(const std::function<void()>& command,
-                    const std::function<void(const std::string& message)>& report);
+class EComPortError;
+
+class EOperationCancelled : public std::runtime_error {
+public:
+    EOperationCancelled() : std::runtime_error("Vorgang abgebrochen") {}
+};
+
+// What the user is told about a fault: a German message that says what happened and what
+// to do, and the technical text (the call and the system's reason) for the box's details.
+struct TFaultReport {
+    std::string message;
+    std::string details;
+};
+
+// The German report of a port fault on the port named port ("COM3").
+TFaultReport PortFaultReport(const EComPortError& e, std::string_view port);
+
+// The command boundary of the window: runs a device command (read, write, zeroing). Nothing
+// that it throws goes further: a port fault, or any other error, goes to report (the
+// window's error box); a cancelled operation ends quietly. Returns false when the command
+// ended by an exception, true otherwise (whatever the command's own result).
+bool RunCommandGuarded(const std::function<void()>& command, std::string_view port,
+                       const std::function<void(const TFaultReport& report)>& report);
 
 }  // namespace odoline

@@ -1,6 +1,7 @@
 #include "MainFormCore.h"
 
 #include "Environment.h"
+#include "ErrorModel.h"
 
 namespace odoline {
 
@@ -41,11 +42,13 @@ void TMainFormCore::ProcessMessagesBetweenExchanges()
     // Called before every exchange, some hundred times a second in a logbook read: a
     // repaint each time would cost more than the line itself.
     const std::uint32_t now = Env.TickCountMs();
-    if (messagesProcessed_ && now - lastMessagesMs_ < ExchangeMessagesIntervalMs)
-        return;
-    messagesProcessed_ = true;
-    lastMessagesMs_ = now;
-    Env.ProcessMessages();
+    if (!messagesProcessed_ || now - lastMessagesMs_ >= ExchangeMessagesIntervalMs) {
+        messagesProcessed_ = true;
+        lastMessagesMs_ = now;
+        Env.ProcessMessages();
+    }
+    if (CancelRequested && OperationRunning)
+        throw EOperationCancelled();
 }
 
 void TMainFormCore::ApplyPreset()

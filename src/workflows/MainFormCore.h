@@ -59,6 +59,14 @@ public:
     std::vector<std::string> Wartungsdaten;     // maintenance export lines
     TNumberSeparators Separators;               // of the system's locale, fixed at creation
     std::vector<std::string> SavedExportFiles;  // full names of the files the last read saved
+    // The serial number of the counter whose record is on screen, as the last read in this
+    // run got it; empty before any read and after a read that did not get it. A write goes
+    // only to the counter that gives this number.
+    std::string RecordSerial;
+    bool OperationRunning = false;  // a read, write or zeroing is under way
+    // The user closed the window during an operation and confirmed: it stops before its
+    // next exchange (EOperationCancelled).
+    bool CancelRequested = false;
 
     // Reloads the preset file from UserDataDir and applies it: MasterMode, the enabled
     // groups and buttons, read-only fields, port name and speed (the port is neither opened

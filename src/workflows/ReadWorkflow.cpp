@@ -1,5 +1,6 @@
 #include "ReadWorkflow.h"
 
+#include "ErrorModel.h"
 #include "record/Battery.h"
 #include "record/Dates.h"
 #include "record/ExportFiles.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <utility>
 
 namespace odoline {
@@ -78,6 +80,7 @@ TCivilDateTime CivilDateTimeOf(LocalDateTime moment)
 bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TControl& control)
 {
     const std::string clean = ok ? CleanDeviceText(text) : std::string();
+    bool shown = ok;
     switch (control.Kind()) {
     case TControlKind::ComboBox: {
         auto& combo = static_cast<TComboBox&>(control);
@@ -85,7 +88,7 @@ bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TContr
             combo.SetItemIndex(-1);
             combo.SetText("-");
             combo.SetColor(ColourFailed);
-            return false;
+            break;
         }
         int i = FindItemContaining(clean, combo.Items());
         if (i < 0 && clean.empty()) {
@@ -99,22 +102,68 @@ bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TContr
             i = combo.AddItem(clean);
         combo.SetItemIndex(i);
         combo.SetColor(ColourOk);
-        return true;
+        break;
     }
     case TControlKind::DatePicker: {
         auto& picker = static_cast<TDatePicker&>(control);
-        const TPickerDisplay shown = DatePickerDisplay(ok, clean, DayNumberOf(core.Env.Now()));
-        if (shown.ok)
-            picker.SetDateTime(LocalDateTimeOf(shown.date, shown.secondsOfDay));
-        picker.SetDisplayFormat(shown.format);
-        picker.SetColor(shown.ok ? ColourOk : ColourFailed);
-        return shown.ok;
+        const TPickerDisplay display = DatePickerDisplay(ok, clean, DayNumberOf(core.Env.Now()));
+        if (display.ok)
+            picker.SetDateTime(LocalDateTimeOf(display.date, display.secondsOfDay));
+        picker.SetDisplayFormat(display.format);
+        picker.SetColor(display.ok ? ColourOk : ColourFailed);
+        shown = display.ok;
+        break;
     }
     default:
         control.SetText(ok ? clean : "-");
         control.SetColor(ok ? ColourOk : ColourFailed);
-        return ok;
+        break;
     }
+    // After the text: an edit's change event marks it as edited.
+    control.SetValueState(shown ? TValueState::Read : TValueState::Failed);
+    return shown;
+}
+
+void ShowNotReached(TControl& control)
+{
+    switch (control.Kind()) {
+    case TControlKind::ComboBox: {
+        auto& combo = static_cast<TComboBox&>(control);
+        combo.SetItemIndex(-1);
+        combo.SetText("-");
+        break;
+    }
+    case TControlKind::DatePicker:
+        static_cast<TDatePicker&>(control).SetDisplayFormat(PickerFormatFailed);
+        break;
+    case TControlKind::Gauge:
+        static_cast<TGauge&>(control).SetPosition(0);
+        break;
+    case TControlKind::SpeedButton:
+        break;  // the radio group always has a button down; its state tells it was not read
+    default:
+        control.SetText("-");
+        break;
+    }
+    if (control.Kind() != TControlKind::SpeedButton)
+        control.SetColor(ColourNeutral);
+    control.SetValueState(TValueState::NotReached);
+}
+
+std::vector<TControl*> RecordValueControls(TScreenModel& s)
+{
+    std::vector<TControl*> out = {
+        &s.BesitzerEdit,      &s.WagenEdit,    &s.LetzteILDTP,        &s.WerkstattILCombo, &s.LetzteIS1DTP,
+        &s.WerkstattIS1Combo, &s.LetzteIS2DTP, &s.WerkstattIS2Combo,  &s.KMText,           &s.KMDateText,
+        &s.LaufzeitText,      &s.BatterieText, &s.BatteryStatusGauge, &s.SerienNrText,     &s.MaxSpeedText,
+        &s.MaxTempText,       &s.RadEdit,      &s.NullDatumText,      &s.NullZeitText,     &s.BearbeiterText};
+    for (int n = 1; n <= 6; ++n) {
+        out.push_back(&s.RadsatzEdit(n));
+        out.push_back(&s.RadsRevEdit(n));
+        out.push_back(&s.RadsKMText(n));
+        out.push_back(&s.RadsBtn(n));
+    }
+    return out;
 }
 
 void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starting, bool ok)
@@ -125,10 +174,13 @@ void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starti
         core.StartZeit = core.StopZeit = core.Env.TickCountMs();
         s.ActionBtn.SetImageIndex(word == "lesen" ? TScreenModel::PicReading : TScreenModel::PicWriting);
         s.ActionBtn.SetText(word);
+        s.ActionBtn.SetColor(ColourNeutral);
         s.ActionBtn.SetVisible(true);
         s.PortTimer.SetEnabled(false);
     } else {
-        s.ActionBtn.SetImageIndex(TScreenModel::PicResult);
+        // A failure must not look like a success at a glance: its own picture and colour.
+        s.ActionBtn.SetImageIndex(ok ? TScreenModel::PicResult : TScreenModel::PicResultFailed);
+        s.ActionBtn.SetColor(ok ? ColourOk : ColourFailed);
         core.StopZeit = core.Env.TickCountMs();
         s.ActionBtn.SetText(OperationResultCaption(ok, milliseconds(core.StopZeit - core.StartZeit)));
         // The result stays for ten seconds, also after a result shown a moment ago.
@@ -147,7 +199,8 @@ bool ToggleReadWriteButtons(TMainFormCore& core)
         s.LesenBtn.SetEnabled(false);
         s.SchreibenBtn.SetEnabled(false);
     } else {
-        core.Env.Sleep(milliseconds(3000));
+        if (!core.CancelRequested)  // a closing window does not wait
+            core.Env.Sleep(milliseconds(3000));
         s.LesenBtn.SetEnabled(true);
         if (core.MasterMode)
             s.SchreibenBtn.SetEnabled(true);
@@ -167,6 +220,38 @@ void UnlockDeviceCommands(TMainFormCore& core)
     core.Screen.LesenBtn.SetEnabled(true);
     core.Screen.SchreibenBtn.SetEnabled(core.MasterMode);
     core.Screen.NullBtn.SetEnabled(core.MasterMode);
+}
+
+TDeviceOperation::TDeviceOperation(TMainFormCore& core, TOperationKind kind) : core_(core), kind_(kind)
+{
+    core_.OperationRunning = true;
+    if (kind_ == TOperationKind::Zeroing) {
+        LockDeviceCommands(core_);
+    } else {
+        ToggleReadWriteButtons(core_);
+        core_.Screen.NullBtn.SetEnabled(false);
+        if (kind_ == TOperationKind::Write)
+            core_.IsGeandert = false;
+    }
+    core_.Screen.SpacePanel.SetText("");
+    ShowOperationStatus(core_, kind_ == TOperationKind::Read ? "lesen" : "schreiben", true, false);
+}
+
+TDeviceOperation::~TDeviceOperation()
+{
+    try {
+        if (kind_ != TOperationKind::Zeroing)
+            core_.IsGeandert = keepEdits_;
+        ShowOperationStatus(core_, kind_ == TOperationKind::Read ? "lesen" : "schreiben", false, ok_);
+        if (kind_ != TOperationKind::Zeroing)
+            ToggleReadWriteButtons(core_);
+    } catch (...) {
+        // Nothing may leave a destructor; the buttons below come back in any case.
+    }
+    UnlockDeviceCommands(core_);
+    core_.Screen.PortTimer.SetEnabled(true);
+    core_.Env.SetBusyCursor(false);
+    core_.OperationRunning = false;
 }
 
 void ShowBatteryStatus(TMainFormCore& core, float usage)
@@ -214,18 +299,33 @@ public:
 
         s_.FahrtenStatus.SetText("-");
         s_.FahrtenGrid.SetRowCount(2);
+        s_.FahrtenGrid.SetRow(1, {});
         core_.Fahrtenbuch.clear();
         core_.SavedExportFiles.clear();
+        // Nothing of the wagon read before stays on screen looking read, and no record on
+        // screen may be written until this counter has given its serial number.
+        core_.RecordSerial.clear();
+        for (TControl* c : RecordValueControls(s_))
+            ShowNotReached(*c);
+        s_.NullZeitText.SetText("--:--:--");
 
         try {
             if (!ReadRecordAndReadings())
                 return false;
+        } catch (const EOperationCancelled&) {
+            DropSavedFiles();
+            throw;
         } catch (const std::exception&) {
+            // Whatever was shown so far stays; the read is not complete.
+            allOk_ = false;
             ShowResultMessage(core_, MaintenanceCaption, 3, {});
         }
         try {
             if (allOk_)
                 ReadLogbook();
+        } catch (const EOperationCancelled&) {
+            DropSavedFiles();
+            throw;
         } catch (const std::exception&) {
             allOk_ = false;
         }
@@ -234,6 +334,16 @@ public:
     }
 
 private:
+    // A read cut short leaves no file behind.
+    void DropSavedFiles()
+    {
+        for (const std::string& path : core_.SavedExportFiles) {
+            std::error_code ec;
+            std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+        }
+        core_.SavedExportFiles.clear();
+    }
+
     // Steps up to the maintenance export. False for the early ends (no answer, firmware).
     bool ReadRecordAndReadings()
     {
@@ -267,8 +377,12 @@ private:
         const bool llzOk = link_.ReadField("RadsatznummerLLZ", text);
         allOk_ = allOk_ && llzOk;
         const auto wheelset = llzOk ? TryStrToInt(text) : std::nullopt;
-        if (wheelset && *wheelset >= 1 && *wheelset <= 6)
+        const bool wheelsetShown = wheelset && *wheelset >= 1 && *wheelset <= 6;
+        if (wheelsetShown)
             s_.RadsBtn(*wheelset).SetDown(true);
+        // A number outside 1..6 leaves the buttons, but the button down is then no reading.
+        for (int n = 1; n <= 6; ++n)
+            s_.RadsBtn(n).SetValueState(wheelsetShown ? TValueState::Read : TValueState::Failed);
 
         float km = 0.0F;
         const bool kmOk = link_.ReadKilometres(km);
@@ -276,9 +390,11 @@ private:
             km = 0.0F;
         Show(kmOk, FormatNumber(km, core_.Separators), s_.KMText);
         if (allOk_) {
-            for (int n = 1; n <= 6; ++n)
+            for (int n = 1; n <= 6; ++n) {
                 s_.RadsKMText(n).SetText(WheelsetKilometresText(n, s_.RadsatzEdit(n).Text(), km,
                                                                 s_.RadsRevEdit(n).Text(), core_.Separators));
+                s_.RadsKMText(n).SetValueState(TValueState::Read);
+            }
         }
 
         // Each read completes before its text is shown (argument order is unspecified).
@@ -291,8 +407,12 @@ private:
 
         float usage = 0.0F;
         const bool usageOk = link_.ReadBatteryUsage(usage);
-        if (usageOk)
+        if (usageOk) {
             ShowBatteryStatus(core_, usage);
+        } else {
+            s_.BatteryStatusGauge.SetColor(ColourFailed);
+            s_.BatteryStatusGauge.SetValueState(TValueState::Failed);
+        }
         allOk_ = allOk_ && usageOk;
 
         std::uint32_t count = 0;
@@ -309,8 +429,11 @@ private:
 
         text.clear();
         const bool serialOk = link_.ReadSerialNumber(text);
-        if (allOk_)
-            allOk_ = ShowDeviceValue(core_, serialOk, text, s_.SerienNrText);
+        // Shown whenever it was read: the user must see which counter answered, and a write
+        // compares it with the counter on the line.
+        allOk_ = ShowDeviceValue(core_, serialOk, text, s_.SerienNrText) && allOk_;
+        if (serialOk)
+            core_.RecordSerial = s_.SerienNrText.Text();
 
         text.clear();
         const bool zeroOk = link_.ReadZeroingTime(text);
@@ -322,6 +445,7 @@ private:
             s_.NullZeitText.SetText("--:--:--");
             s_.NullZeitText.SetColor(ColourFailed);
         }
+        s_.NullZeitText.SetValueState(zeroOk ? TValueState::Read : TValueState::Failed);
 
         Field("Bearbeiter", s_.BearbeiterText);
 
@@ -334,10 +458,10 @@ private:
     {
         std::string text;
         const bool ok = link_.ReadField(name, text);
-        const bool shown = ShowDeviceValue(core_, ok, text, control);
-        // A maintenance date that is no date keeps the picker's previous date, which the
-        // export would then record as this counter's: such a read is not complete.
-        allOk_ = allOk_ && ok && (control.Kind() != TControlKind::DatePicker || shown);
+        // A maintenance date that is no date shows as unreadable and is exported as such; the
+        // read goes on (an erased record must not hide the logbook).
+        ShowDeviceValue(core_, ok, text, control);
+        allOk_ = allOk_ && ok;
     }
 
     // Shows a value; the device result, not the display's, counts for the read.
@@ -358,9 +482,14 @@ private:
         }
         m.PressedRadsBtn = s_.PressedWheelset();
         m.SerienNrText = s_.SerienNrText.Text();
-        m.LetzteILDTP = DayNumberOf(s_.LetzteILDTP.DateTime());
-        m.LetzteIS1DTP = DayNumberOf(s_.LetzteIS1DTP.DateTime());
-        m.LetzteIS2DTP = DayNumberOf(s_.LetzteIS2DTP.DateTime());
+        const auto date = [](const TDatePicker& p) -> std::optional<int> {
+            if (p.ValueState() != TValueState::Read)
+                return std::nullopt;
+            return DayNumberOf(p.DateTime());
+        };
+        m.LetzteILDTP = date(s_.LetzteILDTP);
+        m.LetzteIS1DTP = date(s_.LetzteIS1DTP);
+        m.LetzteIS2DTP = date(s_.LetzteIS2DTP);
         m.WerkstattILCombo = s_.WerkstattILCombo.Text();
         m.WerkstattIS1Combo = s_.WerkstattIS1Combo.Text();
         m.WerkstattIS2Combo = s_.WerkstattIS2Combo.Text();
@@ -439,6 +568,21 @@ private:
 
 bool ReadCounter(TMainFormCore& core, TReadSender sender) { return TReadCounter(core, sender).Run(); }
 
+std::string ReadOutcomeText(const TMainFormCore& core)
+{
+    const std::string& shown = core.Screen.SpacePanel.Text();
+    if (!shown.empty())
+        return shown;  // the read's own message (wrong firmware) stays
+    switch (core.SavedExportFiles.size()) {
+    case 0:
+        return "Keine Exportdateien geschrieben.";
+    case 1:
+        return "Nur eine Exportdatei geschrieben:\r" + core.SavedExportFiles.front();
+    default:
+        return "Exportdateien gespeichert in\r" + core.Folders.ExportDir;
+    }
+}
+
 bool DatenLesenClick(TMainFormCore& core)
 {
     if (core.IsGeandert &&
@@ -450,24 +594,10 @@ bool DatenLesenClick(TMainFormCore& core)
         core.Screen.SpacePanel.SetText("Fehler: \rKein Lesegerät angeschlossen!");
         return false;
     }
-    ToggleReadWriteButtons(core);
-    core.Screen.NullBtn.SetEnabled(false);
-    core.Screen.SpacePanel.SetText("");
-    ShowOperationStatus(core, "lesen", true, false);
-    auto finish = [&](bool ok) {
-        core.IsGeandert = false;
-        ShowOperationStatus(core, "lesen", false, ok);
-        ToggleReadWriteButtons(core);
-        UnlockDeviceCommands(core);
-    };
-    bool ok = false;
-    try {
-        ok = ReadCounter(core, TReadSender::LesenBtn);
-    } catch (...) {
-        finish(false);  // the buttons and the port timer come back whatever happened
-        throw;
-    }
-    finish(ok);
+    TDeviceOperation operation(core, TOperationKind::Read);
+    const bool ok = ReadCounter(core, TReadSender::LesenBtn);
+    operation.SetOk(ok);
+    core.Screen.SpacePanel.SetText(ReadOutcomeText(core));
     return ok;
 }
 

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace odoline {
 
@@ -26,6 +27,15 @@ TCivilDateTime CivilDateTimeOf(LocalDateTime moment);
 // value is shown.
 bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TControl& control);
 
+// Puts a value that an operation did not reach on its control: "-" (date pickers
+// "  --.--.----", the gauge at 0) on ColourNeutral, state NotReached. The wheelset buttons
+// keep the button down and only change their state.
+void ShowNotReached(TControl& control);
+
+// Every control that shows a value of the counter: record, readings, wheelset kilometres
+// and the wheelset buttons.
+std::vector<TControl*> RecordValueControls(TScreenModel& s);
+
 // Marks the start (starting = true) or the end of a device operation on the tool bar.
 // word: "lesen" or "schreiben".
 void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starting, bool ok);
@@ -41,6 +51,30 @@ bool ToggleReadWriteButtons(TMainFormCore& core);
 void LockDeviceCommands(TMainFormCore& core);
 void UnlockDeviceCommands(TMainFormCore& core);
 
+// One device operation, from the lock of the commands to the closing status. However the
+// operation ends (its result, a refusal on the way, a port fault, the user closing the
+// window), the destructor shows the result, gives back the buttons (after three seconds for
+// a read or a write, at once when the window is closing), the port polling and the cursor.
+enum class TOperationKind { Read, Write, Zeroing };
+
+class TDeviceOperation {
+public:
+    TDeviceOperation(TMainFormCore& core, TOperationKind kind);
+    ~TDeviceOperation();
+    TDeviceOperation(const TDeviceOperation&) = delete;
+    TDeviceOperation& operator=(const TDeviceOperation&) = delete;
+
+    void SetOk(bool ok) noexcept { ok_ = ok; }
+    // Nothing of the record was sent: the edits stay marked as unsaved.
+    void KeepEdits() noexcept { keepEdits_ = true; }
+
+private:
+    TMainFormCore& core_;
+    TOperationKind kind_;
+    bool ok_ = false;
+    bool keepEdits_ = false;
+};
+
 // The battery gauge from the usage value and the battery date shown in BatterieText.
 void ShowBatteryStatus(TMainFormCore& core, float usage);
 
@@ -54,6 +88,10 @@ void ShowResultMessage(TMainFormCore& core, std::string_view caption, int kind, 
 // The whole read; returns true when every value was read and both files (logbook file
 // only for LesenBtn) were prepared. Never throws.
 bool ReadCounter(TMainFormCore& core, TReadSender sender);
+
+// What the message line tells after a read: where the export files went, or that none (or
+// only one) were written; a message the read itself put there stays.
+std::string ReadOutcomeText(const TMainFormCore& core);
 
 // The read button: confirmation after edits, port check, then the read between the
 // button lock and the operation status. Returns the read's result (false when it did not

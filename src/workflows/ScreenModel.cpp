@@ -76,6 +76,14 @@ void TControl::SetHint(std::string_view hint)
     Changed(TChange::Hint);
 }
 
+void TControl::SetValueState(TValueState state)
+{
+    if (valueState_ == state)
+        return;
+    valueState_ = state;
+    Changed(TChange::ValueState);
+}
+
 void TControl::Changed(TChange what, int index) { owner_.Notify(*this, what, index); }
 
 // --- Kinds ---

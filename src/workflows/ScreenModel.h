@@ -85,8 +85,30 @@ enum class TChange {
     Cells,
     Shape,
     Selection,
-    Interval
+    Interval,
+    ValueState
 };
+
+// Where the value a control shows comes from, as the workflows see it. The colours follow
+// it for the eye; decisions (may this value be written, was it read?) are made on the state,
+// never on a colour or a text read back from the screen.
+enum class TValueState {
+    Initial,      // the window's start-up placeholder: never from a counter
+    Read,         // got from the counter by the last operation
+    Failed,       // its read failed, or what the counter holds is no valid value
+    NotReached,   // the last operation ended before it got this value
+    Edited,       // typed or picked by the user after the last operation
+    Written,      // written and confirmed by reading it back
+    WriteFailed,  // the user's value, whose write was not confirmed
+};
+
+// A value the user can see and may send to a counter: not a placeholder, not a failed or
+// missing reading.
+constexpr bool IsWritableState(TValueState s)
+{
+    return s == TValueState::Read || s == TValueState::Edited || s == TValueState::Written ||
+           s == TValueState::WriteFailed;
+}
 
 class TScreenModel;
 
@@ -117,6 +139,8 @@ public:
     void SetHint(std::string_view hint);
     int Tag() const noexcept { return tag_; }
     void SetTag(int tag) { tag_ = tag; }
+    TValueState ValueState() const noexcept { return valueState_; }
+    void SetValueState(TValueState state);
 
 protected:
     void Changed(TChange what, int index = -1);
@@ -132,6 +156,7 @@ private:
     bool visible_ = true;
     std::string hint_;
     int tag_ = 0;
+    TValueState valueState_ = TValueState::Initial;
 };
 
 // Static text or label (Kind StaticText or Label).
@@ -384,6 +409,7 @@ public:
         PicWriting = 2,
         PicResult = 3,
         PicReading = 4,
+        PicResultFailed = 5,
         PicPortClosed = 6,
         PicPortOpen = 7
     };

@@ -2,6 +2,7 @@
 
 #include "ReadWorkflow.h"
 #include "record/Dates.h"
+#include "text/DeviceText.h"
 #include "text/TextNumbers.h"
 
 #include <functional>
@@ -19,6 +20,7 @@ bool MarkWriteResult(bool ok, TControl& control)
     case TControlKind::StaticText:
     case TControlKind::DatePicker:
         control.SetColor(ok ? ColourOk : ColourFailed);
+        control.SetValueState(ok ? TValueState::Written : TValueState::WriteFailed);
         return ok;
     default:
         return false;
@@ -35,10 +37,11 @@ bool WheelDiameterAccepted(std::string_view text)
 namespace {
 
 // One value of the write: the operation (which takes its value from the screen when it
-// runs) and the control that shows its outcome, if any.
+// runs), the control that shows its outcome, if any, and the field's caption for messages.
 struct TWriteRow {
     std::function<bool()> write;
     TControl* control;
+    std::string caption;
 };
 
 std::string PickerText(const TDatePicker& picker) { return FormatShortDate(DayNumberOf(picker.DateTime())); }
@@ -47,25 +50,26 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
 {
     TScreenModel& s = core.Screen;
     TLinkIR232& link = core.Link;
-    auto field = [&](const char* name, TControl& control) {
-        return TWriteRow{[&link, name, &control] { return link.WriteField(name, control.Text()); }, &control};
+    auto field = [&](const char* name, TControl& control, std::string caption) {
+        return TWriteRow{[&link, name, &control] { return link.WriteField(name, control.Text()); }, &control,
+                         std::move(caption)};
     };
-    auto date = [&](const char* name, TDatePicker& picker) {
+    auto date = [&](const char* name, TDatePicker& picker, std::string caption) {
         return TWriteRow{[&link, name, &picker] { return link.WriteField(name, PickerText(picker)); },
-                         &picker};
+                         &picker, std::move(caption)};
     };
 
     std::vector<TWriteRow> rows = {
-        field("Halter", s.BesitzerEdit),
-        field("Wagennummer", s.WagenEdit),
-        date("IL-Datum", s.LetzteILDTP),
-        field("IL-Werkstatt", s.WerkstattILCombo),
-        date("IS1-Datum", s.LetzteIS1DTP),
-        field("IS1-Werkstatt", s.WerkstattIS1Combo),
-        date("IS2-Datum", s.LetzteIS2DTP),
-        field("IS2-Werkstatt", s.WerkstattIS2Combo),
+        field("Halter", s.BesitzerEdit, "Halter"),
+        field("Wagennummer", s.WagenEdit, "Wagennummer"),
+        date("IL-Datum", s.LetzteILDTP, "Letzte IL"),
+        field("IL-Werkstatt", s.WerkstattILCombo, "Werkstatt Nr. IL"),
+        date("IS1-Datum", s.LetzteIS1DTP, "Letzte IS1"),
+        field("IS1-Werkstatt", s.WerkstattIS1Combo, "Werkstatt Nr. IS1"),
+        date("IS2-Datum", s.LetzteIS2DTP, "Letzte IS2 / Neubau"),
+        field("IS2-Werkstatt", s.WerkstattIS2Combo, "Werkstatt Nr. IS2"),
         {[&link, &s] { return link.WriteInspectionLine("  IS2 " + PickerText(s.LetzteIS2DTP)); },
-         &s.LetzteIS2DTP},
+         &s.LetzteIS2DTP, "Letzte IS2 / Neubau"},
     };
     static const char* const wheelsetFields[] = {"Radsatznummer1", "Radsatznummer2", "Radsatznummer3",
                                                  "Radsatznummer4", "Radsatznummer5", "Radsatznummer6"};
@@ -73,7 +77,7 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
                                                "DifferenzRadsatz3/km", "DifferenzRadsatz4/km",
                                                "DifferenzRadsatz5/km", "DifferenzRadsatz6/km"};
     for (int n = 1; n <= 6; ++n)
-        rows.push_back(field(wheelsetFields[n - 1], s.RadsatzEdit(n)));
+        rows.push_back(field(wheelsetFields[n - 1], s.RadsatzEdit(n), WheelsetCaption(n)));
 
     // The wheelset that carries the counter is taken when its row runs (the window stays
     // editable during the write); the wheelset line and its colour follow it. The radio group
@@ -83,7 +87,7 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
                         *k = s.PressedWheelset();
                         return *k == 0 || link.WriteField("RadsatznummerLLZ", std::to_string(*k));
                     },
-                    nullptr});
+                    nullptr, WheelsetButtonsCaption});
     rows.push_back({[&link, &s, k] {
                         if (*k == 0)
                             return true;
@@ -97,15 +101,44 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
                         }
                         return MarkWriteResult(written, wheelset);
                     },
-                    nullptr});
+                    nullptr, WheelsetButtonsCaption});
 
     for (int n = 1; n <= 6; ++n)
-        rows.push_back(field(offsetFields[n - 1], s.RadsRevEdit(n)));
-    rows.push_back({[&link, &s] { return link.WriteWheelDiameter(s.RadEdit.Text()); }, &s.RadEdit});
+        rows.push_back(field(offsetFields[n - 1], s.RadsRevEdit(n), "Revisionsstand " + std::to_string(n)));
+    rows.push_back({[&link, &s] { return link.WriteWheelDiameter(s.RadEdit.Text()); }, &s.RadEdit, "Rad Ø"});
     return rows;
 }
 
 }  // namespace
+
+std::string WheelsetCaption(int n) { return "Radsatznummer " + std::to_string(n); }
+
+std::optional<std::string> WriteRefusal(TMainFormCore& core)
+{
+    if (core.RecordSerial.empty())
+        return std::string(NoRecordReadMessage);
+    std::vector<std::pair<const TControl*, std::string>> values;
+    for (const TWriteRow& row : WriteRows(core)) {
+        if (row.control) {
+            values.emplace_back(row.control, row.caption);
+        } else if (row.caption == WheelsetButtonsCaption && values.back().second != row.caption) {
+            for (int n = 1; n <= 6; ++n)
+                values.emplace_back(&core.Screen.RadsBtn(n), row.caption);
+        }
+    }
+    for (const auto& [control, caption] : values) {
+        if (IsWritableState(control->ValueState()))
+            continue;
+        std::string hint = "Bitte geben Sie einen Wert ein.";
+        if (control->Kind() == TControlKind::DatePicker)
+            hint = "Bitte wählen Sie ein Datum (1.1.1960 für kein Datum).";
+        else if (control->Kind() == TControlKind::SpeedButton)
+            hint = "Bitte wählen Sie den Radsatz, auf dem der Zähler sitzt.";
+        return "„" + caption + "“ enthält keinen gelesenen Wert.\r\r" + hint +
+               "\rEs wurde nichts an den Zähler gesendet.";
+    }
+    return std::nullopt;
+}
 
 bool DatenSchreibenExecute(TMainFormCore& core)
 {
@@ -114,48 +147,61 @@ bool DatenSchreibenExecute(TMainFormCore& core)
         core.Env.ShowMessage(NoAdapterMessage, "Fehler", TMessageIcon::Error);
         return false;
     }
+    if (const auto refusal = WriteRefusal(core)) {
+        core.Env.ShowMessage(*refusal, "Fehler", TMessageIcon::Error);
+        return false;
+    }
     if (!WheelDiameterAccepted(s.RadEdit.Text())) {
         core.Env.ShowMessage(DiameterMessage, "Fehler", TMessageIcon::Error);
         return false;
     }
 
-    ToggleReadWriteButtons(core);
-    s.NullBtn.SetEnabled(false);
-    bool ok = false;
-    core.IsGeandert = false;
-
-    auto finish = [&] {
-        core.IsGeandert = false;
-        ShowOperationStatus(core, "schreiben", false, ok);
-        ToggleReadWriteButtons(core);
-        UnlockDeviceCommands(core);
-    };
-    try {
-        ShowOperationStatus(core, "schreiben", true, false);
-        ok = true;
-        for (const TWriteRow& row : WriteRows(core)) {
-            bool written = false;
-            try {
-                written = row.write();
-            } catch (...) {
-                // The adapter went away in the middle of this value: it is not confirmed,
-                // and the operation must not end as a success.
-                ok = false;
-                if (row.control)
-                    MarkWriteResult(false, *row.control);
-                throw;
-            }
-            ok = row.control ? MarkWriteResult(written, *row.control) : written;
-            if (!ok)
-                break;
-        }
-        if (ok)
-            ReadCounter(core, TReadSender::SchreibenBtn);
-    } catch (...) {
-        finish();
-        throw;
+    TDeviceOperation operation(core, TOperationKind::Write);
+    // The counter on the line must be the one whose record is on screen.
+    std::string serial;
+    const bool serialOk = core.Link.ReadSerialNumber(serial);
+    serial = CleanDeviceText(serial);
+    if (!serialOk || serial != core.RecordSerial) {
+        operation.KeepEdits();
+        const std::string text =
+            serialOk
+                ? "Am Lesegerät ist ein anderer Zähler (Seriennummer " + serial +
+                      ") als der, dessen Daten angezeigt werden (Seriennummer " + core.RecordSerial + ")."
+                : "Die Seriennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht "
+                  "sicher, dass es der Zähler mit der Seriennummer " +
+                      core.RecordSerial + " ist.";
+        s.SpacePanel.SetText("Nichts geschrieben: anderer oder kein Zähler");
+        core.Env.ShowMessage(text + "\r\rEs wurde nichts geschrieben. Lesen Sie den Zähler zuerst.", "Fehler",
+                             TMessageIcon::Error);
+        return false;
     }
-    finish();
+
+    bool ok = true;
+    for (const TWriteRow& row : WriteRows(core)) {
+        bool written = false;
+        try {
+            written = row.write();
+        } catch (...) {
+            // The adapter went away in the middle of this value: it is not confirmed,
+            // and the operation must not end as a success.
+            if (row.control)
+                MarkWriteResult(false, *row.control);
+            s.SpacePanel.SetText("Nicht bestätigt: " + row.caption);
+            throw;
+        }
+        ok = row.control ? MarkWriteResult(written, *row.control) : written;
+        if (!ok) {
+            s.SpacePanel.SetText("Nicht bestätigt: " + row.caption);
+            break;
+        }
+    }
+    operation.SetOk(ok);
+    if (ok) {
+        const bool reread = ReadCounter(core, TReadSender::SchreibenBtn);
+        s.SpacePanel.SetText(reread
+                                 ? "Alle Werte geschrieben und bestätigt."
+                                 : "Alle Werte geschrieben und bestätigt; das Nachlesen war unvollständig.");
+    }
     return ok;
 }
 

@@ -5,6 +5,8 @@
 
 #include "MainFormCore.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace odoline {
@@ -19,15 +21,29 @@ bool MarkWriteResult(bool ok, TControl& control);
 bool WheelDiameterAccepted(std::string_view text);
 
 inline constexpr const char* NoAdapterMessage = "Es ist kein Lesegerät angeschlossen.";
+inline constexpr const char* NoRecordReadMessage =
+    "Es wurde in diesem Programmlauf noch kein Zähler gelesen, dessen Daten geschrieben werden "
+    "könnten.\r\rBitte lesen Sie den Zähler zuerst mit „Lesen“, ändern Sie dann die Werte und "
+    "schreiben Sie sie.\rEs wurde nichts an den Zähler gesendet.";
+inline constexpr const char* WheelsetButtonsCaption = "Radsatz mit Zähler";
 inline constexpr const char* DiameterMessage =
     "Unzulässiger Raddurchmesser!\r\rZulässiger Bereich 700..1000 mm!";
 
-// The write button's handler. Checks the port and the diameter (a message box and nothing
-// else when either fails), then writes the 24 values in order and stops at the first that
-// is not confirmed; after a complete write the counter is read again (SchreibenBtn). The
-// closing steps (IsGeandert cleared, operation status, buttons back after 3000 ms) always
-// run; an error of the port itself is rethrown after them, and the value that was being
-// written when it came is marked as failed.
+// The caption of wheelset n's number in messages ("Radsatznummer 3").
+std::string WheelsetCaption(int n);
+
+// Why the record on screen may not be written, or nothing: no counter read in this run
+// (NoRecordReadMessage), or a value the user cannot see as a value (a failed or missing
+// reading, named by its caption) that was neither typed nor picked since.
+std::optional<std::string> WriteRefusal(TMainFormCore& core);
+
+// The write button's handler. Checks the port, WriteRefusal and the diameter (a message box
+// and nothing else when one fails); then reads the serial number of the counter on the line
+// and sends nothing unless it is RecordSerial. Writes the 24 values in order and stops at the
+// first that is not confirmed (named in the message line); after a complete write the
+// counter is read again (SchreibenBtn). The closing steps (IsGeandert cleared, operation
+// status, buttons back after 3000 ms) always run; an error of the port itself is rethrown
+// after them, and the value that was being written when it came is marked as failed.
 // Returns true only when every value was confirmed.
 bool DatenSchreibenExecute(TMainFormCore& core);
 

@@ -6,19 +6,22 @@
 #include "record/NumberFormat.h"
 #include "text/Codepage1252.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace odoline {
 
-std::optional<std::string> NullstellungLengthRefusal(std::string_view code, std::string_view name)
+std::optional<std::string> NullstellungLengthRefusal(std::string_view name)
 {
-    if (Utf8Length(code) > ZugangscodeMaxLength)
-        return "Der Zugangscode darf höchstens " + std::to_string(ZugangscodeMaxLength) +
-               " Zeichen lang sein.";
     if (Utf8Length(name) > BearbeiterMaxLength)
         return "Der Name des Bearbeiters darf höchstens " + std::to_string(BearbeiterMaxLength) +
                " Zeichen lang sein.";
     return std::nullopt;
+}
+
+std::size_t ZugangscodeTypingLimit(std::string_view zugangscode)
+{
+    return std::max(ZugangscodeMaxLength, Utf8Length(zugangscode));
 }
 
 TModalResult NullstellungOkResult(std::string_view code, std::string_view zugangscode, std::string_view name)
@@ -26,9 +29,13 @@ TModalResult NullstellungOkResult(std::string_view code, std::string_view zugang
     return code == zugangscode && !name.empty() ? TModalResult::Ok : TModalResult::Abort;
 }
 
-namespace {
-
-}  // namespace
+std::string ZeroingReadBackText(std::string_view zeroingText)
+{
+    // "DD.MM.YYwhh:mm:ss" sent; the counter gives back date, hour and minute.
+    if (zeroingText.size() < 14)
+        return {};
+    return std::string(zeroingText.substr(0, 8)) + "-" + std::string(zeroingText.substr(9, 5));
+}
 
 TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
 {
@@ -40,68 +47,88 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
         return TZeroingResult::NotRun;
     // The moment of the confirmation gives the date, the weekday and the time together.
     const LocalDateTime confirmed = core.Env.Now();
-    if (const auto refusal = NullstellungLengthRefusal(answer.code, answer.name)) {
+    if (const auto refusal = NullstellungLengthRefusal(answer.name)) {
         core.Env.ShowMessage(*refusal + "\rEs wurde nichts an den Zähler gesendet.", "Nullstellung",
                              TMessageIcon::Error);
         return TZeroingResult::Refused;
     }
 
-    LockDeviceCommands(core);
+    TDeviceOperation operation(core, TOperationKind::Zeroing);
     s.BearbeiterText.SetText(answer.name);
-    bool ok = false;
-    auto finish = [&] {
-        ShowOperationStatus(core, "schreiben", false, ok);
-        UnlockDeviceCommands(core);
-    };
-    try {
-        ok = true;
-        ShowOperationStatus(core, "schreiben", true, false);
-        ok = MarkWriteResult(link.WriteField("Bearbeiter", s.BearbeiterText.Text()), s.BearbeiterText);
-        if (ok) {
-            // The counter's logbook starts again: the old days leave the screen.
-            s.FahrtenGrid.SetRowCount(2);
-            s.FahrtenGrid.SetRow(1, {});
-            core.Fahrtenbuch.clear();
-            s.FahrtenStatus.SetText("-");
+    // The operation counts as failed until the last read-back is in (a port fault on the way).
+    bool ok = MarkWriteResult(link.WriteField("Bearbeiter", s.BearbeiterText.Text()), s.BearbeiterText);
+    if (!ok)
+        return TZeroingResult::Failed;
 
-            // Its result is the outcome so far; the readings are shown in any case.
-            ok = link.ZeroCounter(ZeroingText(CivilDateTimeOf(confirmed)));
-            core.Env.Sleep(std::chrono::milliseconds(5000));
+    // The counter's logbook starts again: the old days leave the screen.
+    s.FahrtenGrid.SetRowCount(2);
+    s.FahrtenGrid.SetRow(1, {});
+    core.Fahrtenbuch.clear();
+    s.FahrtenStatus.SetText("-");
 
-            s.KMDateText.SetText(FormatShortDate(DayNumberOf(core.Env.Now())));
-            s.NullDatumText.SetText(s.KMDateText.Text());
+    // Its result is the outcome so far; the readings are shown in any case.
+    const std::string zeroingText = ZeroingText(CivilDateTimeOf(confirmed));
+    ok = link.ZeroCounter(zeroingText);
+    core.Env.Sleep(std::chrono::milliseconds(5000));
 
-            int number = 0;
-            bool read = link.ReadMaxSpeed(number);
-            ShowDeviceValue(core, read, std::to_string(number), s.MaxSpeedText);
-            ok = ok && read;
-            number = 0;
-            read = link.ReadMaxTemperature(number);
-            ShowDeviceValue(core, read, std::to_string(number), s.MaxTempText);
-            ok = ok && read;
-            float km = 0.0F;
-            read = link.ReadKilometres(km);
-            ShowDeviceValue(core, read, FormatNumber(read ? km : 0.0F, core.Separators), s.KMText);
-            ok = ok && read;
-            std::string date;
-            const bool dateRead = link.ReadLastTripDate(date);
-            ShowDeviceValue(core, dateRead, date, s.KMDateText);
-            ok = ok && dateRead;
-            if (dateRead) {
-                // A zeroed counter has run for no time at all; anything else is a failure.
-                std::uint32_t count = 0;
-                read = link.ReadRunningTime(count);
-                const bool zero = read && count == 0;
-                ShowDeviceValue(core, zero, std::to_string(count), s.LaufzeitText);
-                ok = ok && zero;
-            }
+    s.KMDateText.SetText(FormatShortDate(DayNumberOf(core.Env.Now())));
+    s.NullDatumText.SetText(s.KMDateText.Text());
+
+    int number = 0;
+    bool read = link.ReadMaxSpeed(number);
+    ShowDeviceValue(core, read, std::to_string(number), s.MaxSpeedText);
+    ok = ok && read;
+    number = 0;
+    read = link.ReadMaxTemperature(number);
+    ShowDeviceValue(core, read, std::to_string(number), s.MaxTempText);
+    ok = ok && read;
+    float km = 0.0F;
+    read = link.ReadKilometres(km);
+    ShowDeviceValue(core, read, FormatNumber(read ? km : 0.0F, core.Separators), s.KMText);
+    ok = ok && read;
+    // The wheelset kilometres follow the new reading, or show that there is none.
+    for (int n = 1; n <= 6; ++n) {
+        if (read) {
+            s.RadsKMText(n).SetText(WheelsetKilometresText(n, s.RadsatzEdit(n).Text(), km,
+                                                           s.RadsRevEdit(n).Text(), core.Separators));
+            s.RadsKMText(n).SetValueState(TValueState::Read);
+        } else {
+            ShowNotReached(s.RadsKMText(n));
         }
-    } catch (...) {
-        ok = false;  // a port error ends the steps; it is never reported as a success
-        finish();
-        throw;
     }
-    finish();
+    std::string date;
+    const bool dateRead = link.ReadLastTripDate(date);
+    ShowDeviceValue(core, dateRead, date, s.KMDateText);
+    ok = ok && dateRead;
+    if (dateRead) {
+        // A zeroed counter has run for no time at all; anything else is a failure.
+        std::uint32_t count = 0;
+        read = link.ReadRunningTime(count);
+        const bool zero = read && count == 0;
+        ShowDeviceValue(core, zero, std::to_string(count), s.LaufzeitText);
+        ok = ok && zero;
+    } else {
+        ShowNotReached(s.LaufzeitText);
+    }
+
+    // The counter must hold the moment that was sent as its zeroing time.
+    std::string stamp;
+    read = link.ReadZeroingTime(stamp);
+    const bool sameStamp = read && stamp == ZeroingReadBackText(zeroingText);
+    ShowDeviceValue(core, read, stamp.substr(0, 8), s.NullDatumText);
+    s.NullZeitText.SetText(read && stamp.size() > 9 ? stamp.substr(9, 8) : "--:--:--");
+    s.NullZeitText.SetColor(read ? ColourOk : ColourFailed);
+    s.NullZeitText.SetValueState(read ? TValueState::Read : TValueState::Failed);
+    if (read && !sameStamp) {
+        for (TControl* c :
+             {static_cast<TControl*>(&s.NullDatumText), static_cast<TControl*>(&s.NullZeitText)}) {
+            c->SetColor(ColourFailed);
+            c->SetValueState(TValueState::Failed);
+        }
+        s.SpacePanel.SetText("Fehler: Der Zähler hat eine andere Nullstellungszeit gespeichert.");
+    }
+    ok = ok && sameStamp;
+    operation.SetOk(ok);
     return ok ? TZeroingResult::Ok : TZeroingResult::Failed;
 }
 

@@ -20,7 +20,7 @@ namespace odoline {
 enum class TModalResult { None = 0, Ok = 1, Cancel = 2, Abort = 3 };
 
 // The most characters each entry may have: the counter's "Bearbeiter" field holds 8
-// bytes; the access code field takes 4 when typed.
+// bytes; the access code field takes 4 when typed, or as many as the configured code has.
 inline constexpr std::size_t ZugangscodeMaxLength = 4;
 inline constexpr std::size_t BearbeiterMaxLength = ZusatzdatenLen("Bearbeiter");
 
@@ -38,10 +38,18 @@ public:
     virtual TNullstellungAnswer Execute(const std::string& zugangscode) = 0;
 };
 
-// The message (one line) that refuses a code or a name longer than its field (the on-screen
-// keyboard has no limit), or nothing when both fit. Lengths are counted in characters.
-// Callers add what happens to the entry.
-std::optional<std::string> NullstellungLengthRefusal(std::string_view code, std::string_view name);
+// The message (one line) that refuses a name longer than the counter's field (the on-screen
+// keyboard has no limit), or nothing when it fits. Counted in characters. Callers add what
+// happens to the entry. The access code has no such limit: it is compared whole.
+std::optional<std::string> NullstellungLengthRefusal(std::string_view name);
+
+// How many characters the access code field takes when typed: 4, or the configured code's
+// length when that is longer.
+std::size_t ZugangscodeTypingLimit(std::string_view zugangscode);
+
+// What the counter gives back as its zeroing time ("DD.MM.YY-hh:mm") after a zeroing with
+// the zeroing text zeroingText ("DD.MM.YYwhh:mm:ss").
+std::string ZeroingReadBackText(std::string_view zeroingText);
 
 // The decision of the dialog's Ok button: OK when the code equals the expected one exactly
 // (letter case counts, an empty expected code accepts only an empty code) and a name is
@@ -53,7 +61,8 @@ enum class TZeroingResult {
     NotRun,   // the dialog did not close with OK: nothing changed, nothing sent
     Refused,  // an entry longer than its field: a message, nothing changed, nothing sent
     Failed,   // steps ran; a write, the zeroing or a read-back failed ("Fehler")
-    Ok,       // the name is stored, the counter zeroed and every read-back as expected
+    Ok,       // the name is stored, the counter zeroed and every read-back as expected,
+              // the zeroing time the counter holds included
 };
 
 // The zeroing button's handler. ZUGANGSCODE is looked up in the preset at every call

@@ -93,15 +93,20 @@ struct TFailedReadCase {
     bool ok;
     std::vector<std::string> files;  // name prefixes, in order
     const char* title;               // suffix after the version, or nullptr
-    const char* panel;
-    int messages;  // kind-3 boxes
+    const char* panel;               // the message line after the read: its beginning
+    int messages;                    // kind-3 boxes
     // Test output names the case, not its bytes.
     friend void PrintTo(const TFailedReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// What the message line says about the export files.
+constexpr const char* NoFiles = "Keine Exportdateien geschrieben.";
+constexpr const char* OneFile = "Nur eine Exportdatei geschrieben:\r";
+constexpr const char* BothFiles = "Exportdateien gespeichert in\r";
+
 const std::vector<TFailedReadCase> FailedReadCases = {
-    {"one field fails", {"no-reply:addr=4000"}, {}, false, {}, nullptr, "", 0},
-    {"firmware unanswered", {"no-reply:code=00C0"}, {}, false, {}, "  -  Lesefehler - ", "", 0},
+    {"one field fails", {"no-reply:addr=4000"}, {}, false, {}, nullptr, NoFiles, 0},
+    {"firmware unanswered", {"no-reply:code=00C0"}, {}, false, {}, "  -  Lesefehler - ", NoFiles, 0},
     {"firmware 1.7",
      {},
      {{"firmware", {{"major", 1}, {"minor", 7}}}},
@@ -116,7 +121,7 @@ const std::vector<TFailedReadCase> FailedReadCases = {
      true,
      {"Fahrten", "Wartung"},
      "",
-     "",
+     BothFiles,
      0},
     {"firmware 1.8",
      {},
@@ -124,7 +129,7 @@ const std::vector<TFailedReadCase> FailedReadCases = {
      true,
      {"Fahrten", "Wartung"},
      "",
-     "",
+     BothFiles,
      0},
     {"firmware 2.0",
      {},
@@ -132,10 +137,10 @@ const std::vector<TFailedReadCase> FailedReadCases = {
      true,
      {"Fahrten", "Wartung"},
      "",
-     "",
+     BothFiles,
      0},
-    {"logbook entry fails", {"no-reply:code=00E0"}, {}, false, {"Wartung"}, nullptr, "", 0},
-    {"adapter pulled in the record", {"hangup:addr=4058"}, {}, false, {}, nullptr, "", 1},
+    {"logbook entry fails", {"no-reply:code=00E0"}, {}, false, {"Wartung"}, nullptr, OneFile, 0},
+    {"adapter pulled in the record", {"hangup:addr=4058"}, {}, false, {}, nullptr, NoFiles, 1},
 };
 
 class FailedRead : public ReadTest, public ::testing::WithParamInterface<TFailedReadCase> {};
@@ -160,8 +165,11 @@ TEST_P(FailedRead, ScreenFilesAndMessages)
     } else if (c.title) {
         EXPECT_EQ(title, "Odoline - V" + core->Version + c.title);
     }
-    EXPECT_EQ(core->Screen.SpacePanel.Text(), c.panel);
+    EXPECT_EQ(core->Screen.SpacePanel.Text().rfind(c.panel, 0), 0U) << core->Screen.SpacePanel.Text();
     EXPECT_EQ(core->Screen.ActionBtn.Text(), std::string(c.ok ? "Ok" : "Fehler") + " (0s)");
+    EXPECT_EQ(core->Screen.ActionBtn.ImageIndex(),
+              c.ok ? TScreenModel::PicResult : TScreenModel::PicResultFailed);
+    EXPECT_EQ(core->Screen.ActionBtn.Color(), c.ok ? ColourOk : ColourFailed);
     EXPECT_EQ(static_cast<int>(env.messages.size()), c.messages);
     for (const auto& m : env.messages) {
         EXPECT_EQ(m.caption, "Wartungsdaten");
@@ -182,8 +190,10 @@ TEST_F(ReadTest, OneFailedFieldShowsDashOnRedAndTheReadGoesOn)
     EXPECT_EQ(s.LetzteILDTP.Color(), ColourFailed);
     EXPECT_EQ(s.WerkstattILCombo.Text(), "D-1473") << "the next field was still read";
     EXPECT_EQ(s.KMText.Color(), ColourOk);
-    EXPECT_EQ(s.RadsKMText1.Text(), "0") << "derived values need a complete record";
-    EXPECT_EQ(s.SerienNrText.Text(), "2010-0001") << "shown only while everything succeeded";
+    EXPECT_EQ(s.RadsKMText1.Text(), "-") << "derived values need a complete record";
+    EXPECT_EQ(s.RadsKMText1.ValueState(), TValueState::NotReached);
+    EXPECT_EQ(s.SerienNrText.Text(), "LZ190417") << "the counter that answered is always shown";
+    EXPECT_EQ(s.SerienNrText.ValueState(), TValueState::Read);
     EXPECT_EQ(s.FahrtenStatus.Text(), "-") << "no logbook after a failed field";
 }
 
@@ -291,14 +301,3 @@ INSTANTIATE_TEST_SUITE_P(ReadTest, WheelsetNumber,
                                            TWheelsetNumberCase{"blank", "  "},
                                            TWheelsetNumberCase{"two with leading zero", "02"}),
                          NameOfCase());
-
-TEST_F(ReadTest, MaintenanceDateThatIsNoDateLeavesTheReadIncomplete)
-{
-    nlohmann::json state = LoadWagon("sample");
-    state["record"]["IL-Datum"] = "31.02.15";
-    Start(state);
-    EXPECT_FALSE(DatenLesenClick(*core)) << "the picker would keep and export its previous date";
-    EXPECT_EQ(core->Screen.LetzteILDTP.DisplayFormat(), "  --.--.----");
-    EXPECT_EQ(core->Screen.LetzteILDTP.Color(), ColourFailed);
-    EXPECT_TRUE(ExportFiles().empty());
-}

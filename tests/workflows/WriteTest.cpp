@@ -1,3 +1,4 @@
+#include "EditRules.h"
 #include "ReadWorkflow.h"
 #include "WorkflowFixture.h"
 #include "WriteWorkflow.h"
@@ -33,23 +34,37 @@ struct Record {
     int llz = 5;
     std::string diameter = "880";
 
-    // Puts the record on screen as a user would type it.
-    void Enter(TScreenModel& s) const
+    // Puts the record on screen as a user would type it, each change through the window's
+    // edit handlers.
+    void Enter(TMainFormCore& core) const
     {
-        s.BesitzerEdit.SetText(halter);
-        s.WagenEdit.SetText(wagen);
-        s.LetzteILDTP.SetDateTime(LocalDateTimeOf(il));
-        s.LetzteIS1DTP.SetDateTime(LocalDateTimeOf(is1));
-        s.LetzteIS2DTP.SetDateTime(LocalDateTimeOf(is2));
-        s.WerkstattILCombo.SetText(wil);
-        s.WerkstattIS1Combo.SetText(wis1);
-        s.WerkstattIS2Combo.SetText(wis2);
+        TScreenModel& s = core.Screen;
+        auto edit = [&core](TControl& c, const std::string& text) {
+            c.SetText(text);
+            EditChange(core, c);
+        };
+        auto pick = [&core](TDatePicker& p, int day) {
+            p.SetDateTime(LocalDateTimeOf(day));
+            LetzteDTPChange(core, p);
+        };
+        auto workshop = [&core](TComboBox& c, const std::string& text) {
+            c.SetText(text);
+            WerkstattComboChange(core, c);
+        };
+        edit(s.BesitzerEdit, halter);
+        edit(s.WagenEdit, wagen);
+        pick(s.LetzteILDTP, il);
+        pick(s.LetzteIS1DTP, is1);
+        pick(s.LetzteIS2DTP, is2);
+        workshop(s.WerkstattILCombo, wil);
+        workshop(s.WerkstattIS1Combo, wis1);
+        workshop(s.WerkstattIS2Combo, wis2);
         for (int n = 1; n <= 6; ++n) {
-            s.RadsatzEdit(n).SetText(wheelsets[n - 1]);
-            s.RadsRevEdit(n).SetText(offsets[n - 1]);
+            edit(s.RadsatzEdit(n), wheelsets[n - 1]);
+            edit(s.RadsRevEdit(n), offsets[n - 1]);
         }
-        s.RadsBtn(llz).SetDown(true);
-        s.RadEdit.SetText(diameter);
+        WheelsetButtonClick(core, s.RadsBtn(llz));
+        edit(s.RadEdit, diameter);
     }
 };
 
@@ -98,6 +113,16 @@ std::vector<Row> Rows(TScreenModel& s, const Record& r)
 
 class WriteTest : public WorkflowFixture {
 protected:
+    // A write needs the record of this counter on screen: the user reads it first.
+    void ReadFirst()
+    {
+        ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+        std::filesystem::remove_all(folders.ExportDir);
+        std::filesystem::create_directories(folders.ExportDir);
+        env = TFakeEnvironment();
+        env.now = ReadMoment();
+    }
+
     void ExpectButtonsBack()
     {
         EXPECT_TRUE(core->Screen.LesenBtn.Enabled());
@@ -115,13 +140,11 @@ protected:
 TEST_F(WriteTest, EditedRecordIsInTheCounterAfterARestart)
 {
     Start(WagonFile("sample"));
-    ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
-    std::filesystem::remove_all(folders.ExportDir);
-    std::filesystem::create_directories(folders.ExportDir);
+    ReadFirst();
 
     Record r;
     r.is1 = EmptyDate;
-    r.Enter(core->Screen);
+    r.Enter(*core);
     core->IsGeandert = true;
     WatchCommandLock();
     ASSERT_TRUE(DatenSchreibenExecute(*core));
@@ -206,10 +229,10 @@ TEST_P(ValueAsWritten, ReachesTheCounter)
 {
     const TValueAsWrittenCase& c = GetParam();
     Start(WagonFile("sample"));
+    ReadFirst();
     Record r;
     c.edit(r);
-    r.Enter(core->Screen);
-    core->IsGeandert = true;
+    r.Enter(*core);
     EXPECT_TRUE(DatenSchreibenExecute(*core));
     EXPECT_FALSE(core->IsGeandert);
     c.check(sim->ReadState());
@@ -223,7 +246,7 @@ struct TFailedWriteCase {
     const char* name;
     std::vector<std::string> faults;
     std::function<void(Record&)> edit;
-    int failRow;  // 1..24
+    int failRow;  // 1..24; 0: refused before the first row
     bool portError;
     // Test output names the case, not its bytes.
     friend void PrintTo(const TFailedWriteCase& c, std::ostream* os) { *os << c.name; }
@@ -239,7 +262,11 @@ const std::vector<TFailedWriteCase> FailedWriteCases = {
      },
      17,
      false},
-    {"silent counter", {"no-reply"}, [](Record&) {}, 1, false},
+    {"silent counter: its serial number is not known, nothing is written",
+     {"no-reply"},
+     [](Record&) {},
+     0,
+     false},
     {"stalled read-back of wheelset 1", {"stall:addr=4048"}, [](Record&) {}, 10, false},
     {"wheelset with the counter not stored", {"write-not-stored:addr=40D8"}, [](Record&) {}, 16, false},
     {"altered read-back of the wagon number", {"write-altered:addr=40DA"}, [](Record&) {}, 2, false},
@@ -256,11 +283,12 @@ class FailedWrite : public WriteTest, public ::testing::WithParamInterface<TFail
 TEST_P(FailedWrite, EveryValueColouredByItsOwnWrite)
 {
     const TFailedWriteCase& c = GetParam();
-    Start(WagonFile("sample"), CounterSimOptions{3, false, {}, c.faults, {}});
+    Start(WagonFile("sample"));
+    ReadFirst();
+    sim->SetFaults(c.faults);
     Record r;
     c.edit(r);
-    r.Enter(core->Screen);
-    core->IsGeandert = true;
+    r.Enter(*core);
     if (c.portError) {
         EXPECT_THROW(DatenSchreibenExecute(*core), EComPortError);
     } else {
@@ -268,23 +296,29 @@ TEST_P(FailedWrite, EveryValueColouredByItsOwnWrite)
     }
 
     EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U) << core->Screen.ActionBtn.Text();
-    EXPECT_FALSE(core->IsGeandert);
+    EXPECT_EQ(core->IsGeandert, c.failRow == 0) << "edits that were never sent stay unsaved";
     ExpectButtonsBack();
     EXPECT_TRUE(ExportFiles().empty()) << "no read after a failed write";
+    // The message line names the first value that was not confirmed.
+    const std::string panel = core->Screen.SpacePanel.Text();
+    EXPECT_EQ(panel.rfind(c.failRow == 0 ? "Nichts geschrieben" : "Nicht bestätigt: ", 0), 0U) << panel;
 
     const auto rows = Rows(core->Screen, r);
     ASSERT_EQ(rows.size(), 24U);
     std::map<const TControl*, TColor> expected;
+    // Edited values are light grey, except the workshop codes: a change there colours nothing,
+    // so they keep the colour of the read.
     for (const auto& row : rows)
         if (row.control)
-            expected.emplace(row.control, ColourNeutral);
+            expected.emplace(row.control,
+                             row.control->Kind() == TControlKind::ComboBox ? ColourOk : ColourNeutral);
     for (int i = 1; i <= c.failRow; ++i)
         if (const TControl* ctl = rows[i - 1].control)
             expected[ctl] = i < c.failRow ? ColourOk : ColourFailed;
     for (const auto& [ctl, colour] : expected)
         EXPECT_EQ(ctl->Color(), colour) << ctl->Name();
     for (const TControl* ctl : core->Screen.Controls()) {
-        if (expected.count(ctl))
+        if (expected.count(ctl) || ctl == &core->Screen.ActionBtn)  // the result is red too
             continue;
         EXPECT_NE(ctl->Color(), ColourFailed) << ctl->Name() << " is no written control";
     }
@@ -324,19 +358,20 @@ TEST_P(RefusedWrite, DiameterAndPortChecksComeFirst)
 {
     const TRefusedWriteCase& c = GetParam();
     Start(WagonFile("sample"));
+    ReadFirst();
+    const auto requestsAfterRead = sim->RequestCounts();
     if (!c.portOpen)
         core->Serial1.Close();
     Record r;
     r.diameter = c.diameter;
-    r.Enter(core->Screen);
-    core->IsGeandert = true;
+    r.Enter(*core);
     EXPECT_FALSE(DatenSchreibenExecute(*core));
     ASSERT_EQ(env.messages.size(), 1U);
     EXPECT_EQ(env.messages[0].text, c.message);
     EXPECT_EQ(env.messages[0].caption, "Fehler");
     EXPECT_EQ(env.messages[0].icon, TMessageIcon::Error);
     EXPECT_TRUE(env.messages[0].ownedByMainWindow);
-    EXPECT_TRUE(sim->RequestCounts().empty()) << "nothing was sent";
+    EXPECT_EQ(sim->RequestCounts(), requestsAfterRead) << "nothing was sent";
     EXPECT_TRUE(core->IsGeandert) << "the edits are still unsaved";
     EXPECT_FALSE(core->Screen.ActionBtn.Visible());
     EXPECT_TRUE(core->Screen.LesenBtn.Enabled());

@@ -84,11 +84,15 @@ TEST(ZeroingEntry, OkButtonAndLengthLimits)
         EXPECT_EQ(NullstellungOkResult(c.code, c.expected, c.name), c.result)
             << c.code << "/" << c.expected << "/" << c.name;
 
-    EXPECT_EQ(NullstellungLengthRefusal("1234", "Meier123"), std::nullopt);
-    EXPECT_EQ(NullstellungLengthRefusal("äöüß", "Müllerin"), std::nullopt) << "characters, not bytes";
-    EXPECT_EQ(NullstellungLengthRefusal("12345", ""), "Der Zugangscode darf höchstens 4 Zeichen lang sein.");
-    EXPECT_EQ(NullstellungLengthRefusal("", "Mustermann"),
+    EXPECT_EQ(NullstellungLengthRefusal("Meier123"), std::nullopt);
+    EXPECT_EQ(NullstellungLengthRefusal("Müllerin"), std::nullopt) << "characters, not bytes";
+    EXPECT_EQ(NullstellungLengthRefusal("Mustermann"),
               "Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.");
+    // The access code is compared whole: a longer configured code can be typed in full.
+    EXPECT_EQ(ZugangscodeTypingLimit(""), 4U);
+    EXPECT_EQ(ZugangscodeTypingLimit("Ab12"), 4U);
+    EXPECT_EQ(ZugangscodeTypingLimit("Ab12345"), 7U);
+    EXPECT_EQ(NullstellungOkResult("Ab123", "Ab12", "Meier"), TModalResult::Abort) << "no prefix match";
 }
 
 TEST_F(ZeroTest, ZeroingOnMonday8December2025)
@@ -129,6 +133,9 @@ TEST_F(ZeroTest, ZeroingOnMonday8December2025)
     EXPECT_EQ(s.MaxTempText.Text(), "47");
     EXPECT_EQ(s.KMDateText.Text(), "11.12.26") << "the counter's own last trip replaces today's date";
     EXPECT_EQ(s.NullDatumText.Text(), "08.12.25");
+    EXPECT_EQ(s.NullZeitText.Text(), "14:30") << "read back from the counter, not left from the read";
+    EXPECT_EQ(s.RadsKMText1.Text(), "152.340,0") << "0 km plus the revision value";
+    EXPECT_EQ(s.RadsKMText5.Text(), "0,0");
 
     EXPECT_NE(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)), env.sleeps.end());
     EXPECT_EQ(s.ActionBtn.Text(), "Ok (5s)");
@@ -156,7 +163,9 @@ TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)
     EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
     EXPECT_EQ(sim->ReadState()["zeroingTime"],
               json({{"date", "07.12.25"}, {"weekday", 7}, {"time", "23:59:59"}}));
-    EXPECT_EQ(core->Screen.NullDatumText.Text(), "08.12.25") << "the zeroing date on screen is today's";
+    // The screen shows the zeroing time the counter holds now, read back.
+    EXPECT_EQ(core->Screen.NullDatumText.Text(), "07.12.25");
+    EXPECT_EQ(core->Screen.NullZeitText.Text(), "23:59");
 }
 
 namespace {
@@ -232,8 +241,7 @@ struct TOverlongEntryCase {
 };
 
 const std::vector<TOverlongEntryCase> OverlongEntryCases = {
-    {"code too long", "12345", "12345", "Meier", TZeroingResult::Refused,
-     "Der Zugangscode darf höchstens 4 Zeichen lang sein.\rEs wurde nichts an den Zähler gesendet."},
+    {"access code of five characters", "12345", "12345", "Meier", TZeroingResult::Ok, nullptr},
     {"name too long", "", "", "Mustermann", TZeroingResult::Refused,
      "Der Name des Bearbeiters darf höchstens 8 Zeichen lang sein.\rEs wurde nichts an den Zähler "
      "gesendet."},
@@ -259,7 +267,7 @@ TEST_P(OverlongEntry, IsRefusedBeforeAnythingIsSent)
         EXPECT_EQ(env.messages[0].caption, "Nullstellung");
         ExpectNothingHappened("--.--.----");
     } else {
-        EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], "Müllerin");
+        EXPECT_EQ(sim->ReadState()["record"]["Bearbeiter"], Pad(c.editor));
     }
 }
 
@@ -299,6 +307,14 @@ const std::vector<TFailedZeroingCase> FailedZeroingCases = {
      "77.711,2",
      "BearbeiterText"},
     {"highest speed unanswered", {"no-reply:code=0009"}, 1, true, "0", ColourOk, "0,0", "MaxSpeedText"},
+    {"zeroing time stored altered",
+     {"write-altered:code=0015"},
+     1,
+     true,
+     "0",
+     ColourOk,
+     "0,0",
+     "NullDatumText"},
 };
 
 class FailedZeroing : public ZeroTest, public ::testing::WithParamInterface<TFailedZeroingCase> {};
@@ -366,18 +382,26 @@ TEST_F(ZeroTest, PulledAdapterEndsTheStepsAndTheErrorComesAfterTheStatus)
     EXPECT_FALSE(env.busy);
 }
 
-TEST_F(ZeroTest, PortFaultStopsAtTheWorkflowBoundaryAsTheErrorMessage)
+TEST_F(ZeroTest, PortFaultStopsAtTheCommandBoundaryAsAGermanMessage)
 {
     Start(WagonFile("sample"), CounterSimOptions{3, false, {}, {"hangup:code=0015"}, {}});
-    std::vector<std::string> reported;
-    const auto report = [&](const std::string& message) { reported.push_back(message); };
-    EXPECT_FALSE(CatchPortFault([&] { NullBtnClick(*core, dialog); }, report));
+    std::vector<TFaultReport> reported;
+    const auto report = [&](const TFaultReport& r) { reported.push_back(r); };
+    EXPECT_FALSE(RunCommandGuarded([&] { NullBtnClick(*core, dialog); }, "COM3", report));
     ASSERT_EQ(reported.size(), 1U);
-    EXPECT_EQ(reported[0].rfind("COM3: ", 0), 0U) << reported[0];
+    EXPECT_EQ(reported[0].message.rfind("Die Verbindung zum Lesegerät an COM3 wurde unterbrochen.", 0), 0U)
+        << reported[0].message;
+    EXPECT_EQ(reported[0].details.rfind("COM3: ", 0), 0U) << "the technical text: " << reported[0].details;
     EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U) << core->Screen.ActionBtn.Text();
 
-    // Without a fault the command's own result stands, and nothing is reported.
+    // Without a fault the command's own result stands, and nothing is reported; any other
+    // error is reported too, a cancelled operation is not.
     reported.clear();
-    EXPECT_TRUE(CatchPortFault([] {}, report));
+    EXPECT_TRUE(RunCommandGuarded([] {}, "COM3", report));
     EXPECT_TRUE(reported.empty());
+    EXPECT_FALSE(RunCommandGuarded([] { throw EOperationCancelled(); }, "COM3", report));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_FALSE(RunCommandGuarded([] { throw std::logic_error("kaputt"); }, "COM3", report));
+    ASSERT_EQ(reported.size(), 1U);
+    EXPECT_EQ(reported[0].details, "kaputt");
 }

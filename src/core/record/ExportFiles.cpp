@@ -42,6 +42,9 @@ std::vector<std::string> MaintenanceLines(const TMaintenanceScreen& s)
     auto add = [&lines](std::string_view key, std::string_view value) {
         lines.push_back(std::string(key) + ";" + std::string(value));
     };
+    auto date = [](const std::optional<int>& day) {
+        return day ? DateToExportText(*day) : std::string(UnreadableDateText);
+    };
     add("Halter", s.BesitzerEdit);
     add("Wagennummer", s.WagenEdit);
     for (int i = 0; i < 6; ++i)
@@ -49,9 +52,9 @@ std::vector<std::string> MaintenanceLines(const TMaintenanceScreen& s)
     if (s.PressedRadsBtn >= 1 && s.PressedRadsBtn <= 6)
         add("RadsatznummerLLZ", std::to_string(s.PressedRadsBtn));
     add("SerienNrLLZ", s.SerienNrText);
-    add("LetzteIL", DateToExportText(s.LetzteILDTP));
-    add("LetzteIS1", DateToExportText(s.LetzteIS1DTP));
-    add("LetzteIS2", DateToExportText(s.LetzteIS2DTP));
+    add("LetzteIL", date(s.LetzteILDTP));
+    add("LetzteIS1", date(s.LetzteIS1DTP));
+    add("LetzteIS2", date(s.LetzteIS2DTP));
     add("WerkstattNrIL", s.WerkstattILCombo);
     add("WerkstattNrIS1", s.WerkstattIS1Combo);
     add("WerkstattNrIS2", s.WerkstattIS2Combo);

@@ -6,6 +6,7 @@
 #include "record/Dates.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,9 +20,10 @@ struct TMaintenanceScreen {
     std::array<std::string, 6> RadsatzEdit;  // wheelsets 1..6
     int PressedRadsBtn = 1;                  // 1..6; 0 when no wheelset button is down
     std::string SerienNrText;
-    int LetzteILDTP = EmptyDate;  // picker dates as day numbers
-    int LetzteIS1DTP = EmptyDate;
-    int LetzteIS2DTP = EmptyDate;
+    // Picker dates as day numbers; none when the counter holds no valid date there.
+    std::optional<int> LetzteILDTP = EmptyDate;
+    std::optional<int> LetzteIS1DTP = EmptyDate;
+    std::optional<int> LetzteIS2DTP = EmptyDate;
     std::string WerkstattILCombo;
     std::string WerkstattIS1Combo;
     std::string WerkstattIS2Combo;
@@ -38,6 +40,11 @@ struct TMaintenanceScreen {
     std::string NullZeitText;
     std::string BearbeiterText;
 };
+
+// What the maintenance file records for a maintenance date the counter holds in a form
+// that is no date (erased memory, "31.02.15"): neither a date nor the empty date "-", so that
+// no reader takes it for one.
+inline constexpr std::string_view UnreadableDateText = "unlesbar";
 
 // The 33 "key;value" lines of the maintenance file, values as they stand (neither quoted
 // nor trimmed); the "RadsatznummerLLZ" line is left out when no wheelset button is down.
