@@ -15,9 +15,19 @@
 #include "settings/Preset.h"
 #include "settings/SetupRules.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <cstdio>
+#include <optional>
 
 using namespace odoline;
+
+namespace {
+// How long a second copy waits for a copy that is ending (closing during an operation
+// takes well under a second).
+constexpr qint64 EndingCopyWaitMs = 10000;
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,13 +50,31 @@ int main(int argc, char** argv)
     }
 
     // 2. One copy per user: a second one asks the first to show its window and ends.
-    TSingleInstanceLock lock;
-    const auto held = lock.Acquire();
+    // A copy that is ending no longer answers: then this one waits until it has gone and
+    // opens its own window, rather than ending without one.
+    std::optional<TSingleInstanceLock> lock;
+    lock.emplace();
+    auto held = lock->Acquire();
     const QString socketPath = QString::fromStdString(UserInstanceSocketPath());
     if (held == TSingleInstanceLock::Result::HeldByAnother) {
-        if (!socketPath.isEmpty())
-            AskRunningCopyToRaise(socketPath);
-        return 0;
+        if (!socketPath.isEmpty() && AskRunningCopyToRaise(socketPath))
+            return 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (held == TSingleInstanceLock::Result::HeldByAnother && waited.elapsed() < EndingCopyWaitMs) {
+            QThread::msleep(100);
+            held = lock->Acquire();
+        }
+        if (held == TSingleInstanceLock::Result::HeldByAnother) {
+            const QString text = QStringLiteral(
+                "Odoline läuft bereits, antwortet aber nicht.\n\nBitte beenden Sie das laufende Odoline "
+                "und starten Sie es dann erneut.");
+            std::fprintf(stderr, "odoline: %s\n", text.toLocal8Bit().constData());
+            const QString platform = QGuiApplication::platformName();
+            if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+                TOdolineApplication::ShowErrorBox(text);
+            return 1;
+        }
     }
 
     // 3. Application.
@@ -92,6 +120,13 @@ int main(int argc, char** argv)
     if (held == TSingleInstanceLock::Result::Acquired && !socketPath.isEmpty())
         server.Listen(socketPath);
     QObject::connect(&server, &TSingleInstanceServer::raiseRequested, &mainForm, &TMainForm::BringToFront);
+    // Once the window is closing, a second copy gets no answer and waits for the lock, which
+    // goes as soon as the event loop has ended.
+    QObject::connect(&mainForm, &TMainForm::closing, &server, &TSingleInstanceServer::Close);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
+        server.Close();
+        lock.reset();
+    });
 
     // 5. Until the main window closes.
     mainForm.show();

@@ -140,10 +140,13 @@ void TMainForm::closeEvent(QCloseEvent* e)
                            "Odoline")) {
             core_->CancelRequested = true;
             closeAfterOperation_ = true;
+            emit closing();
         }
         e->ignore();
         return;
     }
+    if (!closeAfterOperation_)
+        emit closing();
     timer_->stop();
     portTimer_->stop();
     core_->FormClose();

@@ -103,6 +103,9 @@ public slots:
 signals:
     void firstActivated();
     void raiseRequestHandled();
+    // The user closed the window for good (during an operation: confirmed); it closes as
+    // soon as the operation has ended.
+    void closing();
 
 protected:
     bool event(QEvent* e) override;

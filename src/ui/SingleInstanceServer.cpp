@@ -45,6 +45,14 @@ bool TSingleInstanceServer::Listen(const QString& path)
     return ok;
 }
 
+void TSingleInstanceServer::Close()
+{
+    if (server_->isListening()) {
+        server_->close();
+        qCInfo(lcInstance) << "no longer listening";
+    }
+}
+
 bool AskRunningCopyToRaise(const QString& path, int timeoutMs)
 {
     QLocalSocket socket;

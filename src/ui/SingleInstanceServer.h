@@ -24,6 +24,9 @@ public:
     // Listens on path (a stale socket left by a crashed copy is removed first; the caller
     // holds the lock, so no live copy owns it). False when it cannot listen.
     bool Listen(const QString& path);
+    // Stops listening: a copy that is ending raises no window any more, and a second copy
+    // that cannot reach it waits for the lock instead.
+    void Close();
 
 signals:
     // A second copy asked for the main window.

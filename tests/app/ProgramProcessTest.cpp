@@ -1,5 +1,6 @@
 // The program started as a real process: single instance per user and the fatal start-up
 // error.
+#include "SingleInstance.h"
 #include "support/TempDir.h"
 
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -115,6 +117,19 @@ TEST_F(ProgramProcess, AnotherUsersRuntimeFolderDoesNotBlock)
     QByteArray otherErr;
     EXPECT_TRUE(WaitForStderr(other, otherErr, "main window shown", 20000)) << otherErr.constData();
     EXPECT_FALSE(firstErr.contains("raise request received"));
+}
+
+TEST_F(ProgramProcess, SecondStartWhileTheFirstIsEndingOpensAWindow)
+{
+    // A copy that is ending still holds the lock but answers no more: the test plays it.
+    auto ending = std::make_unique<odoline::TSingleInstanceLock>(dir + "/run");
+    ASSERT_EQ(ending->Acquire(), odoline::TSingleInstanceLock::Result::Acquired);
+    QProcess* second = Start(Env());
+    QByteArray err;
+    EXPECT_FALSE(WaitForStderr(second, err, "main window shown", 1500)) << "it waits for the lock";
+    EXPECT_EQ(second->state(), QProcess::Running) << "and does not end without a window";
+    ending.reset();  // the first copy has gone
+    EXPECT_TRUE(WaitForStderr(second, err, "main window shown", 20000)) << err.constData();
 }
 
 TEST_F(ProgramProcess, MissingVariableIsFatalAndCreatesNoFolder)

@@ -1,0 +1,138 @@
+// Device commands in the real window: an error ends in the program's box and the window
+// goes on; closing the window during a read stops the read at its next exchange.
+#include "MainForm.h"
+#include "ModalCloser.h"
+#include "ZeroingWorkflow.h"
+#include "support/CounterSim.h"
+#include "support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace odoline;
+using namespace odoline::test;
+
+namespace {
+
+// The program's environment without its waits, answering every question with Yes.
+class TYesEnvironment : public TQtEnvironment {
+public:
+    void Sleep(std::chrono::milliseconds) override {}
+    bool AskYesNo(const std::string& text, const std::string&) override
+    {
+        questions.push_back(text);
+        return true;
+    }
+    std::vector<std::string> questions;
+};
+
+class TConfirmingDialog : public INullstellungDialog {
+public:
+    TNullstellungAnswer Execute(const std::string&) override { return {TModalResult::Ok, "", "Meier"}; }
+};
+
+class OperationWindow : public ::testing::Test {
+protected:
+    void Open(const std::filesystem::path& wagon, CounterSimOptions options)
+    {
+        sim = std::make_unique<CounterSim>(wagon, std::move(options));
+        folders.UserDataDir = root.SubFolder("data");
+        folders.ExportDir = root.SubFolder("export");
+        store.PresetText.Lines = {"COMPORT=" + std::to_string(sim->Port()), "MASTER=1"};
+        auto environment = std::make_unique<TYesEnvironment>();
+        env = environment.get();
+        form = std::make_unique<TMainForm>(store, folders, sim->Config(), std::move(environment));
+        form->SetNullstellungDialog(&dialog);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        form->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(form->Core().Activated(), 5000);
+        ASSERT_TRUE(form->Core().Serial1.Connected());
+    }
+    QToolButton* Button(const char* name) { return qobject_cast<QToolButton*>(form->WidgetOf(name)); }
+
+    void TearDown() override
+    {
+        form.reset();
+        sim.reset();
+    }
+
+    std::unique_ptr<CounterSim> sim;
+    TTempDir root{"odoline-opwin"};
+    TDataFolders folders;
+    TPresetStore store;
+    TConfirmingDialog dialog;
+    TYesEnvironment* env = nullptr;
+    std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace
+
+TEST_F(OperationWindow, PortFaultEndsInTheErrorBoxAndTheWindowGoesOn)
+{
+    Open(WagonFile("sample"), CounterSimOptions{3, false, {}, {"hangup:code=0015"}, {}});
+    TModalCloser closer;
+    form->NullBtnClick();  // the zeroing: the adapter is pulled when the counter is zeroed
+    ASSERT_TRUE(closer.closed) << "the error box came up";
+    EXPECT_TRUE(
+        closer.text.startsWith(QStringLiteral("Die Verbindung zum Lesegerät an COM3 wurde unterbrochen.")))
+        << closer.text.toStdString();
+
+    // Everything is given back: the window goes on.
+    EXPECT_TRUE(Button("LesenBtn")->isEnabled());
+    EXPECT_TRUE(Button("SchreibenBtn")->isEnabled());
+    EXPECT_TRUE(form->WidgetOf("NullBtn")->isEnabled());
+    EXPECT_TRUE(form->findChild<QTimer*>(QStringLiteral("PortTimer"))->isActive()) << "port polling";
+    EXPECT_FALSE(form->Core().OperationRunning);
+    EXPECT_EQ(form->Core().Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U);
+    EXPECT_EQ(form->Core().Screen.ActionBtn.ImageIndex(), TScreenModel::PicResultFailed);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no hourglass left";
+
+    // A next command runs to its end.
+    TModalCloser another;
+    form->DatenLesenClick();
+    EXPECT_FALSE(form->Core().OperationRunning);
+    EXPECT_TRUE(Button("LesenBtn")->isEnabled());
+}
+
+TEST_F(OperationWindow, ClosingDuringAReadStopsItAtTheNextExchangeAndSavesNothing)
+{
+    Open(WagonFile("full-logbook"), CounterSimOptions{3, true, {}, {}, {}});
+    TMainFormCore& core = form->Core();
+    std::size_t linesAtConfirmation = 0;
+    QElapsedTimer sinceConfirmation;
+    bool readEnded = false;
+
+    // Once the logbook is being read, the user closes the window and confirms.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (core.Fahrtenbuch.size() < 20 || sinceConfirmation.isValid())
+            return;
+        form->close();
+        linesAtConfirmation = core.Fahrtenbuch.size();
+        sinceConfirmation.start();
+    });
+    watch.start(20);
+    QTimer::singleShot(0, [&] {
+        form->DatenLesenClick();
+        readEnded = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(readEnded && !form->isVisible(), 60000);
+    const qint64 ms = sinceConfirmation.elapsed();
+    std::printf("closing during a read: window closed %lld ms after the confirmation\n",
+                static_cast<long long>(ms));
+
+    ASSERT_EQ(env->questions.size(), 1U);
+    EXPECT_NE(env->questions[0].find("Ein Vorgang mit dem Zähler läuft noch."), std::string::npos);
+    EXPECT_LE(core.Fahrtenbuch.size(), linesAtConfirmation + 1) << "stopped at the next exchange";
+    EXPECT_LT(core.Fahrtenbuch.size(), 2191U);
+    EXPECT_TRUE(std::filesystem::is_empty(folders.ExportDir)) << "a read cut short leaves no file";
+    EXPECT_FALSE(core.OperationRunning);
+}
