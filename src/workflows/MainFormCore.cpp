@@ -65,7 +65,7 @@ void TMainFormCore::ApplyPreset()
         e->SetReadOnly(!MasterMode);
 
     Com = p.ComPort();
-    Serial1.SetPort(PortName(Com));
+    Serial1.SetPortName(PortName(Com));
     Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
     Screen.StatusBtn.SetText("COM " + std::to_string(Com));
 
@@ -80,7 +80,7 @@ bool TMainFormCore::FormActivate()
     activated_ = true;
 
     Com = Preset.PresetText.ComPort();
-    Serial1.SetPort(PortName(Com));
+    Serial1.SetPortName(PortName(Com));
     Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
     Serial1.Open();
     UpdateStatusPicture();
