@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     {
         CounterSim sim(WagonFile("sample"));
         TComPort port(sim.PortDir());
-        port.SetPort(sim.PortName());
+        port.SetPortName(sim.PortName());
         port.Open();
         if (!port.Connected()) {
             std::fprintf(stderr, "cannot open %s: %s\n", sim.PortName().c_str(),
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     TPlatformConfig config = sim.Config();
     config.Trace = trace;
     TMainFormCore core(env, preset, folders, config);
-    core.Serial1.SetPort(sim.PortName());
+    core.Serial1.SetPortName(sim.PortName());
     core.Serial1.Open();
     if (!core.Serial1.Connected()) {
         std::fprintf(stderr, "cannot open %s: %s\n", sim.PortName().c_str(),

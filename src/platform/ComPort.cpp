@@ -2,7 +2,7 @@
 
 namespace odoline {
 
-void TComPort::SetPort(const std::string& name)
+void TComPort::SetPortName(const std::string& name)
 {
     if (name == port_)
         return;

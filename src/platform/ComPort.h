@@ -60,7 +60,7 @@ public:
 
     // Sets the port name. A different name on an open port closes and reopens it under the
     // new name; the same name changes nothing.
-    void SetPort(const std::string& name);
+    void SetPortName(const std::string& name);
     const std::string& Port() const noexcept { return port_; }
     // The port folder, with a trailing separator.
     const std::string& PortDir() const noexcept { return portDir_; }

@@ -17,7 +17,7 @@ inline constexpr char PathDelim = '/';
 #endif
 
 // The variable's value (possibly empty), or nothing when it is not set.
-std::optional<std::string> GetEnvironmentVariable(const std::string& name);
+std::optional<std::string> ReadEnvironmentVariable(const std::string& name);
 
 // Full path of the running executable; empty when the system does not tell.
 std::string ExecutablePath();

@@ -6,7 +6,7 @@ namespace odoline {
 
 TPlatformConfig TPlatformConfig::FromEnvironment(const TGetEnv& getEnv)
 {
-    auto get = [&](const char* name) { return getEnv ? getEnv(name) : GetEnvironmentVariable(name); };
+    auto get = [&](const char* name) { return getEnv ? getEnv(name) : ReadEnvironmentVariable(name); };
     TPlatformConfig config;
     if (const auto dir = get("ODOLINE_PORT_DIR"); dir && !dir->empty())
         config.PortDir = *dir;

@@ -50,7 +50,7 @@ void TQtEnvironment::ShowMessage(const std::string& text, const std::string& cap
     box.exec();
 }
 
-void TQtEnvironment::PlaySound() { QApplication::beep(); }
+void TQtEnvironment::PlayResultSound() { QApplication::beep(); }
 
 void TQtEnvironment::SetBusyCursor(bool busy)
 {

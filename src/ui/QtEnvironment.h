@@ -25,7 +25,7 @@ public:
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     void ShowMessage(const std::string& text, const std::string& caption, TMessageIcon icon,
                      bool ownedByMainWindow = true) override;
-    void PlaySound() override;
+    void PlayResultSound() override;
     void SetBusyCursor(bool busy) override;
 
 private:

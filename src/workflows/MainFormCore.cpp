@@ -68,7 +68,7 @@ void TMainFormCore::ApplyPreset()
         e->SetReadOnly(!MasterMode);
 
     Com = p.ComPort();
-    Serial1.SetPort(PortName(Com));
+    Serial1.SetPortName(PortName(Com));
     Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
     Screen.StatusBtn.SetText("COM " + std::to_string(Com));
 
@@ -83,7 +83,7 @@ bool TMainFormCore::FormActivate()
     activated_ = true;
 
     Com = Preset.PresetText.ComPort();
-    Serial1.SetPort(PortName(Com));
+    Serial1.SetPortName(PortName(Com));
     Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
     Serial1.Open();
     UpdateStatusPicture();

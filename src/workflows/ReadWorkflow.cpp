@@ -186,7 +186,7 @@ void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starti
         // The result stays for ten seconds, also after a result shown a moment ago.
         s.Timer.Restart(10000);
         core.Env.SetBusyCursor(false);
-        core.Env.PlaySound();
+        core.Env.PlayResultSound();
         s.PortTimer.SetEnabled(true);
     }
     core.Env.ProcessMessages();

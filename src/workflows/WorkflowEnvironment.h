@@ -36,7 +36,7 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& caption, TMessageIcon icon,
                              bool ownedByMainWindow = true) = 0;
     // The short "operation finished" sound, played asynchronously.
-    virtual void PlaySound() = 0;
+    virtual void PlayResultSound() = 0;
     // Hourglass pointer on (true) and back to normal (false).
     virtual void SetBusyCursor(bool busy) = 0;
 };
@@ -53,7 +53,7 @@ public:
     bool AskYesNo(const std::string& text, const std::string& caption) override;
     void ShowMessage(const std::string& text, const std::string& caption, TMessageIcon icon,
                      bool ownedByMainWindow = true) override;
-    void PlaySound() override {}
+    void PlayResultSound() override {}
     void SetBusyCursor(bool) override {}
 
 private:

@@ -31,7 +31,7 @@ struct Connected {
 
     void Open()
     {
-        port.SetPort(sim.PortName());
+        port.SetPortName(sim.PortName());
         port.Open();
         ASSERT_TRUE(port.Connected()) << port.LastOpenError();
     }
@@ -226,7 +226,7 @@ TEST(CounterSimulator, ServesAClientThatClosesAndReopens)
     }
     c.port.Close();
     TComPort other(c.sim.PortDir());  // a new program instance
-    other.SetPort(c.sim.PortName());
+    other.SetPortName(c.sim.PortName());
     other.Open();
     ASSERT_TRUE(other.Connected()) << other.LastOpenError();
     TLinkIR232 link(other);

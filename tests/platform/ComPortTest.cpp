@@ -34,7 +34,7 @@ protected:
         master_ = pty.master;
         ASSERT_GE(master_, 0);
         fs::create_symlink(pty.slave, dir_ / "COM7");
-        port_.SetPort("COM7");
+        port_.SetPortName("COM7");
     }
     void TearDown() override
     {
@@ -73,7 +73,7 @@ TEST_F(PtyFixture, OpenCloseAndExclusive)
     EXPECT_TRUE(port_.Connected());
 
     TComPort second(dir_);
-    second.SetPort("COM7");
+    second.SetPortName("COM7");
     second.Open();
     EXPECT_FALSE(second.Connected()) << "the port is held exclusively";
     EXPECT_EQ(second.LastOpenFailure(), TOpenFailure::InUse);
@@ -90,7 +90,7 @@ TEST_F(PtyFixture, OpenNeverThrowsOnMissingOrBadPorts)
 {
     for (const char* name : {"COM99", "", "../COM7", "COM7/x"}) {
         TComPort p(dir_);
-        p.SetPort(name);
+        p.SetPortName(name);
         p.Open();
         EXPECT_FALSE(p.Connected()) << name;
         EXPECT_EQ(p.LastOpenFailure(), TOpenFailure::NotFound) << name;
@@ -98,14 +98,14 @@ TEST_F(PtyFixture, OpenNeverThrowsOnMissingOrBadPorts)
     {
         // A port that is not there keeps the system's own reason, not a file message.
         TComPort p(dir_);
-        p.SetPort("COM99");
+        p.SetPortName("COM99");
         p.Open();
         EXPECT_EQ(p.LastOpenError(), std::strerror(ENOENT));
     }
     // A regular file is no serial device.
     std::ofstream(dir_ / "COM8") << "x";
     TComPort p(dir_);
-    p.SetPort("COM8");
+    p.SetPortName("COM8");
     p.Open();
     EXPECT_FALSE(p.Connected());
     EXPECT_EQ(p.LastOpenFailure(), TOpenFailure::Other);
@@ -118,7 +118,7 @@ TEST_F(PtyFixture, PortNameIsLookedUpInTheGivenFolderOnly)
     EXPECT_TRUE(port_.Connected()) << port_.LastOpenError();
     TTempDir elsewhere("odoline-noports");
     TComPort other(elsewhere.Path().string() + "/");
-    other.SetPort("COM7");
+    other.SetPortName("COM7");
     EXPECT_EQ(other.DevicePath(), (elsewhere / "COM7").string());
     other.Open();
     EXPECT_FALSE(other.Connected());
@@ -132,10 +132,10 @@ TEST_F(PtyFixture, SameNameKeepsPortOpenNewNameReopens)
     ASSERT_TRUE(port_.Connected());
     MasterWrite({1, 2, 3});
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    port_.SetPort("COM7");  // same name: no reopen, so the waiting bytes survive
+    port_.SetPortName("COM7");  // same name: no reopen, so the waiting bytes survive
     EXPECT_EQ(port_.ReadStr(128), (Bytes{1, 2, 3}));
 
-    port_.SetPort("COM9");  // no such port: reopening under the new name fails
+    port_.SetPortName("COM9");  // no such port: reopening under the new name fails
     EXPECT_FALSE(port_.Connected());
 }
 

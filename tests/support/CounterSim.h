@@ -3,7 +3,7 @@
 //
 //   odoline::test::CounterSim sim(odoline::test::WagonFile("sample"));
 //   TComPort port(sim.PortDir());   // or TMainFormCore(..., sim.Config())
-//   port.SetPort(sim.PortName());
+//   port.SetPortName(sim.PortName());
 //
 // Every object has its own temporary folder (port link, state file), removed at the end.
 #pragma once

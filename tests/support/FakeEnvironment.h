@@ -59,7 +59,7 @@ public:
     {
         messages.push_back({text, caption, icon, ownedByMainWindow});
     }
-    void PlaySound() override { ++sounds; }
+    void PlayResultSound() override { ++sounds; }
     void SetBusyCursor(bool on) override { busy = on; }
 };
 

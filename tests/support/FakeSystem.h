@@ -49,16 +49,17 @@ public:
     // A USB serial adapter as port COM<n>, with the given USB product and interface strings
     // (empty: the device has none). Returns the pseudo-terminal's slave path.
     std::string AddUsb(const std::string& comName, const std::string& product,
-                       const std::string& interface = "")
+                       const std::string& interfaceName = "")
     {
         const std::string slave = NewPty();
-        DescribeUsb(slave, product, interface);
+        DescribeUsb(slave, product, interfaceName);
         Link(PortDir() / comName, slave);
         return slave;
     }
 
     // Describes an existing terminal (the counter simulator's) as a USB serial adapter.
-    void DescribeUsb(const std::string& slave, const std::string& product, const std::string& interface = "")
+    void DescribeUsb(const std::string& slave, const std::string& product,
+                     const std::string& interfaceName = "")
     {
         const int k = next_++;
         const fs::path dev = usbRoot_ / "usb1" / ("1-" + std::to_string(k));
@@ -70,8 +71,8 @@ public:
             Write(dev / "product", product);
         Link(dev / "subsystem", Sys() / "bus/usb");
         Write(intf / "bInterfaceNumber", "00");
-        if (!interface.empty())
-            Write(intf / "interface", interface);
+        if (!interfaceName.empty())
+            Write(intf / "interface", interfaceName);
         Link(intf / "subsystem", Sys() / "bus/usb");
         Link(port / "subsystem", Sys() / "bus/usb-serial");
         AddTty(port, "ttyUSB" + std::to_string(k), slave);

@@ -196,7 +196,7 @@ TEST(SetupDiscovery, FindsTheSimulatorAsAdapterUnlessItsPortIsHeld)
     EXPECT_EQ(r.Report, "COM7 Virtual IR-RS232\r");
 
     TComPort held(sim.PortDir());
-    held.SetPort("COM7");
+    held.SetPortName("COM7");
     held.Open();
     ASSERT_TRUE(held.Connected());
     r = DiscoverAdapter(devices, PortChecker(sim.PortDir()));
@@ -208,7 +208,7 @@ TEST_F(SetupCommandTest, NothingWhileADeviceOperationRuns)
 {
     WritePreset({"MASTER=1"});
     core->ApplyPreset();
-    core->Serial1.SetPort("COM1");
+    core->Serial1.SetPortName("COM1");
     core->Screen.LesenBtn.SetEnabled(false);  // a read, write or zeroing holds the buttons
     core->Screen.PortTimer.SetEnabled(false);
     Setup1Click(*core, *editor, ui, "QUERBALKENZUG");

@@ -37,7 +37,7 @@ TStartupInputs TStartupInputs::FromSystem(int argc, char** argv)
     }
     for (int i = 1; i < argc; ++i)
         in.args.emplace_back(argv[i]);
-    in.getEnv = [](const std::string& name) { return GetEnvironmentVariable(name); };
+    in.getEnv = [](const std::string& name) { return ReadEnvironmentVariable(name); };
     in.fileExists = [](const std::string& path) { return FileExists(path); };
     in.readFile = [](const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes).ok; };
     in.forceDirectories = [](const std::string& path) { return ForceDirectories(path).ok; };

@@ -19,7 +19,7 @@ TPortCheck CheckPort(const std::string& portDir, int port)
 {
     TPortCheck check;
     TComPort com(portDir);
-    com.SetPort("COM" + std::to_string(port));
+    com.SetPortName("COM" + std::to_string(port));
     com.Open();
     if (com.Connected()) {
         com.Close();

@@ -15,7 +15,7 @@
 
 namespace odoline {
 
-std::optional<std::string> GetEnvironmentVariable(const std::string& name)
+std::optional<std::string> ReadEnvironmentVariable(const std::string& name)
 {
     const char* value = std::getenv(name.c_str());
     if (!value)

@@ -93,7 +93,7 @@ std::optional<TDescription> DescribeTty(const fs::path& sys, const fs::path& nod
         return std::nullopt;  // a tty without hardware: console, virtual terminal
 
     const auto root = Resolve(sys).value_or(sys);
-    std::string product, interface, other;
+    std::string product, interfaceName, other;
     bool usb = false;
     int depth = 0;
     for (fs::path p = *device; IsBelow(p, root) && depth < 12; p = p.parent_path(), ++depth) {
@@ -104,14 +104,14 @@ std::optional<TDescription> DescribeTty(const fs::path& sys, const fs::path& nod
                 product = ReadAttr(p / "product");
                 break;
             }
-            if (interface.empty())
-                interface = ReadAttr(p / "interface");
+            if (interfaceName.empty())
+                interfaceName = ReadAttr(p / "interface");
         } else if (other.empty() && !sub.empty() && sub != "serial-base" && sub != "usb-serial") {
             other = sub;
         }
     }
     TDescription d;
-    d.FriendlyName = !product.empty() ? product : interface;
+    d.FriendlyName = !product.empty() ? product : interfaceName;
     if (usb)
         d.Enumerator = "USB";
     else if (other == "pnp" || other == "acpi")

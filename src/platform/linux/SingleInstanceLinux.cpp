@@ -28,7 +28,7 @@ bool IsPrivateFolder(const std::string& path)
 
 std::string UserRuntimeDir()
 {
-    if (auto xdg = GetEnvironmentVariable("XDG_RUNTIME_DIR"); xdg && !xdg->empty()) {
+    if (auto xdg = ReadEnvironmentVariable("XDG_RUNTIME_DIR"); xdg && !xdg->empty()) {
         std::string dir = *xdg;
         while (dir.size() > 1 && dir.back() == '/')
             dir.pop_back();

@@ -70,7 +70,7 @@ class LinkOnTheLine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        port.SetPort("COM5");
+        port.SetPortName("COM5");
         port.Open();
         ASSERT_TRUE(port.Connected()) << port.LastOpenError();
     }
@@ -92,7 +92,7 @@ struct OnSimulator {
     }
     void Open()
     {
-        port.SetPort(sim.PortName());
+        port.SetPortName(sim.PortName());
         port.Open();
     }
     CounterSim sim;

@@ -229,7 +229,7 @@ TEST_F(DiscoveryOnPtys, FindsFreeAdaptersAndReleasesThem)
     EXPECT_EQ(r.Report, "COM12 Virtual IR-RS232\r");
 
     TComPort port(sys_.PortDir());  // the test open closed the port again
-    port.SetPort("COM12");
+    port.SetPortName("COM12");
     port.Open();
     EXPECT_TRUE(port.Connected()) << port.LastOpenError();
     port.Close();
@@ -255,7 +255,7 @@ TEST_F(DiscoveryOnPtys, PortHeldByAnotherProcessIsNotCounted)
         close(ready[0]);
         close(release[1]);
         TComPort holder(sys_.PortDir());
-        holder.SetPort("COM12");
+        holder.SetPortName("COM12");
         holder.Open();
         const char ok = holder.Connected() ? '1' : '0';
         (void)!write(ready[1], &ok, 1);
