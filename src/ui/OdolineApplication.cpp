@@ -1,5 +1,6 @@
 #include "OdolineApplication.h"
 
+#include "OdolineVersion.h"
 #include "Pictures.h"
 #include "QtEnvironment.h"
 

@@ -1,12 +1,9 @@
 #include "MainFormCore.h"
 
 #include "Environment.h"
+#include "OdolineVersion.h"
 
 namespace odoline {
-
-#ifndef ODOLINE_VERSION_TEXT
-#define ODOLINE_VERSION_TEXT ""
-#endif
 
 std::string ProgramVersion()
 {
