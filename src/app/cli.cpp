@@ -3,12 +3,14 @@
 //   odoline-cli read  [--port N] [PQZN]
 //   odoline-cli write [--port N] [--from FILE] [--set KEY=VALUE]... [PQZN]
 //   odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]
+//   odoline-cli --version
 //
 // Folders and preset as the program computes them; each command runs the window's own
 // workflow on the same screen model and writes the same export files. There are no
 // questions on the way: what the command line says is the confirmation.
 #include "EditRules.h"
 #include "MainFormCore.h"
+#include "OdolineVersion.h"
 #include "PlatformConfig.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
@@ -48,6 +50,7 @@ void Usage(std::ostream& out)
     out << "Aufruf: odoline-cli read  [--port N] [PQZN]\n"
            "        odoline-cli write [--port N] [--from DATEI] [--set SCHLÜSSEL=WERT]... [PQZN]\n"
            "        odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]\n"
+           "        odoline-cli --version\n"
            "\n"
            "  read        liest den Zähler am eingestellten Port aus und schreibt die Exportdateien\n"
            "  write       schreibt Wartungsdaten in den Zähler, jeden Wert mit Rücklesen:\n"
@@ -552,6 +555,10 @@ int main(int argc, char** argv)
     const bool known = command == "read" || command == "write" || command == "zero";
     if (command == "--help" || command == "-h" || (known && WantsHelp(args))) {
         Usage(std::cout);
+        return ExitOk;
+    }
+    if (command == "--version") {
+        std::cout << "odoline-cli " << ODOLINE_VERSION_TEXT << '\n';
         return ExitOk;
     }
     try {

@@ -1,5 +1,6 @@
 #include "OdolineApplication.h"
 
+#include "OdolineVersion.h"
 #include "Pictures.h"
 #include "QtEnvironment.h"
 
@@ -18,6 +19,8 @@ TOdolineApplication::TOdolineApplication(int& argc, char** argv) : QApplication(
 {
     setApplicationName(QStringLiteral("Odoline"));
     setApplicationVersion(QStringLiteral(ODOLINE_VERSION_TEXT));
+    // The installed menu entry odoline.desktop: the desktop shows its icon for the window.
+    setDesktopFileName(QStringLiteral("odoline"));
     setWindowIcon(ApplicationIcon());
     // One look on every desktop; the colours of the record are the program's own.
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))

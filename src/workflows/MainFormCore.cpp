@@ -2,12 +2,9 @@
 
 #include "Environment.h"
 #include "ErrorModel.h"
+#include "OdolineVersion.h"
 
 namespace odoline {
-
-#ifndef ODOLINE_VERSION_TEXT
-#define ODOLINE_VERSION_TEXT ""
-#endif
 
 std::string ProgramVersion()
 {

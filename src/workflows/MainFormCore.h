@@ -22,8 +22,8 @@
 
 namespace odoline {
 
-// The program's version: the first three numbers of the build version joined by "."
-// ("2.2.2" for 2.2.2.124); empty when the build carries none.
+// The program's version: the first three numbers of project(VERSION ...) joined by "."
+// ("2.2.2" for 2.2.2.124), from OdolineVersion.h.
 std::string ProgramVersion();
 
 // The window's key filter: a typed character passes when its code is 3 (Ctrl+C),

@@ -2,6 +2,7 @@
 #include "AboutBox.h"
 #include "FieldInput.h"
 #include "OdolineApplication.h"
+#include "OdolineVersion.h"
 #include "WindowFixture.h"
 
 #include <QClipboard>

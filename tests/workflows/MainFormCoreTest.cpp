@@ -1,4 +1,5 @@
 #include "MainFormCore.h"
+#include "OdolineVersion.h"
 #include "support/FakeEnvironment.h"
 #include "support/PresetFile.h"
 #include "support/PtyPort.h"
