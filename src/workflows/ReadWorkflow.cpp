@@ -262,6 +262,7 @@ void ShowBatteryStatus(TMainFormCore& core, float usage)
     gauge.SetBarColor(BatteryColour(percent));
     gauge.SetColor(percent >= BatteryLowPercent ? ColourNeutral : ColourFailed);
     gauge.SetPosition(percent);
+    gauge.SetValueState(TValueState::Read);
 }
 
 int AppendLogbookLine(TMainFormCore& core, const std::string& line)

@@ -56,6 +56,9 @@ TEST_F(ReadTest, ScreenAfterAGoodRead)
     EXPECT_EQ(env.sleeps.back(), std::chrono::milliseconds(3000)) << "buttons come back after three seconds";
     EXPECT_EQ(env.sounds, 1);
     EXPECT_FALSE(core->IsGeandert);
+    for (const TControl* c : RecordValueControls(s))
+        EXPECT_EQ(c->ValueState(), TValueState::Read) << c->Name() << ": every value was got by this read";
+    EXPECT_EQ(core->RecordSerial, "LZ190417");
 }
 
 TEST_F(ReadTest, LogbookDaysAreFilledInUpToToday)
