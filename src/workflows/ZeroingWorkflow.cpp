@@ -63,6 +63,7 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
             s.FahrtenGrid.SetRow(1, {});
             core.Fahrtenbuch.clear();
             s.FahrtenStatus.SetText("-");
+            s.FahrtenStatus.SetColor(ColourNeutral);
 
             // Its result is the outcome so far; the readings are shown in any case.
             ok = link.ZeroCounter(ZeroingText(CivilDateTimeOf(confirmed)));
