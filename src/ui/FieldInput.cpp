@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QValidator>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -35,7 +36,72 @@ TScreenPoint KeyboardPlace(const QWidget& window, const QWidget& field)
     return TastenfeldPosition(place);
 }
 
+// The typing rule of a record field (TypedText) and its typing limit, for whatever changes
+// its text: typing, pasting, dropping, undoing. Only what the change brings in is judged,
+// against the text the model holds: a text the program put there (a read) passes as it is,
+// even when it is longer than the limit or holds characters that cannot be typed.
+class TTypingRuleValidator : public QValidator {
+public:
+    TTypingRuleValidator(const TScreenModel& screen, const TControl& field, int maxLength, QObject* parent)
+        : QValidator(parent), screen_(screen), field_(field), maxLength_(maxLength)
+    {
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        const QString before = Q(field_.Text());
+        if (input == before)
+            return Acceptable;
+        // The new part: what lies between the unchanged start and the unchanged end, the end
+        // taken no further forward than the caret (which stands behind an inserted text).
+        const qsizetype shorter = std::min(before.size(), input.size());
+        qsizetype tail = 0;
+        while (tail < shorter && tail < input.size() - pos &&
+               before[before.size() - 1 - tail] == input[input.size() - 1 - tail])
+            ++tail;
+        qsizetype head = 0;
+        while (head < shorter - tail && before[head] == input[head])
+            ++head;
+        const QString added = input.mid(head, input.size() - tail - head);
+        const QString typed = TypedText(screen_, field_, added);
+        if (typed != added) {
+            input = input.left(head) + typed + input.right(tail);
+            pos = static_cast<int>(head + typed.size());
+        }
+        if (maxLength_ > 0 && input.size() > maxLength_ && input.size() > before.size()) {
+            // As when typed: what goes beyond the limit stays out.
+            const qsizetype room = maxLength_ - (input.size() - typed.size());
+            if (room <= 0)
+                return Invalid;
+            input = input.left(head) + typed.left(room) + input.right(tail);
+            pos = static_cast<int>(head + room);
+        }
+        return Acceptable;
+    }
+
+private:
+    const TScreenModel& screen_;
+    const TControl& field_;
+    int maxLength_;
+};
+
 }  // namespace
+
+QString TypedText(const TScreenModel& screen, const TControl& field, const QString& text)
+{
+    const TKeyPressFilter filter = KeyPressFilterOf(screen, field);
+    QString out;
+    for (uint u : text.toUcs4()) {
+        char32_t ch = static_cast<char32_t>(u);
+        if (ch < 32 || !MainFormKeyAllowed(ch))
+            continue;
+        if (filter)
+            ch = filter(ch);
+        if (ch != 0)
+            out += QString::fromUcs4(&ch, 1);
+    }
+    return out;
+}
 
 char32_t KeyCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
@@ -64,10 +130,30 @@ char32_t KeyCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& t
 }
 
 TFieldInput::TFieldInput(TMainFormCore& core, const TMainFormBinder& binder, QWidget& window,
-                         QScrollArea& recordArea)
-    : core_(core), binder_(binder), window_(window), recordArea_(recordArea)
+                         QScrollArea& recordArea, QAbstractScrollArea& logbook)
+    : core_(core), binder_(binder), window_(window), recordArea_(recordArea), logbook_(logbook)
 {
+    InstallTypingRules();
     qApp->installEventFilter(this);  // the message hook: wheel and keys
+}
+
+void TFieldInput::InstallTypingRules()
+{
+    const TScreenModel& s = core_.Screen;
+    for (const TControl* c : s.Controls()) {
+        QLineEdit* line = nullptr;
+        int maxLength = 0;
+        if (IsRecordEdit(s, *c)) {
+            line = qobject_cast<QLineEdit*>(binder_.WidgetOf(*c));
+            maxLength = static_cast<const TEdit*>(c)->MaxLength();
+        } else if (IsWorkshopCombo(s, *c)) {
+            if (auto* combo = qobject_cast<QComboBox*>(binder_.WidgetOf(*c)))
+                line = combo->lineEdit();
+            maxLength = static_cast<const TComboBox*>(c)->MaxLength();
+        }
+        if (line)
+            line->setValidator(new TTypingRuleValidator(s, *c, maxLength, line));
+    }
 }
 
 TFieldInput::~TFieldInput() { qApp->removeEventFilter(this); }
@@ -77,17 +163,8 @@ void TFieldInput::SetKeyboard(TTastaturForm* keyboard) { keyboard_ = keyboard; }
 bool TFieldInput::eventFilter(QObject* watched, QEvent* e)
 {
     switch (e->type()) {
-    case QEvent::Wheel: {
-        // Whichever window the wheel is aimed at, it scrolls the record area, 32 pixels a
-        // message, and no control sees it.
-        auto* w = static_cast<QWheelEvent*>(e);
-        const int delta = w->angleDelta().y();
-        if (delta == 0)
-            return false;  // a sideways wheel is not ours
-        QScrollBar* bar = recordArea_.verticalScrollBar();
-        bar->setValue(bar->value() + (delta > 0 ? -32 : 32));
-        return true;
-    }
+    case QEvent::Wheel:
+        return Wheel(watched, static_cast<QWheelEvent*>(e));
     case QEvent::KeyPress:
     case QEvent::InputMethod:
         return FilterKey(watched, e);
@@ -107,6 +184,34 @@ bool TFieldInput::eventFilter(QObject* watched, QEvent* e)
     default:
         return false;
     }
+}
+
+// --- Wheel ---
+
+bool TFieldInput::Wheel(QObject* watched, QWheelEvent* e)
+{
+    const int delta = e->angleDelta().y();
+    if (delta == 0)
+        return false;  // a sideways wheel is not ours
+    // The window system's window passes the wheel on to the widget under the pointer;
+    // that is where it is decided.
+    auto* over = qobject_cast<QWidget*>(watched);
+    if (!over)
+        return false;
+    // Over the logbook grid the grid scrolls, as many rows a notch as the desktop says, so a
+    // long logbook can be read there.
+    if (over == &logbook_ || logbook_.isAncestorOf(over)) {
+        QScrollBar* rows = logbook_.verticalScrollBar();
+        const int step = QApplication::wheelScrollLines() * rows->singleStep();
+        const int by = delta * step / 120;
+        rows->setValue(rows->value() - (by != 0 ? by : (delta > 0 ? 1 : -1)));
+        return true;
+    }
+    // Whichever other window the wheel is aimed at, it scrolls the record area, 32 pixels
+    // a message, and no control sees it.
+    QScrollBar* bar = recordArea_.verticalScrollBar();
+    bar->setValue(bar->value() + (delta > 0 ? -32 : 32));
+    return true;
 }
 
 // --- Keys ---
@@ -219,7 +324,9 @@ void TFieldInput::EditEnter(const TControl& field, bool clickIntoText)
     const TScreenPoint at = KeyboardPlace(window_, *w);
     QString text = Q(request->Text);
     keyboard->GetModalTastenfeld(at.X, at.Y, Q(request->Title), request->MaxLength, text, request->Keys);
-    EditEntered(const_cast<TControl&>(field), text.toStdString());
+    // The keyboard's physical keys and its history take any character: the field takes
+    // what it takes from typing.
+    EditEntered(const_cast<TControl&>(field), TypedText(core_.Screen, field, text).toStdString());
     // The next click into the same field enters it again.
     if (QWidget* wartung = binder_.WidgetOf("WartungGroupBox"))
         wartung->setFocus(Qt::OtherFocusReason);

@@ -12,13 +12,13 @@
 #include "ScreenFit.h"
 #include "SingleInstanceServer.h"
 
+#include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -77,7 +77,9 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };
     editWatcher_ = std::make_unique<TEditChangeWatcher>(*core_);
     resize(596, 742);
-    input_ = std::make_unique<TFieldInput>(*core_, *binder_, *this, *scrollBox_);
+    input_ =
+        std::make_unique<TFieldInput>(*core_, *binder_, *this, *scrollBox_,
+                                      *static_cast<QAbstractScrollArea*>(binder_->WidgetOf("FahrtenGrid")));
     fit_->ConnectScreens();
 }
 
@@ -187,9 +189,7 @@ void TMainForm::BringToFront()
 void TMainForm::TimerTimer()
 {
     core_->TimerTimer();
-    QScreen* scr = screen();
-    if (scr && scr->availableGeometry().height() < frameGeometry().height())
-        FitToWorkArea();
+    fit_->KeepInWorkArea();
 }
 
 void TMainForm::PortTimerTimer()

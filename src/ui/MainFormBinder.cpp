@@ -13,7 +13,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QValidator>
 
 #include <cmath>
 
@@ -51,19 +50,6 @@ LocalDateTime FromQDateTime(const QDateTime& dt)
     return LocalDateTime(local_days(year(d.year()) / month(unsigned(d.month())) / day(unsigned(d.day())))) +
            hours(t.hour()) + minutes(t.minute()) + seconds(t.second());
 }
-
-// Typing limit of an edit: a text set by the program may be longer, a typed one may not.
-class TMaxLengthValidator : public QValidator {
-public:
-    TMaxLengthValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
-    State validate(QString& input, int&) const override
-    {
-        return (max_ <= 0 || input.size() <= max_) ? Acceptable : Invalid;
-    }
-
-private:
-    int max_;
-};
 
 // --- One aspect of one widget, as the model stands ---
 
@@ -185,9 +171,14 @@ void SyncDate(const TControl& control, QWidget* w, bool dateChanged)
         return;
     const auto& m = static_cast<const TDatePicker&>(control);
     const QDateTime value = ToQDateTime(m.DateTime());
-    if (dateChanged && d->dateTime() != value)
-        d->setDateTime(value);
-    d->SetFormat(Q(m.DisplayFormat()));
+    if (dateChanged) {
+        if (d->dateTime() != value)
+            d->setDateTime(value);
+    } else {
+        // Only for a new format: a date the user types comes back before its format (the
+        // dashes would stand there for a moment and throw the caret to their end).
+        d->SetFormat(Q(m.DisplayFormat()));
+    }
     d->update();
 }
 
@@ -307,19 +298,17 @@ void TMainFormBinder::StylePassiveWidgets()
     }
 }
 
-// User edits flow back into the model.
+// User edits flow back into the model (what an edit may take: FieldInput.h).
 void TMainFormBinder::ConnectUserEdits()
 {
     for (const auto& [control, widget] : widgets_) {
         if (auto* e = qobject_cast<QLineEdit*>(widget)) {
             auto* model = const_cast<TControl*>(control);
-            e->setValidator(new TMaxLengthValidator(static_cast<const TEdit*>(control)->MaxLength(), e));
             e->setAlignment(ToQt(static_cast<const TEdit*>(control)->Alignment()));
             QObject::connect(e, &QLineEdit::textEdited, &window_,
                              [model](const QString& t) { model->SetText(t.toStdString()); });
         } else if (auto* c = qobject_cast<QComboBox*>(widget)) {
             auto* model = static_cast<TComboBox*>(const_cast<TControl*>(control));
-            c->lineEdit()->setValidator(new TMaxLengthValidator(model->MaxLength(), c));
             QObject::connect(c->lineEdit(), &QLineEdit::textEdited, &window_,
                              [this, model](const QString& t) {
                                  model->SetText(t.toStdString());

@@ -56,6 +56,12 @@ protected:
     }
 };
 
+// The wheelset that carries the counter must be seen at a glance, read-only mode included.
+constexpr const char* WheelsetButtonStyle =
+    "QToolButton:checked { background-color: #000080; color: #ffffff; font-weight: bold;"
+    " border: 1px solid #000040; border-radius: 3px; }"
+    "QToolButton:checked:disabled { background-color: #787878; color: #f0f0f0; border-color: #505050; }";
+
 }  // namespace
 
 // --- Building ---
@@ -65,9 +71,8 @@ void TMainForm::BuildUi()
     setFont(WindowFont(13));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, ToQColor(ColourNavy));
-    pal.setColor(QPalette::Text, ToQColor(ColourNavy));
-    pal.setColor(QPalette::ButtonText, ToQColor(ColourNavy));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        SetRole(pal, role, ColourNavy);  // navy while enabled; read-only mode shows grey
     setPalette(pal);
 
     scrollBox_ = new QScrollArea(this);
@@ -166,6 +171,9 @@ QWidget* TMainForm::BuildWartung()
     rg->addWidget(text(s.StaticText3, 0), 0, 4);
     for (int n = 1; n <= 6; ++n) {
         auto* b = new QToolButton;
+        // Checkable before the binder paints the model's pressed button, or that is lost.
+        b->setCheckable(true);
+        b->setStyleSheet(QString::fromLatin1(WheelsetButtonStyle));
         binder_->Bind(s.RadsBtn(n), b);
         design_->sizes.push_back({b, 0, 0, 24, 22});
         rg->addWidget(b, n, 0);
@@ -235,6 +243,7 @@ QWidget* TMainForm::BuildFahrten()
     design_->layouts.push_back({v, 5, 3});
 
     auto* status = new QLabel;
+    status->setWordWrap(true);  // a long line (a full logbook's warning) must not widen the window
     binder_->Bind(s.FahrtenStatus, status);
     v->addWidget(status);
 
@@ -247,6 +256,9 @@ QWidget* TMainForm::BuildFahrten()
     grid->horizontalHeader()->setHighlightSections(false);
     grid->setWordWrap(false);
     binder_->Bind(s.FahrtenGrid, grid);
+    // A read adds the logbook row by row: the newest stays in sight. The grid has its
+    // scroll range for the new rows by now (its header follows the model first).
+    connect(grid->model(), &QAbstractItemModel::rowsInserted, grid, [grid] { grid->scrollToBottom(); });
     v->addWidget(grid, 1);
     design_->sizes.push_back({box, 0, 250, 0, 0});
     return box;

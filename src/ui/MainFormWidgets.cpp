@@ -2,6 +2,7 @@
 
 #include "record/Dates.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,10 +18,26 @@ QDate ToQDate(std::chrono::year_month_day d)
     return QDate(int(d.year()), int(unsigned(d.month())), int(unsigned(d.day())));
 }
 
+void SetRole(QPalette& p, QPalette::ColorRole role, TColor c)
+{
+    switch (role) {
+    case QPalette::WindowText:
+    case QPalette::Text:
+    case QPalette::ButtonText:
+        p.setColor(QPalette::Active, role, ToQColor(c));
+        p.setColor(QPalette::Inactive, role, ToQColor(c));
+        p.setColor(QPalette::Disabled, role, ToQColor(ColourDisabledText));
+        break;
+    default:
+        p.setColor(role, ToQColor(c));
+        break;
+    }
+}
+
 void SetRole(QWidget* w, QPalette::ColorRole role, TColor c)
 {
     QPalette p = w->palette();
-    p.setColor(role, ToQColor(c));
+    SetRole(p, role, c);
     w->setPalette(p);
 }
 
@@ -41,6 +58,52 @@ TDateEdit::TDateEdit(QWidget* parent) : QDateTimeEdit(parent)
     setCalendarPopup(true);
     setDisplayFormat(QString::fromLatin1(PickerFormatDate));
     setDateRange(ToQDate(PickerFirstDay), ToQDate(PickerLastDay));
+    lineEdit()->installEventFilter(this);  // a click places the caret there
+}
+
+void TDateEdit::focusInEvent(QFocusEvent* e)
+{
+    fromDay_ = true;
+    typing_ = false;
+    QDateTimeEdit::focusInEvent(e);
+}
+
+bool TDateEdit::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == lineEdit() && e->type() == QEvent::MouseButtonPress) {
+        fromDay_ = true;
+        typing_ = false;
+    }
+    return QDateTimeEdit::eventFilter(watched, e);
+}
+
+void TDateEdit::keyPressEvent(QKeyEvent* e)
+{
+    const QString text = e->text();
+    const bool digit = text.size() == 1 && text.at(0).isDigit() && text.at(0).unicode() < 128;
+    const bool separator = text == QLatin1String(".") || text == QLatin1String(",");
+    if (digit && !typing_) {
+        if (!literal_.isEmpty()) {
+            // Dashes stand there: the date behind them is typed over.
+            literal_.clear();
+            lineEdit()->setText(textFromDateTime(dateTime()));
+        }
+        const Section at = currentSection();
+        setSelectedSection(fromDay_ || at == NoSection ? DaySection : at);
+        typing_ = true;
+    } else if (separator && movedOn_) {
+        // "15.03.2021": the full day has moved on to the month already; the dot must not
+        // move on once more.
+        movedOn_ = false;
+        e->accept();
+        return;
+    } else if (!digit && !separator) {
+        typing_ = false;
+        fromDay_ = false;
+    }
+    const Section before = currentSection();
+    QDateTimeEdit::keyPressEvent(e);
+    movedOn_ = digit && currentSection() != before;
 }
 
 void TDateEdit::SetFormat(const QString& format)
@@ -72,7 +135,7 @@ void TGaugeWidget::paintEvent(QPaintEvent* e)
     QRect filled = r;
     filled.setWidth(r.width() * position / 100);
     p.fillRect(filled, bar);
-    p.setPen(fore);
+    p.setPen(isEnabled() ? fore : ToQColor(ColourDisabledText));
     p.drawText(r, Qt::AlignCenter, reading ? QStringLiteral("%1%").arg(position) : QStringLiteral("-"));
     p.end();
     QFrame::paintEvent(e);

@@ -22,13 +22,24 @@ namespace odoline {
 QColor ToQColor(TColor c);
 QString Q(const std::string& s);
 QDate ToQDate(std::chrono::year_month_day d);
-// Sets one colour role of a widget's palette.
+// Font colour of a disabled control (read-only mode): plainly not the navy of an enabled
+// one, and still dark enough to read a value by.
+inline constexpr TColor ColourDisabledText = GreyColour(120);
+// Sets one colour role of a widget's palette. A font colour (WindowText, Text, ButtonText)
+// is the enabled look only: disabled, the control shows ColourDisabledText.
 void SetRole(QWidget* w, QPalette::ColorRole role, TColor c);
+// The same on a palette.
+void SetRole(QPalette& p, QPalette::ColorRole role, TColor c);
 // The window's font at a pixel size.
 QFont WindowFont(int pixelSize, bool bold = false);
 
 // Date picker that shows a literal text (the dashes of an empty or unreadable date) in
 // place of the date when the model's display format is not a date format.
+//
+// Digits typed after the picker was entered or clicked fill in the date from the day on
+// (day, month and year each move on to the next when full), wherever the click put the
+// caret and also when dashes stand there: "01012024" gives 01.01.2024. After the caret
+// was moved by key, digits fill in the part it stands in.
 class TDateEdit : public QDateTimeEdit {
 public:
     explicit TDateEdit(QWidget* parent);
@@ -37,9 +48,15 @@ public:
 
 protected:
     QString textFromDateTime(const QDateTime& dt) const override;
+    void focusInEvent(QFocusEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QString literal_;
+    bool fromDay_ = true;   // the next digits start at the day
+    bool typing_ = false;   // digits are being typed into a part chosen for them
+    bool movedOn_ = false;  // the last digit filled its part and moved on to the next
 };
 
 // Bar gauge 0..100 with its percentage written across it.

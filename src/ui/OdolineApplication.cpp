@@ -26,11 +26,18 @@ TOdolineApplication::TOdolineApplication(int& argc, char** argv) : QApplication(
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         setStyle(fusion);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    // Qt's own texts (context menus, calendar) in German when the translation is installed.
+    // Qt's own texts (context menus, calendar, standard buttons) in German: "qt_de" brings
+    // every Qt module's catalogue, "qtbase_de" at least the widgets'.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     auto* translator = new QTranslator(this);
-    if (translator->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (translator->load(QStringLiteral("qt_de"), folder) ||
+        translator->load(QStringLiteral("qtbase_de"), folder)) {
         installTranslator(translator);
+    } else {
+        delete translator;
+        std::fprintf(stderr, "odoline: Qt-Übersetzung \"qt_de\" fehlt in %s (Paket qt6-translations-l10n)\n",
+                     folder.toLocal8Bit().constData());
+    }
 }
 
 void TOdolineApplication::ShowErrorBox(const QString& message, const QString& details)

@@ -299,6 +299,7 @@ public:
         allOk_ = false;
 
         s_.FahrtenStatus.SetText("-");
+        s_.FahrtenStatus.SetColor(ColourNeutral);
         s_.FahrtenGrid.SetRowCount(2);
         s_.FahrtenGrid.SetRow(1, {});
         core_.Fahrtenbuch.clear();
@@ -524,7 +525,9 @@ private:
             allOk_ = false;
             return;
         }
-        s_.FahrtenStatus.SetText(book.StatusLine());
+        // A full logbook takes minutes: the status line counts the entries meanwhile and
+        // says how full the logbook is at the end.
+        s_.FahrtenStatus.SetText(LogbookProgressLine(0, lastIndex));
         for (int i = 0; i <= lastIndex; ++i) {
             float km = 0.0F;
             std::string date;
@@ -534,8 +537,12 @@ private:
             }
             if (!book.AddEntry(km, date))
                 break;  // an unusable reading ends the logbook; Finish then adds nothing
+            s_.FahrtenStatus.SetText(LogbookProgressLine(i + 1, lastIndex));
         }
         book.Finish();
+        s_.FahrtenStatus.SetText(LogbookStatusLineAfterRead(lastIndex));
+        if (LogbookFull(lastIndex))
+            s_.FahrtenStatus.SetColor(ColourFailed);
         allOk_ = book.Ok();
         if (!allOk_ || sender_ != TReadSender::LesenBtn)
             return;

@@ -65,6 +65,7 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     s.FahrtenGrid.SetRow(1, {});
     core.Fahrtenbuch.clear();
     s.FahrtenStatus.SetText("-");
+    s.FahrtenStatus.SetColor(ColourNeutral);
 
     // Its result is the outcome so far; the readings are shown in any case.
     const std::string zeroingText = ZeroingText(CivilDateTimeOf(confirmed));

@@ -9,8 +9,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -128,6 +131,104 @@ TEST_F(EditWindowTest, TypedCharactersPassTheFieldFilters)
     EXPECT_EQ(rad->text(), "XY");
 }
 
+TEST_F(EditWindowTest, PastedAndDroppedTextPassesTheTypingRule)
+{
+    Open(false);
+    auto& s = form->Screen();
+    struct Case {
+        const char* field;
+        const char* before;
+        const char* arriving;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"WagenEdit", "", "äö/ß", ""},  // nothing of it can be typed there: refused
+        {"WagenEdit", "338", "äö/ß", "338"},
+        {"WagenEdit", "", "31 80-49.5a", "31 80-49.5a"},
+        {"RadsatzEdit2", "", "rs 22", "RS 22"},
+        {"RadsatzEdit2", "AB", "c_d/é1", "ABCD/1"},
+        {"BesitzerEdit", "", "DB\tAG/ä", "DBAG/"},
+        {"RadsRevEdit1", "", " 12a-3 ", "12-3"},
+        {"RadEdit", "", "9x05", "905"},
+        {"WagenEdit", "1234567890", "abcdefghij", "1234567890abcde"},  // typing limit 15
+        {"WerkstattILCombo", "", "Wä1\n", "W1"},                       // the window's own filter only
+    };
+    for (const bool drop : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.field) + " <- " + c.arriving + (drop ? " (dropped)" : " (pasted)"));
+            TControl& model = *s.Find(c.field);
+            model.SetText(c.before);
+            auto* combo = qobject_cast<QComboBox*>(form->WidgetOf(c.field));
+            QLineEdit* line = combo ? combo->lineEdit() : W<QLineEdit>(c.field);
+            form->Core().IsGeandert = false;
+            line->setFocus();
+            line->end(false);
+            const QString arriving = QString::fromUtf8(c.arriving);
+            if (drop) {
+                QMimeData mime;
+                mime.setText(arriving);
+                const QPoint at(line->width() - 4, line->height() / 2);  // behind the text
+                QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(line, &enter);
+                QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(line, &dropped);
+            } else {
+                QGuiApplication::clipboard()->setText(arriving);
+                ASSERT_EQ(QGuiApplication::clipboard()->text(), arriving) << "no clipboard on this platform";
+                line->paste();  // as the context menu's "Einfügen" does
+            }
+            EXPECT_EQ(line->text().toStdString(), c.shown);
+            EXPECT_EQ(model.Text(), c.shown);
+            if (!combo) {
+                EXPECT_EQ(form->Core().IsGeandert, std::string(c.shown) != c.before);
+            }
+        }
+    }
+
+    // A text the program puts there (a read) is shown as it is.
+    s.RadsatzEdit1.SetText("ab-ä");
+    EXPECT_EQ(W<QLineEdit>("RadsatzEdit1")->text(), QString::fromUtf8("ab-ä"));
+    auto* rad = W<QLineEdit>("RadsatzEdit1");
+    rad->setFocus();
+    rad->end(false);
+    QTest::keyClicks(rad, "c");
+    EXPECT_EQ(s.RadsatzEdit1.Text(), "ab-äC");
+}
+
+TEST_F(EditWindowTest, TypedDigitsSetAPickersDate)
+{
+    Open(false);
+    auto& s = form->Screen();
+    auto* picker = W<QDateTimeEdit>("LetzteIS1DTP");
+    QLineEdit* line = picker->findChild<QLineEdit*>();
+    auto day = [](int y, int m, int d) { return *TryDayNumber(y, m, d); };
+
+    // Clicked behind the date, where the caret lands after the year.
+    s.LetzteIS1DTP.SetColor(ColourOk);
+    W<QGroupBox>("WartungGroupBox")->setFocus();
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() - 3, line->height() / 2));
+    ASSERT_TRUE(picker->hasFocus());
+    QTest::keyClicks(picker, "01012024");
+    EXPECT_EQ(line->text(), " 01.01.2024");
+    EXPECT_EQ(DayNumberOf(s.LetzteIS1DTP.DateTime()), day(2024, 1, 1));
+    EXPECT_EQ(s.LetzteIS1DTP.Color(), ColourNeutral);
+
+    // Dashes of an empty date stand there; entered by Tab; typed with dots.
+    ShowDeviceValue(form->Core(), true, "01.01.60", s.LetzteIS1DTP);
+    ASSERT_EQ(line->text(), "  --.--.--");
+    W<QGroupBox>("WartungGroupBox")->setFocus();
+    picker->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(picker, "15.3.2021");
+    EXPECT_EQ(line->text(), " 15.03.2021");
+    EXPECT_EQ(DayNumberOf(s.LetzteIS1DTP.DateTime()), day(2021, 3, 15));
+
+    // The caret moved by key to the year: digits there change the year only.
+    QTest::keyClick(picker, Qt::Key_End);
+    QTest::keyClicks(picker, "2019");
+    EXPECT_EQ(line->text(), " 15.03.2019");
+    EXPECT_EQ(DayNumberOf(s.LetzteIS1DTP.DateTime()), day(2019, 3, 15));
+}
+
 TEST_F(EditWindowTest, KeyboardOffClickChangesNothingTypingMarksTheField)
 {
     Open(false);
@@ -241,8 +342,9 @@ TEST_F(EditWindowTest, KeyboardResultGoesIntoTheField)
                 QTest::mouseClick(kb->CharacterKey(c), Qt::LeftButton);
         QTest::keyClick(kb->AusgabeCombo()->lineEdit(), Qt::Key_Return);
     }));
-    EXPECT_EQ(s.RadsatzEdit3.Text(), "R7/b");  // the keyboard's text is not filtered
-    EXPECT_EQ(W<QLineEdit>("RadsatzEdit3")->text(), "R7/b");
+    // The keyboard's text passes the field's typing rule: capitals in a wheelset number.
+    EXPECT_EQ(s.RadsatzEdit3.Text(), "R7/B");
+    EXPECT_EQ(W<QLineEdit>("RadsatzEdit3")->text(), "R7/B");
     EXPECT_EQ(s.RadsatzEdit3.Color(), ColourNeutral);
     EXPECT_TRUE(form->Core().IsGeandert);
     EXPECT_TRUE(std::filesystem::exists(folders.UserDataDir + "16.txt"));
@@ -253,10 +355,14 @@ TEST_F(EditWindowTest, KeyboardResultGoesIntoTheField)
     Settle();
     QTest::mouseClick(W<QLineEdit>("RadsatzEdit3"), Qt::LeftButton);
     EXPECT_TRUE(WhenKeyboardOpens([&] {
-        EXPECT_EQ(kb->EntryText(), "R7/b");
-        EXPECT_EQ(kb->AusgabeCombo()->itemText(0), "R7/b");
-        kb->reject();
+        EXPECT_EQ(kb->EntryText(), "R7/B");
+        EXPECT_EQ(kb->AusgabeCombo()->itemText(0), "R7/B");
+        // The physical keyboard types anything into the keyboard's entry line.
+        kb->AusgabeCombo()->lineEdit()->setText(QString::fromUtf8("rs 22ä"));
+        QTest::keyClick(kb->AusgabeCombo()->lineEdit(), Qt::Key_Return);
     }));
+    EXPECT_EQ(s.RadsatzEdit3.Text(), "RS 22");
+    EXPECT_EQ(W<QLineEdit>("RadsatzEdit3")->text(), "RS 22");
 }
 
 TEST_F(EditWindowTest, WorkshopKeyboardOnlyForAClickIntoTheText)

@@ -1,17 +1,26 @@
 #include "MainForm.h"
 #include "AboutBox.h"
 #include "FieldInput.h"
+#include "MainFormWidgets.h"
 #include "OdolineApplication.h"
 #include "OdolineVersion.h"
+#include "ReadWorkflow.h"
 #include "WindowFixture.h"
+#include "record/Logbook.h"
 
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
@@ -22,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -197,7 +208,7 @@ TEST_F(MainFormTest, KeyCharacterFollowsTheTypedCharacter)
         EXPECT_EQ(KeyCharacter(c.key, c.mods, QString::fromLatin1(c.text)), c.ch) << c.key;
 }
 
-TEST_F(MainFormTest, WheelScrollsTheRecordAreaNotTheGrid)
+TEST_F(MainFormTest, WheelScrollsTheGridOverItAndTheRecordAreaElsewhere)
 {
     Open();
     // A small window: the record area must scroll.
@@ -210,8 +221,10 @@ TEST_F(MainFormTest, WheelScrollsTheRecordAreaNotTheGrid)
         grid.SetRow(r, {"W", std::to_string(r - 1), "1,0", "0", "01.01.25"});
     auto* view = W<QTableView>("FahrtenGrid");
     QScrollBar* record = form->ScrollBox()->verticalScrollBar();
+    QScrollBar* rows = view->verticalScrollBar();
     ASSERT_GT(record->maximum(), 100);
     record->setValue(0);
+    rows->setValue(0);
 
     auto wheel = [&](QWidget* target, int delta) {
         const QPointF pos(10, 10);
@@ -219,14 +232,46 @@ TEST_F(MainFormTest, WheelScrollsTheRecordAreaNotTheGrid)
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &e);
     };
+    // Over the grid: the grid, as many rows a notch as the desktop says; the record stays.
+    const int notch = QApplication::wheelScrollLines() * rows->singleStep();
     wheel(view->viewport(), -120);
+    EXPECT_EQ(rows->value(), notch);
+    wheel(view->viewport(), -120);
+    EXPECT_EQ(rows->value(), 2 * notch);
+    wheel(view->horizontalHeader(), 120);
+    EXPECT_EQ(rows->value(), notch);
+    EXPECT_EQ(record->value(), 0);
+    // Anywhere else: the record area, 32 pixels a message, and no control sees it.
+    wheel(W<QComboBox>("WerkstattIS2Combo"), -120);
     EXPECT_EQ(record->value(), 32);
-    wheel(view->viewport(), -120);
+    wheel(W<QLineEdit>("WagenEdit"), -120);
     EXPECT_EQ(record->value(), 64);
     wheel(W<QComboBox>("WerkstattIS2Combo"), 120);
     EXPECT_EQ(record->value(), 32);
-    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(rows->value(), notch);
     EXPECT_EQ(W<QComboBox>("WerkstattIS2Combo")->currentText(), "-");
+}
+
+TEST_F(MainFormTest, GridFollowsTheNewestRowWhileTheLogbookGrows)
+{
+    Open();
+    auto* view = W<QTableView>("FahrtenGrid");
+    for (int i = 0; i < 400; ++i) {
+        AppendLogbookLine(form->Core(), "\"W\";" + std::to_string(i) + ";1,0;0;01.01.25");
+        if (i % 50 == 49) {
+            const QRect last = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0));
+            EXPECT_TRUE(view->viewport()->rect().contains(last)) << "row " << i << " at " << last.y();
+        }
+    }
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
+
+    // The warning of a full logbook is long; the record stays as wide as the window.
+    form->Screen().FahrtenStatus.SetText(LogbookStatusLineAfterRead(2190));
+    QTest::qWait(20);
+    QWidget* content = form->ScrollBox()->widget();
+    EXPECT_LE(content->width(), form->ScrollBox()->viewport()->width());
+    EXPECT_LE(content->minimumSizeHint().width(), form->ScrollBox()->viewport()->width());
+    EXPECT_TRUE(W<QLabel>("FahrtenStatus")->text().contains("Achtung"));
 }
 
 TEST_F(MainFormTest, StatusButtonFollowsTheAdapterWithinAPollingInterval)
@@ -287,6 +332,102 @@ TEST_F(MainFormTest, AboutBoxShowsVersionAndMaker)
     QTest::mouseClick(form->WidgetOf("SpacePanel"), Qt::LeftButton);
     EXPECT_EQ(version, QString("Version ") + ODOLINE_VERSION_TEXT);
     EXPECT_EQ(maker, "Odoline-Entwicklung");
+}
+
+namespace {
+
+// How many pixels of an image are (nearly) the window's navy font colour.
+int NavyPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 60 && c.green() < 60 && c.blue() > 90 && c.blue() - c.red() > 60)
+                ++n;
+        }
+    return n;
+}
+
+int Brightness(const QImage& image)
+{
+    long sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return static_cast<int>(sum / std::max(1, image.width() * image.height()));
+}
+
+}  // namespace
+
+TEST_F(MainFormTest, ReadOnlyModeLooksDisabledMasterModeNavy)
+{
+    WritePreset({"MASTER=0"});
+    Open();
+    form->Screen().WagenEdit.SetText("338047952183");
+    form->Screen().BesitzerEdit.SetText("Halterbahn AG");
+    for (const bool master : {false, true}) {
+        SCOPED_TRACE(master ? "master mode" : "read-only mode");
+        WritePreset({master ? "MASTER=1" : "MASTER=0"});
+        form->ApplyPreset();
+        for (const char* name : {"WagenEdit", "BesitzerEdit", "RadsatzEdit1"}) {
+            auto* field = W<QLineEdit>(name);
+            EXPECT_EQ(field->isEnabled(), master) << name;
+            const QPalette p = field->palette();
+            EXPECT_EQ(p.currentColorGroup(), master ? QPalette::Active : QPalette::Disabled) << name;
+            EXPECT_EQ(p.color(QPalette::Active, QPalette::Text), ToQColor(ColourNavy)) << name;
+            EXPECT_EQ(p.color(QPalette::Disabled, QPalette::Text), ToQColor(ColourDisabledText)) << name;
+        }
+        // As drawn: navy text only while the field can be edited.
+        const int navy = NavyPixels(W<QLineEdit>("WagenEdit")->grab().toImage());
+        if (master)
+            EXPECT_GT(navy, 20);
+        else
+            EXPECT_EQ(navy, 0);
+        // The readings' captions and the write button follow the mode too.
+        EXPECT_EQ(W<QToolButton>("SchreibenBtn")->palette().currentColorGroup(),
+                  master ? QPalette::Active : QPalette::Disabled);
+    }
+}
+
+TEST_F(MainFormTest, PressedWheelsetButtonShowsFromTheStartAndStandsOut)
+{
+    Open();
+    auto& s = form->Screen();
+    EXPECT_TRUE(W<QToolButton>("Rads1Btn")->isChecked());
+    for (int n = 2; n <= 6; ++n)
+        EXPECT_FALSE(W<QToolButton>(("Rads" + std::to_string(n) + "Btn").c_str())->isChecked()) << n;
+    auto brightness = [&](int n) {
+        return Brightness(W<QToolButton>(("Rads" + std::to_string(n) + "Btn").c_str())->grab().toImage());
+    };
+    // The pressed button is dark, the others light: seen at a glance.
+    EXPECT_GT(brightness(2) - brightness(1), 100) << brightness(2) << " / " << brightness(1);
+    s.Rads4Btn.SetDown(true);  // as a read does
+    EXPECT_TRUE(W<QToolButton>("Rads4Btn")->isChecked());
+    EXPECT_FALSE(W<QToolButton>("Rads1Btn")->isChecked());
+    EXPECT_GT(brightness(1) - brightness(4), 100) << brightness(1) << " / " << brightness(4);
+}
+
+TEST_F(MainFormTest, QtsOwnTextsAreGerman)
+{
+    WritePreset({"MASTER=1"});
+    Open();
+    // The context menu of a record field.
+    std::unique_ptr<QMenu> menu(W<QLineEdit>("WagenEdit")->createStandardContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text().remove('&').section('\t', 0, 0);
+    for (const char* german :
+         {"Rückgängig", "Ausschneiden", "Kopieren", "Einfügen", "Löschen", "Alles auswählen"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(german)))
+            << german << " in " << texts.join(", ").toStdString();
+    // Standard buttons and the calendar.
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Abbrechen");
+    EXPECT_EQ(box.button(QDialogButtonBox::Save)->text().remove('&'), "Speichern");
+    auto* picker = W<QDateTimeEdit>("LetzteILDTP");
+    EXPECT_EQ(picker->calendarWidget()->locale().monthName(3), QString::fromUtf8("März"));
 }
 
 TEST_F(MainFormTest, ContextMenuItemsInOrder)

@@ -1,12 +1,14 @@
 // The two print commands, printing into a PDF file instead of the default printer.
 #include "MainForm.h"
 #include "WindowFixture.h"
+#include "record/Logbook.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,17 +27,47 @@ using namespace odoline;
 
 namespace {
 
-// The window's environment with its message boxes caught.
+// The window's environment with its message boxes caught (atMessage sees the window as it
+// is behind the box) and a fixed clock.
 class TCatchingEnvironment : public TQtEnvironment {
 public:
     explicit TCatchingEnvironment(std::vector<std::string>& messages) : messages_(messages) {}
     void ShowMessage(const std::string& text, const std::string& caption, TMessageIcon, bool) override
     {
         messages_.push_back(caption + ": " + text);
+        if (atMessage)
+            atMessage();
     }
+    LocalDateTime Now() override
+    {
+        return LocalDateTime(std::chrono::local_days(std::chrono::year{2026} / 12 / 14)) +
+               std::chrono::hours(9);
+    }
+    std::function<void()> atMessage;
 
 private:
     std::vector<std::string>& messages_;
+};
+
+// A PDF printer that lets the test see the window when the print begins.
+class TObservedPrinter : public QPrinter {
+public:
+    explicit TObservedPrinter(std::function<void()> atBegin)
+        : QPrinter(QPrinter::HighResolution), atBegin_(std::move(atBegin))
+    {
+    }
+    QPaintEngine* paintEngine() const override
+    {
+        if (atBegin_ && !begun_) {
+            begun_ = true;
+            atBegin_();
+        }
+        return QPrinter::paintEngine();
+    }
+
+private:
+    std::function<void()> atBegin_;
+    mutable bool begun_ = false;
 };
 
 class PrintTest : public odoline::test::WindowFixture {
@@ -42,16 +76,16 @@ protected:
     {
         WindowFixture::SetUp();
         KeepDirWhen("ODOLINE_KEEP_PRINTS");
-        ShowForm(std::make_unique<TCatchingEnvironment>(messages));
+        auto env = std::make_unique<TCatchingEnvironment>(messages);
+        environment = env.get();
+        ShowForm(std::move(env));
     }
     // Prints into pdf instead of the default printer; atPrint sees the window as it is
     // printed.
     void PrintTo(const std::string& pdf, std::function<void()> atPrint = {})
     {
-        form->printerFactory = [pdf, atPrint] {
-            if (atPrint)
-                atPrint();
-            auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        form->printerFactory = [pdf, atPrint]() -> std::unique_ptr<QPrinter> {
+            auto p = std::make_unique<TObservedPrinter>(atPrint);
             p->setOutputFormat(QPrinter::PdfFormat);
             p->setOutputFileName(QString::fromStdString(pdf));
             return p;
@@ -127,6 +161,7 @@ protected:
     }
 
     std::vector<std::string> messages;
+    TCatchingEnvironment* environment = nullptr;
 };
 
 }  // namespace
@@ -164,39 +199,109 @@ TEST_F(PrintTest, RecordPageWithoutLogbookAndToolBar)
     EXPECT_EQ(p.imageHeight, printed.height());
 }
 
-TEST_F(PrintTest, LogbookPageWithEveryRow)
+namespace {
+
+// One word of a PDF page as pdftotext -bbox gives it, in points from the page's top.
+struct TWord {
+    int page;
+    double top;
+    QString text;
+};
+
+std::vector<TWord> PdfWords(const QString& html)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "pdfinfo/pdfimages (poppler-utils) missing";
-    const int rows = 1500;  // taller than one strip of the image
+    std::vector<TWord> words;
+    int page = 0;
+    const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\"[^>]*>([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QStringLiteral("<page")))
+            ++page;
+        else
+            words.push_back({page, m.captured(1).toDouble(), m.captured(2)});
+    }
+    return words;
+}
+
+}  // namespace
+
+TEST_F(PrintTest, LogbookPagesWithHeadsAndReadableRows)
+{
+    if (!HaveTools() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdfinfo/pdftotext (poppler-utils) missing";
+    const int rows = 2191;  // a full logbook
     FillRecordAndLogbook(rows);
+    form->Screen().FahrtenStatus.SetText(LogbookStatusLineAfterRead(rows - 1));
+    form->WidgetOf("FahrtenGroupBox")->setFixedHeight(300);
     const TLook before = Look();
     const std::string pdf = dir + "/fahrten.pdf";
-    auto* grid = qobject_cast<QTableView*>(form->WidgetOf("FahrtenGrid"));
-    QSize printed;
-    PrintTo(pdf, [&] {
-        printed = form->ScrollBox()->widget()->size();
-        EXPECT_FALSE(form->WidgetOf("WartungGroupBox")->isVisible());
-        EXPECT_FALSE(form->ToolBar()->isVisible());
-        EXPECT_EQ(form->Screen().FahrtenStatus.Color(), ColourWhite);
-        EXPECT_EQ(form->Screen().FahrtenGroupBox.Color(), ColourWhite);
-        // Every row lies inside the grid's visible area, none scrolled away.
-        EXPECT_EQ(grid->model()->rowCount(), rows);
-        EXPECT_GE(grid->viewport()->height(), grid->verticalHeader()->length());
-        EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
-        const QRect last = grid->visualRect(grid->model()->index(rows - 1, 0));
-        EXPECT_TRUE(grid->viewport()->rect().contains(last)) << last.y();
-    });
+    PrintTo(pdf, [&] { EXPECT_EQ(Look(), before) << "the window does not change for a logbook print"; });
     form->Fahrtenbuchdrucken1Click();
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(Look(), before);
     EXPECT_EQ(form->WidgetOf("FahrtenGroupBox")->height(), 400);
 
     const TPdf p = ReadPdf(pdf);
-    EXPECT_EQ(p.pages, 1);
-    EXPECT_EQ(p.imageWidth, printed.width());
-    EXPECT_EQ(p.imageHeight, printed.height());
-    EXPECT_GT(printed.height(), rows * grid->verticalHeader()->defaultSectionSize());
+    ASSERT_GT(p.pages, 1);
+    const std::vector<TWord> words = PdfWords(Run("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"}));
+    // Every page headed with the wagon, the print date and its number.
+    for (int page = 1; page <= p.pages; ++page) {
+        QStringList text;
+        for (const TWord& w : words)
+            if (w.page == page)
+                text << w.text;
+        const QString all = text.join(' ');
+        EXPECT_TRUE(all.contains("Wagennummer W1001")) << page;
+        EXPECT_TRUE(all.contains("Gedruckt am 14.12.2026")) << page;
+        EXPECT_TRUE(all.contains("2191 Tage im Fahrtenbuch gespeichert, noch 0 Tage frei. Achtung:")) << page;
+        EXPECT_TRUE(all.contains(QString("Seite %1 von %2").arg(page).arg(p.pages))) << page;
+        for (const char* column : {"Wagennr", "Index", "Kilometerstand", "Tageskilometer", "Datum"})
+            EXPECT_TRUE(text.contains(column)) << page << " " << column;
+    }
+    // Every row once, in order, each at least 3 mm below the one before on its page.
+    const double minRowPt = 3.0 / 25.4 * 72;
+    int next = 1;
+    const TWord* previous = nullptr;
+    double smallest = 1e9;
+    int tablePage = 0;  // the page whose table has begun (the head above it names the wagon too)
+    for (const TWord& w : words) {
+        if (w.text == "Wagennr") {
+            tablePage = w.page;
+            continue;
+        }
+        if (w.page != tablePage || w.text != QString("W%1").arg(1000 + next))
+            continue;
+        if (previous && previous->page == w.page)
+            smallest = std::min(smallest, w.top - previous->top);
+        previous = &w;
+        ++next;
+    }
+    EXPECT_EQ(next - 1, rows) << "rows found in order";
+    EXPECT_GE(smallest, minRowPt) << "row height in points";
+    EXPECT_LT(smallest, 3 * minRowPt) << "rows stay compact";
+}
+
+TEST_F(PrintTest, NoPrinterLeavesTheWindowUntouchedBehindTheMessage)
+{
+    FillRecordAndLogbook(5);
+    form->WidgetOf("FahrtenGroupBox")->setFixedHeight(250);
+    const TLook before = Look();
+    form->printerFactory = [] { return std::unique_ptr<QPrinter>(); };
+    int seen = 0;
+    environment->atMessage = [&] {
+        ++seen;
+        EXPECT_EQ(Look(), before);
+        EXPECT_EQ(form->WidgetOf("FahrtenGroupBox")->height(), 250);
+    };
+    form->WartungDrucken1Click();
+    form->Fahrtenbuchdrucken1Click();
+    EXPECT_EQ(seen, 2);
+    ASSERT_EQ(messages.size(), 2u);
+    for (const std::string& m : messages)
+        EXPECT_EQ(m, "Drucken: Es ist kein Drucker eingerichtet.\r"
+                     "Bitte einen Standarddrucker einrichten und den Druck wiederholen.");
+    EXPECT_EQ(form->WidgetOf("FahrtenGroupBox")->height(), 250) << "nothing was printed";
 }
 
 TEST_F(PrintTest, NoPrinterOrAFailedPrintIsSaidAndTheWindowComesBack)
@@ -212,13 +317,20 @@ TEST_F(PrintTest, NoPrinterOrAFailedPrintIsSaidAndTheWindowComesBack)
                            "Bitte einen Standarddrucker einrichten und den Druck wiederholen.");
     EXPECT_EQ(Look(), before);
 
-    // A printer that cannot take the job: a file in a folder that does not exist.
-    PrintTo(dir + "/missing/fahrten.pdf");
-    form->Fahrtenbuchdrucken1Click();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[1].find("Der Druck auf \"" + dir + "/missing/fahrten.pdf\" ist fehlgeschlagen."),
-              std::string::npos)
-        << messages[1];
-    EXPECT_EQ(Look(), before);
+    // A printer that cannot take the job: a file in a folder that does not exist. The
+    // window is back before the message.
+    environment->atMessage = [&] { EXPECT_EQ(Look(), before); };
+    for (const bool logbook : {false, true}) {
+        PrintTo(dir + "/missing/print.pdf");
+        if (logbook)
+            form->Fahrtenbuchdrucken1Click();
+        else
+            form->WartungDrucken1Click();
+        ASSERT_EQ(messages.size(), logbook ? 3u : 2u);
+        EXPECT_NE(messages.back().find("Der Druck auf \"" + dir + "/missing/print.pdf\" ist fehlgeschlagen."),
+                  std::string::npos)
+            << messages.back();
+        EXPECT_EQ(Look(), before);
+    }
     EXPECT_EQ(form->WidgetOf("FahrtenGroupBox")->height(), 400);
 }

@@ -61,6 +61,42 @@ TEST_F(ReadTest, ScreenAfterAGoodRead)
     EXPECT_EQ(core->RecordSerial, "LZ190417");
 }
 
+TEST_F(ReadTest, LogbookStatusCountsTheEntriesAndWarnsOfAFullLogbook)
+{
+    struct Case {
+        const char* wagon;
+        int entries;
+        bool full;
+    };
+    for (const Case c : {Case{"sample", 365, false}, Case{"full-logbook", 2191, true}}) {
+        SCOPED_TRACE(c.wagon);
+        Start(WagonFile(c.wagon));
+        auto& s = core->Screen;
+        std::vector<std::string> shown;
+        const int id = s.Subscribe([&](const TControl& control, TChange what, int) {
+            if (&control == &s.FahrtenStatus && what == TChange::Text)
+                shown.push_back(control.Text());
+        });
+        ASSERT_TRUE(DatenLesenClick(*core));
+        s.Unsubscribe(id);
+
+        // "-" at the start, then one count per entry, then the logbook's fill level.
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(c.entries) + 3);
+        EXPECT_EQ(shown[0], "-");
+        for (int i = 0; i <= c.entries; ++i)
+            ASSERT_EQ(shown[1 + i], "Fahrtenbuch: " + std::to_string(i) + " von " +
+                                        std::to_string(c.entries) + " Tagen gelesen");
+        const std::string capacity = " " + std::to_string(c.entries) +
+                                     " Tage im Fahrtenbuch gespeichert, noch " +
+                                     std::to_string(2191 - c.entries) + " Tage frei.";
+        EXPECT_EQ(s.FahrtenStatus.Text(),
+                  c.full ? capacity + "  Achtung: Das Fahrtenbuch ist voll, bitte den Zähler nullstellen!"
+                         : capacity);
+        EXPECT_EQ(s.FahrtenStatus.Color(), c.full ? ColourFailed : ColourNeutral);
+        sim.reset();
+    }
+}
+
 TEST_F(ReadTest, LogbookDaysAreFilledInUpToToday)
 {
     nlohmann::json state;

@@ -25,6 +25,22 @@ std::string LogbookStatusLine(int lastIndex)
            std::to_string(LogbookCapacity - 1 - lastIndex) + " Tage frei.";
 }
 
+bool LogbookFull(int lastIndex) { return lastIndex >= LogbookCapacity - 1; }
+
+std::string LogbookStatusLineAfterRead(int lastIndex)
+{
+    std::string line = LogbookStatusLine(lastIndex);
+    if (LogbookFull(lastIndex))
+        line += "  Achtung: Das Fahrtenbuch ist voll, bitte den Zähler nullstellen!";
+    return line;
+}
+
+std::string LogbookProgressLine(int entriesRead, int lastIndex)
+{
+    return "Fahrtenbuch: " + std::to_string(entriesRead) + " von " + std::to_string(lastIndex + 1) +
+           " Tagen gelesen";
+}
+
 std::string LogbookHeaderLine() { return "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum"; }
 
 TLogbookBuilder::TLogbookBuilder(std::string wagon, int todayDay, TNumberSeparators separators, LineSink sink)

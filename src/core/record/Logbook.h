@@ -24,6 +24,14 @@ inline constexpr int LogbookCapacity = 2191;
 
 // " 1 Tage im Fahrtenbuch gespeichert, noch 2190 Tage frei." for lastIndex 0.
 std::string LogbookStatusLine(int lastIndex);
+// No day left free in the counter's logbook (lastIndex 2190 or more).
+bool LogbookFull(int lastIndex);
+// The status line once the logbook is read: LogbookStatusLine, followed by a warning when
+// the logbook is full.
+std::string LogbookStatusLineAfterRead(int lastIndex);
+// The status line while the logbook is read: "Fahrtenbuch: 812 von 2191 Tagen gelesen"
+// after 812 entries of lastIndex 2190.
+std::string LogbookProgressLine(int entriesRead, int lastIndex);
 // The first line of the logbook export file.
 std::string LogbookHeaderLine();
 

@@ -23,6 +23,29 @@ TEST(Logbook, StatusAndHeaderLines)
     EXPECT_EQ(LogbookHeaderLine(), "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum");
 }
 
+TEST(Logbook, ProgressAndAFullLogbookWarned)
+{
+    EXPECT_EQ(LogbookProgressLine(0, 364), "Fahrtenbuch: 0 von 365 Tagen gelesen");
+    EXPECT_EQ(LogbookProgressLine(812, 2190), "Fahrtenbuch: 812 von 2191 Tagen gelesen");
+
+    struct Case {
+        int lastIndex;
+        bool full;
+    };
+    for (const Case c : {Case{0, false}, Case{2189, false}, Case{2190, true}, Case{2500, true}}) {
+        EXPECT_EQ(LogbookFull(c.lastIndex), c.full) << c.lastIndex;
+        const std::string line = LogbookStatusLineAfterRead(c.lastIndex);
+        // The line of a logbook with room is the plain status line; a full one is warned of
+        // after it.
+        EXPECT_EQ(line.rfind(LogbookStatusLine(c.lastIndex), 0), 0U) << line;
+        if (c.full)
+            EXPECT_EQ(line, LogbookStatusLine(c.lastIndex) +
+                                "  Achtung: Das Fahrtenbuch ist voll, bitte den Zähler nullstellen!");
+        else
+            EXPECT_EQ(line, LogbookStatusLine(c.lastIndex));
+    }
+}
+
 // Zeroed on 01.03.15, one entry on 03.03.15 with 120.0 km, read on 05.03.15.
 TEST(Logbook, FillsInDaysBeforeAndAfterTheEntries)
 {

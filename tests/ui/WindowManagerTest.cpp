@@ -1,0 +1,408 @@
+// The main window on a real X desktop: Xvfb with the openbox window manager, at the screen
+// sizes of the workshops' PCs, with and without a panel that takes part of the screen.
+// Each case starts its own X server (on a display number Xvfb picks itself) and window
+// manager, runs the window in a child process of this program (one Qt application per X
+// server) and checks what the window manager made of it: the frame inside the work area,
+// title bar and tool bar on the screen, a window dragged taller put back.
+// Skipped where Xvfb or openbox is not installed.
+#include "MainForm.h"
+#include "OdolineApplication.h"
+#include "support/TempDir.h"
+
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace odoline;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Generous: the machine is shared and slow to start X servers.
+constexpr auto StartTimeout = std::chrono::seconds(30);
+constexpr auto ProbeTimeout = std::chrono::seconds(90);
+const char* const ProbeFlag = "--wm-probe";
+
+// --- The probe: the window in its own Qt application on the X server of DISPLAY ---
+
+struct TRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    int Right() const { return x + w; }
+    int Bottom() const { return y + h; }
+    bool Inside(const TRect& outer) const
+    {
+        return x >= outer.x && y >= outer.y && Right() <= outer.Right() && Bottom() <= outer.Bottom();
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const TRect& r)
+{
+    return out << r.x << "," << r.y << " " << r.w << "x" << r.h;
+}
+
+void Line(std::ostream& out, const std::string& key, const QRect& r)
+{
+    out << key << " " << r.x() << " " << r.y() << " " << r.width() << " " << r.height() << "\n";
+}
+
+// Writes what the window looks like at one moment: screen, work area, the window's frame
+// and client area, and the tool bar buttons' places on the screen.
+void Report(std::ostream& out, const std::string& phase, TMainForm& form)
+{
+    QWindow* w = form.windowHandle();
+    Line(out, phase + ".screen", form.screen()->geometry());
+    Line(out, phase + ".available", form.screen()->availableGeometry());
+    Line(out, phase + ".frame", w->frameGeometry());
+    Line(out, phase + ".client", w->geometry());
+    for (const char* name : {"LesenBtn", "SchreibenBtn", "StatusBtn"}) {
+        QWidget* b = form.WidgetOf(name);
+        Line(out, phase + "." + name, QRect(b->mapToGlobal(QPoint(0, 0)), b->size()));
+    }
+}
+
+// Tallest client height the window had.
+class TTallest : public QObject {
+public:
+    int height = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            height = std::max(height, static_cast<QWidget*>(watched)->height());
+        return false;
+    }
+};
+
+int RunProbe(const std::string& outFile, const std::string& dir)
+{
+    int argc = 1;
+    char name[] = "odoline-wm-probe";
+    char* argv[] = {name, nullptr};
+    TOdolineApplication app(argc, argv);
+    TPresetStore store;
+    TDataFolders folders;
+    folders.UserDataDir = dir + "/";
+    folders.ExportDir = dir + "/";
+    folders.HelpDir = dir + "/";
+    TPlatformConfig config;
+    config.PortDir = dir;  // no adapter there
+
+    TMainForm form(store, folders, config);
+    form.show();
+    form.activateWindow();
+    auto frame = [&] { return form.windowHandle()->frameGeometry(); };
+    auto fits = [&] {
+        const QRect area = form.screen()->availableGeometry();
+        return form.windowHandle()->frameMargins().top() > 0 && area.contains(frame()) &&
+               frame().height() == area.height();
+    };
+    // Framed by the window manager, then fitted by the window (within a second). Whatever
+    // it came to after the wait is reported; the test judges it.
+    const bool shownFits = QTest::qWaitFor([&] { return form.Core().Activated() && fits(); }, 30000);
+    QTest::qWait(200);  // nothing more to come from the window manager
+    std::ofstream out(outFile);
+    out << "shown.fitted " << shownFits << "\n";
+    Report(out, "shown", form);
+    if (const char* shots = std::getenv("ODOLINE_SCREENSHOT_DIR")) {
+        const QSize size = form.screen()->geometry().size();
+        QProcess::execute(
+            QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"),
+             QStringLiteral("%1/desktop-%2x%3.png").arg(shots).arg(size.width()).arg(size.height())});
+    }
+
+    // Dragged taller than the work area: the window manager is asked for it as by a drag of
+    // the frame's lower edge.
+    TTallest tallest;
+    form.installEventFilter(&tallest);
+    const int tall = form.height() + 150;
+    form.windowHandle()->resize(form.width(), tall);
+    const bool taller = QTest::qWaitFor([&] { return tallest.height >= tall; }, 10000);
+    const bool draggedFits = taller && QTest::qWaitFor([&] { return fits(); }, 30000);
+    QTest::qWait(200);
+    out << "dragged.tallest " << tallest.height << "\n";
+    out << "dragged.fitted " << draggedFits << "\n";
+    Report(out, "dragged", form);
+    return out ? 0 : 1;
+}
+
+// --- The test side: X server, window manager, probe ---
+
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = dir + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// A child process of the test, stopped by its own id.
+class TChild {
+public:
+    TChild() = default;
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+    ~TChild() { Stop(); }
+
+    // Starts args[0] with the environment plus extra ("NAME=value"); keepFd is handed to the
+    // child as descriptor 3. Its standard output goes nowhere, its errors too when quiet.
+    // Returns false when it cannot start.
+    bool Start(std::vector<std::string> args, const std::vector<std::string>& extra, int keepFd = -1,
+               bool quiet = false)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            const std::string key = entry.substr(0, entry.find('='));
+            bool replaced = key == "WAYLAND_DISPLAY";
+            for (const auto& x : extra)
+                replaced = replaced || x.substr(0, x.find('=')) == key;
+            if (!replaced)
+                env.push_back(entry);
+        }
+        env.insert(env.end(), extra.begin(), extra.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (keepFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (devNull >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
+            if (quiet)
+                posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
+        }
+        const int err = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (devNull >= 0)
+            ::close(devNull);
+        if (err != 0)
+            pid_ = -1;
+        return err == 0;
+    }
+    // Waits for the end; false when it is still running at the deadline.
+    bool Wait(Clock::time_point deadline, int& status)
+    {
+        while (pid_ > 0) {
+            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    void Stop()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        if (!Wait(Clock::now() + std::chrono::seconds(5), status)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A screen size and the rows a panel takes at its bottom (the work area is the rest).
+struct TDesk {
+    int width, height, panel;
+};
+
+void PrintTo(const TDesk& desk, std::ostream* out)
+{
+    *out << desk.width << "x" << desk.height << ", panel " << desk.panel;
+}
+
+std::string DeskName(const testing::TestParamInfo<TDesk>& info)
+{
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+           (info.param.panel ? "_panel" + std::to_string(info.param.panel) : "");
+}
+
+class WindowManagerTest : public testing::TestWithParam<TDesk> {
+protected:
+    void SetUp() override
+    {
+        xvfb_ = FindProgram("Xvfb");
+        openbox_ = FindProgram("openbox");
+        if (xvfb_.empty() || openbox_.empty())
+            GTEST_SKIP() << "Xvfb or openbox is not installed (packages xvfb, openbox)";
+    }
+
+    // Starts the X server and the window manager; the display name, e.g. ":7".
+    std::string StartDesk(const TDesk& desk)
+    {
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+            return {};
+        const std::string size = std::to_string(desk.width) + "x" + std::to_string(desk.height) + "x24";
+        const bool started = xserver_.Start(
+            {xvfb_, "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp"}, {}, pipeFds[1], true);
+        ::close(pipeFds[1]);
+        std::string number;
+        const auto deadline = Clock::now() + StartTimeout;
+        while (started && Clock::now() < deadline) {
+            pollfd p{pipeFds[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            char c;
+            if (::read(pipeFds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(pipeFds[0]);
+        if (number.empty())
+            return {};
+        const std::string display = ":" + number;
+
+        // The panel as the window manager's margin: the work area it announces leaves it out.
+        const auto rc = dir_ / "rc.xml";
+        std::ofstream(rc) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                             "  <margins><top>0</top><bottom>"
+                          << desk.panel
+                          << "</bottom><left>0</left><right>0</right></margins>\n"
+                             "</openbox_config>\n";
+        const auto ready = dir_ / "wm-ready";
+        if (!wm_.Start({openbox_, "--config-file", rc.string(), "--startup", "touch " + ready.string()},
+                       {"DISPLAY=" + display}, -1, true))
+            return {};
+        while (!std::filesystem::exists(ready) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::filesystem::exists(ready) ? display : std::string();
+    }
+
+    // Runs the window on the display; what the probe reported, by key.
+    std::map<std::string, std::vector<int>> Probe(const std::string& display)
+    {
+        const auto out = dir_ / "probe.txt";
+        TChild probe;
+        std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
+        if (!probe.Start({"/proc/self/exe", ProbeFlag, out.string(), dir_.string()}, env))
+            return {};
+        int status = -1;
+        EXPECT_TRUE(probe.Wait(Clock::now() + ProbeTimeout, status)) << "the window did not finish";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
+        std::map<std::string, std::vector<int>> values;
+        std::ifstream in(out);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string key;
+            fields >> key;
+            int v;
+            while (fields >> v)
+                values[key].push_back(v);
+        }
+        return values;
+    }
+
+    static TRect Rect(const std::map<std::string, std::vector<int>>& values, const std::string& key)
+    {
+        const auto it = values.find(key);
+        if (it == values.end() || it->second.size() != 4) {
+            ADD_FAILURE() << "no " << key << " from the window";
+            return {};
+        }
+        return {it->second[0], it->second[1], it->second[2], it->second[3]};
+    }
+
+    odoline::test::TTempDir tmp_{"odoline-wm"};
+    const std::filesystem::path dir_ = tmp_.Path();
+    std::string xvfb_, openbox_;
+    TChild xserver_, wm_;  // stopped in reverse order: the window manager first
+};
+
+TEST_P(WindowManagerTest, WindowWithItsFrameFitsTheWorkArea)
+{
+    const TDesk desk = GetParam();
+    const std::string display = StartDesk(desk);
+    ASSERT_FALSE(display.empty()) << "Xvfb and openbox did not start";
+    const auto values = Probe(display);
+    ASSERT_FALSE(values.empty()) << "nothing from the window";
+
+    for (const std::string phase : {"shown", "dragged"}) {
+        SCOPED_TRACE(phase);
+        const TRect screen = Rect(values, phase + ".screen");
+        const TRect area = Rect(values, phase + ".available");
+        const TRect frame = Rect(values, phase + ".frame");
+        const TRect client = Rect(values, phase + ".client");
+        EXPECT_EQ(screen.w, desk.width);
+        EXPECT_EQ(screen.h, desk.height);
+        EXPECT_EQ(area.h, desk.height - desk.panel) << "the work area leaves the panel out";
+        // Framed by the window manager: a title bar above the client area.
+        EXPECT_GT(client.y - frame.y, 0) << "frame " << frame << ", client " << client;
+        // The whole frame, title bar included, inside the work area and as tall as it.
+        EXPECT_TRUE(frame.Inside(area)) << "frame " << frame << ", work area " << area;
+        EXPECT_EQ(frame.h, area.h);
+        for (const char* button : {"LesenBtn", "SchreibenBtn", "StatusBtn"}) {
+            const TRect b = Rect(values, phase + "." + button);
+            EXPECT_TRUE(b.Inside(area)) << button << " at " << b << ", work area " << area;
+            EXPECT_TRUE(b.Inside(client)) << button << " at " << b << ", client " << client;
+        }
+    }
+    // The drag did make it taller for a moment; it was put back.
+    const auto tallest = values.find("dragged.tallest");
+    ASSERT_NE(tallest, values.end());
+    EXPECT_GT(tallest->second.at(0), Rect(values, "dragged.client").h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desks, WindowManagerTest,
+                         testing::Values(TDesk{1024, 768, 0}, TDesk{1366, 768, 40}, TDesk{1920, 1080, 40}),
+                         DeskName);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], ProbeFlag) == 0)
+        return RunProbe(argv[2], argv[3]);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
