@@ -76,8 +76,8 @@ struct TFieldRule {
     const char* Allowed;     // the characters it takes, for the refusal
 };
 
-const char* const AllowedText = "Buchstaben, Ziffern, Leerzeichen, \"-\", \".\" und \"/\"";
-const char* const AllowedNumber = "Buchstaben, Ziffern, Leerzeichen, \"-\" und \".\"";
+const char* const AllowedText = "Buchstaben ohne Umlaute, Ziffern, Leerzeichen, \"-\", \".\" und \"/\"";
+const char* const AllowedNumber = "Buchstaben ohne Umlaute, Ziffern, Leerzeichen, \"-\" und \".\"";
 const char* const AllowedKilometres = "Ziffern und \"-\"";
 const char* const AllowedWorkshop = "Buchstaben ohne Umlaute, Ziffern, Leerzeichen und Satzzeichen";
 
