@@ -8,7 +8,12 @@
 // Folders and preset as the program computes them; each command runs the window's own
 // workflow on the same screen model and writes the same export files. There are no
 // questions on the way: what the command line says is the confirmation.
+//
+// What it prints is what it got: a value that this run did not obtain from the counter
+// shows "-", with "(Fehler)" where obtaining it failed, never the window's start-up
+// texts. The exit code is 0 only when everything asked for succeeded.
 #include "EditRules.h"
+#include "Environment.h"
 #include "MainFormCore.h"
 #include "OdolineVersion.h"
 #include "PlatformConfig.h"
@@ -17,18 +22,20 @@
 #include "ZeroingWorkflow.h"
 #include "protocol/RecordFields.h"
 #include "record/Dates.h"
+#include "record/ReadRules.h"
 #include "settings/DataFolders.h"
 #include "settings/Preset.h"
 #include "text/Codepage1252.h"
+#include "text/TextLines.h"
 #include "text/TextNumbers.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <map>
 #include <memory>
-#include <sstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,7 +49,8 @@ enum ExitCode {
     ExitUsage = 2,
     ExitNoPort = 3,
     ExitEnvironment = 4,
-    ExitRefused = 5
+    ExitRefused = 5,
+    ExitExportFailed = 6
 };
 
 void Usage(std::ostream& out)
@@ -54,9 +62,9 @@ void Usage(std::ostream& out)
            "\n"
            "  read        liest den Zähler am eingestellten Port aus und schreibt die Exportdateien\n"
            "  write       schreibt Wartungsdaten in den Zähler, jeden Wert mit Rücklesen:\n"
-           "              liest zuerst den Zähler wie \"read\", übernimmt die angegebenen Werte,\n"
-           "              schreibt dann den ganzen Datensatz wie \"Schreiben\" im Fenster und liest neu.\n"
-           "              Nicht angegebene Werte bleiben, wie der Zähler sie hat.\n"
+           "              liest zuerst den Zähler wie \"read\", schreibt dann nur die angegebenen\n"
+           "              Werte (und die Zeilen, die aus ihnen folgen) wie \"Schreiben\" im Fenster\n"
+           "              und liest neu. Nicht angegebene Werte bleiben, wie der Zähler sie hat.\n"
            "  --from DATEI  Zeilen \"Schlüssel;Wert\" wie in der Exportdatei \"Wartung ...csv\"\n"
            "              (eine solche Datei kann direkt dienen; Messwerte wie Kilometerstand,\n"
            "              Laufzeit oder Bearbeiter darin werden übergangen)\n"
@@ -65,6 +73,8 @@ void Usage(std::ostream& out)
            "              oder - für kein Datum), WerkstattNrIL, WerkstattNrIS1, WerkstattNrIS2,\n"
            "              Radsatznummer1..6, DifferenzRadsatz1/km..6/km, RadsatznummerLLZ (1..6),\n"
            "              RadDMR (700..1000 oder 9999)\n"
+           "              Jeder Wert gilt nur, wenn er auch ins Feld getippt werden könnte\n"
+           "              (Zeichen, Länge); sonst wird nichts gesendet.\n"
            "  zero        Nullstellung: Name speichern, Zähler nullen, neue Werte lesen\n"
            "  --code CODE Zugangscode (ZUGANGSCODE der Voreinstellung); \"-\" liest ihn aus der\n"
            "              ersten Zeile der Standardeingabe, damit er nicht in der Prozessliste steht\n"
@@ -72,31 +82,152 @@ void Usage(std::ostream& out)
         << ZusatzdatenLen("Bearbeiter")
         << " Zeichen\n"
            "  --port N    Port COM<N> statt des Ports aus der Voreinstellung\n"
-           "  PQZN        alle Datenordner im Programmordner\n"
+           "  PQZN        alle Datenordner im Programmordner (genau so geschrieben)\n"
            "\n"
            "write und zero nur im Master-Modus (MASTER=1). Es gibt keine Rückfragen: die\n"
-           "Befehlszeile ist die Bestätigung.\n"
-           "Exit-Code 0 nur, wenn alles gelungen ist; 1 Fehler am Zähler, 2 Aufruf, 3 kein\n"
-           "Lesegerät, 4 Umgebung, 5 abgelehnt (Eingabe, Zugangscode, kein Master-Modus).\n";
+           "Befehlszeile ist die Bestätigung. Ein Wert, den der Lauf nicht vom Zähler erhalten\n"
+           "hat, steht als \"-\" da, mit \"(Fehler)\", wo das Lesen oder Schreiben fehlschlug.\n"
+           "\n"
+           "Exit-Code: 0 nur, wenn alles gelungen ist (auch die Exportdateien und das\n"
+           "Neulesen nach dem Schreiben); 1 Fehler am Zähler oder am Anschluss, 2 Aufruf,\n"
+           "3 kein Lesegerät, 4 Umgebung (Datenordner, Voreinstellung oder Installation.ini\n"
+           "nicht lesbar), 5 abgelehnt (Eingabe, Zugangscode, kein Master-Modus),\n"
+           "6 Zähler gelesen, aber eine Exportdatei konnte nicht gespeichert werden.\n";
 }
 
-// After a write a value is either confirmed (green), failed (red) or, when it was given but
-// not reached, still neutral.
-enum class TMarks { Read, Write };
-
-std::string Mark(const TControl& c, TMarks marks)
+// A message of the program for the terminal: its CR line breaks as LF.
+std::string ConsoleText(std::string text)
 {
-    if (c.Color() == ColourFailed)
-        return "   (Fehler)";
-    if (marks == TMarks::Write && c.Color() == ColourNeutral)
-        return "   (nicht geschrieben)";
-    return "";
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+}
+
+// The same on one line: the CR line breaks as blanks.
+std::string OneLine(std::string text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            c = ' ';
+        if (c != ' ' || out.empty() || out.back() != ' ')
+            out += c;
+    }
+    return out;
+}
+
+// Why the port did not open, in German; the system's own text where there is no better one.
+std::string OpenFailureText(const TComPort& port)
+{
+    switch (port.LastOpenFailure()) {
+    case TOpenFailure::NotFound:
+        return port.DevicePath() + " ist nicht vorhanden";
+    case TOpenFailure::Permission:
+        return "keine Berechtigung, " + port.DevicePath() +
+               " zu öffnen (Benutzer in die Gruppe des Geräts aufnehmen, meist dialout)";
+    case TOpenFailure::InUse:
+        return port.DevicePath() + " wird von einem anderen Programm benutzt";
+    default:
+        return port.LastOpenError();
+    }
+}
+
+// --- The command line ---
+
+struct TOptions {
+    std::optional<int> port;
+    bool portable = false;                                    // PQZN
+    std::vector<std::pair<std::string, std::string>> values;  // write: ("--from", file), ("--set", k=v)
+    std::optional<std::string> code, name;                    // zero
+};
+
+// Reads the arguments after the command. Every argument must be one the command takes:
+// a misspelt option or a "pqzn" that would quietly change nothing is a usage error.
+std::optional<TOptions> ParseOptions(const std::string& command, const std::vector<std::string>& args)
+{
+    TOptions o;
+    auto takes = [&](const std::string& option) {
+        if (option == "--port")
+            return true;
+        if (command == "write")
+            return option == "--from" || option == "--set";
+        if (command == "zero")
+            return option == "--code" || option == "--name";
+        return false;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "PQZN") {
+            o.portable = true;
+            continue;
+        }
+        if (a.rfind("-", 0) != 0) {
+            std::cerr << "odoline-cli: unbekanntes Argument \"" << a << "\"";
+            if (SameTextAscii(a, "PQZN"))
+                std::cerr << " (das Wort für den Programmordner heißt genau PQZN)";
+            std::cerr << "\n";
+            return std::nullopt;
+        }
+        if (!takes(a)) {
+            std::cerr << "odoline-cli: " << command << " kennt die Option \"" << a << "\" nicht\n";
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            std::cerr << "odoline-cli: " << a << " braucht einen Wert\n";
+            return std::nullopt;
+        }
+        const std::string& value = args[++i];
+        if (a == "--port") {
+            o.port = TryStrToInt(value);
+            if (!o.port || value.find_first_not_of("0123456789") != std::string::npos) {
+                std::cerr << "odoline-cli: --port braucht eine Zahl\n";
+                return std::nullopt;
+            }
+        } else if (a == "--code") {
+            o.code = value;
+        } else if (a == "--name") {
+            o.name = value;
+        } else {
+            o.values.emplace_back(a, value);
+        }
+    }
+    return o;
+}
+
+// --- Printing what was got ---
+
+// What a control shows, as the workflows have marked it: a value is printed only when this
+// run got it from the counter (read, or written and confirmed); otherwise "-", with the
+// reason when there is one.
+std::string Shown(const TControl& c, const std::string& value)
+{
+    switch (c.ValueState()) {
+    case TValueState::Read:
+    case TValueState::Written:
+        return value;
+    case TValueState::Failed:
+    case TValueState::WriteFailed:
+        return "-   (Fehler)";
+    case TValueState::Edited:
+        return "-   (nicht geschrieben)";  // given, and the write stopped before it
+    case TValueState::Initial:
+    case TValueState::NotReached:
+        break;
+    }
+    return "-";
+}
+
+bool Got(const TControl& c)
+{
+    return c.ValueState() == TValueState::Read || c.ValueState() == TValueState::Written;
 }
 
 std::string PickerText(const TDatePicker& p)
 {
-    if (p.DisplayFormat().find('d') == std::string::npos)
-        return p.DisplayFormat();
+    if (p.DisplayFormat().find('d') == std::string::npos) {
+        // The empty date's dashes, without the picker's leading blanks.
+        const std::string& f = p.DisplayFormat();
+        return f.substr(std::min(f.find_first_not_of(' '), f.size()));
+    }
     const auto day = std::chrono::floor<std::chrono::days>(p.DateTime());
     const std::chrono::year_month_day ymd{day};
     char buf[16];
@@ -105,146 +236,171 @@ std::string PickerText(const TDatePicker& p)
     return buf;
 }
 
-void Line(const std::string& label, const std::string& value, const TControl& c, TMarks marks = TMarks::Read)
+void Line(const std::string& label, const std::string& shown)
 {
     std::string head = label + ":";
     head.append(22 - std::min<std::size_t>(22, Utf8Length(head)), ' ');  // width in characters
-    std::printf("  %s %s%s\n", head.c_str(), value.c_str(), Mark(c, marks).c_str());
+    std::printf("  %s %s\n", head.c_str(), shown.c_str());
 }
 
-void PrintRecord(const TMainFormCore& core, TMarks marks = TMarks::Read)
+void PrintRecord(const TMainFormCore& core)
 {
-    const TScreenModel& s = core.Screen;
+    TScreenModel& s = const_cast<TScreenModel&>(core.Screen);
     std::printf("%s\n\nWartungsdaten\n", s.Caption.Text().c_str());
-    Line("Halter", s.BesitzerEdit.Text(), s.BesitzerEdit, marks);
-    Line("Wagennummer", s.WagenEdit.Text(), s.WagenEdit, marks);
+    Line("Halter", Shown(s.BesitzerEdit, s.BesitzerEdit.Text()));
+    Line("Wagennummer", Shown(s.WagenEdit, s.WagenEdit.Text()));
     const std::pair<const char*, const TDatePicker*> dates[] = {{"Letzte IL", &s.LetzteILDTP},
                                                                 {"Letzte IS1", &s.LetzteIS1DTP},
                                                                 {"Letzte IS2 / Neubau", &s.LetzteIS2DTP}};
     const TComboBox* workshops[] = {&s.WerkstattILCombo, &s.WerkstattIS1Combo, &s.WerkstattIS2Combo};
     const char* workshopLabels[] = {"Werkstatt Nr. IL", "Werkstatt Nr. IS1", "Werkstatt Nr. IS2"};
     for (int i = 0; i < 3; ++i) {
-        Line(dates[i].first, PickerText(*dates[i].second), *dates[i].second, marks);
-        Line(workshopLabels[i], workshops[i]->Text(), *workshops[i], marks);
+        Line(dates[i].first, Shown(*dates[i].second, PickerText(*dates[i].second)));
+        Line(workshopLabels[i], Shown(*workshops[i], workshops[i]->Text()));
     }
+
+    // The wheelset that carries the counter: the buttons' state says whether the counter's
+    // value stands there.
+    const bool carrierGot = Got(s.Rads1Btn);
     std::printf("\nRadsatzdaten    %-18s %-16s %s\n", "Radsatznummer", "Revisionsstand", "Kilometerstand");
     for (int n = 1; n <= 6; ++n) {
-        TScreenModel& m = const_cast<TScreenModel&>(s);
-        std::string mark = Mark(m.RadsatzEdit(n), marks);
-        if (mark.empty())
-            mark = Mark(m.RadsRevEdit(n), marks);
-        std::printf("  %s Radsatz %d  %-18s %-16s %s%s\n", m.RadsBtn(n).Down() ? "*" : " ", n,
-                    m.RadsatzEdit(n).Text().c_str(), (m.RadsRevEdit(n).Text() + " km").c_str(),
-                    m.RadsKMText(n).Text().c_str(), mark.c_str());
+        const TEdit& number = s.RadsatzEdit(n);
+        const TEdit& offset = s.RadsRevEdit(n);
+        const TStaticText& km = s.RadsKMText(n);
+        std::string mark;
+        for (const TControl* c :
+             {static_cast<const TControl*>(&number), static_cast<const TControl*>(&offset)}) {
+            const std::string shown = Shown(*c, "");
+            if (shown.size() > 1 && (mark.empty() || shown.find("Fehler") != std::string::npos))
+                mark = shown.substr(1);  // the note after the "-"
+        }
+        const bool carries = carrierGot && s.RadsBtn(n).Down();
+        std::printf("  %s Radsatz %d  %-18s %-16s %s%s\n", carries ? "*" : " ", n,
+                    (Got(number) ? number.Text() : std::string("-")).c_str(),
+                    (Got(offset) ? offset.Text() + " km" : std::string("-")).c_str(),
+                    (Got(km) ? km.Text() : std::string("-")).c_str(), mark.c_str());
     }
-    std::printf("  (* Radsatz mit LLZ)\n\nKontrollwerte\n");
-    Line("Kilometerstand", s.KMText.Text() + " km", s.KMText);
-    Line("Letzte Fahrt", s.KMDateText.Text(), s.KMDateText);
-    Line("Laufzeit", s.LaufzeitText.Text() + " h:m", s.LaufzeitText);
-    Line("Batteriedatum", s.BatterieText.Text(), s.BatterieText);
-    Line("Batteriestatus", std::to_string(s.BatteryStatusGauge.Position()) + " %", s.BatteryStatusGauge);
-    Line("Seriennummer", s.SerienNrText.Text(), s.SerienNrText);
-    Line("Tempo max.", s.MaxSpeedText.Text() + " km/h", s.MaxSpeedText);
-    Line("Temperatur max.", s.MaxTempText.Text() + " °C", s.MaxTempText);
-    Line("Rad Ø", s.RadEdit.Text() + " mm", s.RadEdit, marks);
-    Line("Nullstellung", s.NullDatumText.Text() + " " + s.NullZeitText.Text(), s.NullDatumText);
-    Line("Bearbeiter", s.BearbeiterText.Text(), s.BearbeiterText);
-    std::printf("\nFahrtenbuch\n  %s\n  %zu Tage angezeigt\n", s.FahrtenStatus.Text().c_str(),
+    if (carrierGot)
+        std::printf("  (* Radsatz mit LLZ)\n");
+    else
+        Line("Radsatz mit LLZ", Shown(s.Rads1Btn, ""));
+
+    std::printf("\nKontrollwerte\n");
+    Line("Kilometerstand", Shown(s.KMText, s.KMText.Text() + " km"));
+    Line("Letzte Fahrt", Shown(s.KMDateText, s.KMDateText.Text()));
+    Line("Laufzeit", Shown(s.LaufzeitText, s.LaufzeitText.Text() + " h:m"));
+    Line("Batteriedatum", Shown(s.BatterieText, s.BatterieText.Text()));
+    Line("Batteriestatus",
+         Shown(s.BatteryStatusGauge, std::to_string(s.BatteryStatusGauge.Position()) + " %"));
+    Line("Seriennummer", Shown(s.SerienNrText, s.SerienNrText.Text()));
+    Line("Tempo max.", Shown(s.MaxSpeedText, s.MaxSpeedText.Text() + " km/h"));
+    Line("Temperatur max.", Shown(s.MaxTempText, s.MaxTempText.Text() + " °C"));
+    Line("Rad Ø", Shown(s.RadEdit, s.RadEdit.Text() + " mm"));
+    Line("Nullstellung", Shown(s.NullDatumText, s.NullDatumText.Text() + " " + s.NullZeitText.Text()));
+    Line("Bearbeiter", Shown(s.BearbeiterText, s.BearbeiterText.Text()));
+    const std::string status = s.FahrtenStatus.Text().empty() ? "-" : s.FahrtenStatus.Text();
+    // The grid keeps one empty row when it has no line.
+    std::printf("\nFahrtenbuch\n  %s\n  %zu Tage angezeigt\n", status.c_str(),
                 core.Fahrtenbuch.empty() ? std::size_t{0}
                                          : static_cast<std::size_t>(s.FahrtenGrid.RowCount() - 1));
 }
 
-void PrintResult(const TMainFormCore& core)
+// The closing lines: the panel's message, the export files, and the result of the whole
+// command, which is "Ok" only when everything asked for succeeded.
+void PrintResult(const TMainFormCore& core, const std::vector<std::string>& exported,
+                 const std::string& failure)
 {
     if (!core.Screen.SpacePanel.Text().empty())
-        std::printf("\n%s\n", core.Screen.SpacePanel.Text().c_str());
+        std::printf("\n%s\n", ConsoleText(core.Screen.SpacePanel.Text()).c_str());
     std::printf("\n");
-    for (const auto& f : core.SavedExportFiles)
+    for (const auto& f : exported)
         std::printf("Exportiert: %s\n", f.c_str());
-    std::printf("Ergebnis: %s\n", core.Screen.ActionBtn.Text().c_str());
+    const std::string caption =
+        OperationResultCaption(failure.empty(), std::chrono::milliseconds(core.StopZeit - core.StartZeit));
+    std::printf("Ergebnis: %s%s\n", caption.c_str(), failure.empty() ? "" : (": " + failure).c_str());
 }
 
-// The main window's core without a window: folders, preset and port as at start-up.
+// --- The session: the main window's core without a window ---
+
 struct TSession {
     TPresetStore preset;
     THeadlessEnvironment env;
     std::unique_ptr<TMainFormCore> core;
 };
 
-// Options every command takes: --port N and PQZN. The others of the command are left in
-// args. Returns an exit code when the session could not be set up.
-std::optional<int> OpenSession(TSession& session, std::vector<std::string>& args, const char* argv0,
-                               const TPlatformConfig& config)
+// Folders, preset and port as at start-up. masterText: the command needs master mode and
+// refuses with this text before the port is touched (nullptr: it does not). Returns an exit
+// code when the session could not be set up.
+std::optional<int> OpenSession(TSession& session, const TOptions& options, const char* argv0,
+                               const TPlatformConfig& config, const char* masterText,
+                               const char* noAdapterText)
 {
-    std::optional<int> port;
-    std::vector<std::string> own, startup;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--port") {
-            port = i + 1 < args.size() ? TryStrToInt(args[++i]) : std::nullopt;
-            if (!port) {
-                std::cerr << "odoline-cli: --port braucht eine Zahl\n";
-                return ExitUsage;
-            }
-        } else if (args[i].rfind("--", 0) == 0 && i + 1 < args.size()) {
-            own.push_back(args[i]);
-            own.push_back(args[++i]);
-        } else if (args[i].rfind("--", 0) == 0) {
-            std::cerr << "odoline-cli: " << args[i] << " braucht einen Wert\n";
-            return ExitUsage;
-        } else {
-            startup.push_back(args[i]);
-        }
-    }
-    args = std::move(own);
-
-    std::vector<char*> fakeArgv{const_cast<char*>(argv0)};
-    for (auto& a : startup)
-        fakeArgv.push_back(a.data());
+    std::vector<char*> argv{const_cast<char*>(argv0)};
+    std::string word = "PQZN";
+    if (options.portable)
+        argv.push_back(word.data());
     TDataFolders folders;
     try {
-        folders =
-            SetupDataFolders(TStartupInputs::FromSystem(static_cast<int>(fakeArgv.size()), fakeArgv.data()));
+        folders = SetupDataFolders(TStartupInputs::FromSystem(static_cast<int>(argv.size()), argv.data()));
     } catch (const EEnvironmentMissing& e) {
-        std::cerr << "odoline-cli: " << e.what() << '\n';
+        std::cerr << "odoline-cli: " << ConsoleText(e.what()) << '\n';
+        return ExitEnvironment;
+    }
+    if (!folders.InstallationIniError.empty()) {
+        std::cerr << "Fehler: " << ConsoleText(folders.InstallationIniError) << '\n';
         return ExitEnvironment;
     }
 
     session.core = std::make_unique<TMainFormCore>(session.env, session.preset, folders, config);
     TMainFormCore& core = *session.core;
     core.ApplyPreset();
-    if (port)
-        session.preset.PresetText.SetValue("COMPORT", std::to_string(*port));
+    // Settings that are there but cannot be read: said so, and nothing is done on guesses
+    // (COM1, read-only mode) in their place.
+    if (!session.preset.LoadError.empty()) {
+        std::cerr << "Fehler: " << ConsoleText(session.preset.LoadError) << '\n';
+        return ExitEnvironment;
+    }
+    if (masterText && !core.MasterMode) {
+        std::cerr << "Fehler: " << masterText << " (MASTER=1 in der Voreinstellung \""
+                  << session.preset.FileName << "\").\n";
+        return ExitRefused;
+    }
+    if (options.port)
+        session.preset.PresetText.SetValue("COMPORT", std::to_string(*options.port));
     core.FormActivate();
     if (!core.Serial1.Connected()) {
-        std::cerr << "Fehler: Kein Lesegerät angeschlossen! (" << core.Serial1.Port() << ": "
-                  << core.Serial1.LastOpenError() << ")\n";
+        std::cerr << OneLine(noAdapterText) << " (" << core.Serial1.Port() << ": "
+                  << OpenFailureText(core.Serial1) << ")\n";
         return ExitNoPort;
     }
     return std::nullopt;
 }
 
-bool WantsHelp(const std::vector<std::string>& args)
+// The export files of a read that read everything: how many it should have saved.
+std::string ExportFailure(const TMainFormCore& core, std::size_t expected)
 {
-    return std::any_of(args.begin(), args.end(),
-                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+    if (core.SavedExportFiles.size() >= expected)
+        return {};
+    return expected - core.SavedExportFiles.size() == 1
+               ? "eine Exportdatei konnte nicht gespeichert werden"
+               : "die Exportdateien konnten nicht gespeichert werden";
 }
 
-int Read(std::vector<std::string> args, const char* argv0, const TPlatformConfig& config)
+int Read(const TOptions& options, const char* argv0, const TPlatformConfig& config)
 {
     TSession session;
-    if (const auto failed = OpenSession(session, args, argv0, config))
+    if (const auto failed = OpenSession(session, options, argv0, config, nullptr, NoAdapterStatusText))
         return *failed;
-    if (!args.empty()) {
-        std::cerr << "odoline-cli: unbekannte Option " << args.front() << "\n";
-        return ExitUsage;
-    }
     TMainFormCore& core = *session.core;
     ShowOperationStatus(core, "lesen", true, false);
     const bool ok = ReadCounter(core, TReadSender::LesenBtn);
     ShowOperationStatus(core, "lesen", false, ok);
+
+    const std::string exportFailure = ok ? ExportFailure(core, 2) : std::string();
     PrintRecord(core);
-    PrintResult(core);
-    return ok ? ExitOk : ExitFailed;
+    PrintResult(core, core.SavedExportFiles,
+                !ok ? "der Zähler konnte nicht vollständig gelesen werden" : exportFailure);
+    return !ok ? ExitFailed : !exportFailure.empty() ? ExitExportFailed : ExitOk;
 }
 
 // --- write: values for the record on screen ---
@@ -278,19 +434,15 @@ std::string FileText(const std::string& bytes)
 
 bool ReadValuesFile(const std::string& path, std::vector<TRecordValue>& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "Fehler: Die Datei \"" << path << "\" kann nicht gelesen werden.\n";
+    std::string bytes;
+    if (const TResult r = ReadWholeFile(path, bytes); !r) {
+        std::cerr << "Fehler: Die Datei \"" << path
+                  << "\" kann nicht gelesen werden: " << ConsoleText(r.message) << "\n";
         return false;
     }
-    std::ostringstream raw;
-    raw << in.rdbuf();
-    std::istringstream lines(FileText(raw.str()));
     int number = 0;
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : SplitLines(FileText(bytes))) {
         ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         if (line.empty())
             continue;
         const auto sep = line.find(';');
@@ -304,72 +456,83 @@ bool ReadValuesFile(const std::string& path, std::vector<TRecordValue>& out)
     return true;
 }
 
-// Puts one value on screen as typing it would: the control's new text on the neutral
-// background of an edited field. Returns a message when the value cannot be taken.
+// The control a record value goes to, or nullptr for a reading key or an unknown key.
+TControl* ControlOf(TScreenModel& s, const std::string& key)
+{
+    auto numbered = [&](const char* prefix, const char* suffix) -> int {
+        const std::string p = prefix, sfx = suffix;
+        if (key.size() != p.size() + 1 + sfx.size() || key.rfind(p, 0) != 0 || !key.ends_with(sfx))
+            return 0;
+        const char n = key[p.size()];
+        return n >= '1' && n <= '6' ? n - '0' : 0;
+    };
+    const std::pair<const char*, TControl*> named[] = {
+        {"Halter", &s.BesitzerEdit},
+        {"Wagennummer", &s.WagenEdit},
+        {"WerkstattNrIL", &s.WerkstattILCombo},
+        {"WerkstattNrIS1", &s.WerkstattIS1Combo},
+        {"WerkstattNrIS2", &s.WerkstattIS2Combo},
+        {"RadDMR", &s.RadEdit},
+        {"LetzteIL", &s.LetzteILDTP},
+        {"LetzteIS1", &s.LetzteIS1DTP},
+        {"LetzteIS2", &s.LetzteIS2DTP},
+        {"RadsatznummerLLZ", &s.Rads1Btn},
+    };
+    for (const auto& [name, control] : named)
+        if (key == name)
+            return control;
+    if (const int n = numbered("Radsatznummer", ""))
+        return &s.RadsatzEdit(n);
+    if (const int n = numbered("DifferenzRadsatz", "/km"))
+        return &s.RadsRevEdit(n);
+    return nullptr;
+}
+
+// Puts one value on screen as typing it would: the text the field's typing rule makes of
+// it, on the neutral background of an edited field. Returns a message (naming the key)
+// when the value breaks that rule; the screen is then unchanged.
 std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
 {
     TScreenModel& s = core.Screen;
-    auto text = [&](TControl& control, std::size_t fieldLength) -> std::optional<std::string> {
-        if (Utf8Length(v.value) > fieldLength)
-            return v.key + ": höchstens " + std::to_string(fieldLength) + " Zeichen";
-        control.SetText(v.value);
-        EditChange(core, control);
-        return std::nullopt;
-    };
-    auto numbered = [&](const char* prefix, const char* suffix) -> int {
-        const std::string p = prefix, sfx = suffix;
-        if (v.key.size() != p.size() + 1 + sfx.size() || v.key.rfind(p, 0) != 0 || !v.key.ends_with(sfx))
-            return 0;
-        const char n = v.key[p.size()];
-        return n >= '1' && n <= '6' ? n - '0' : 0;
-    };
+    TControl* control = ControlOf(s, v.key);
+    if (!control) {
+        if (IsReadingKey(v.key))
+            return std::nullopt;
+        return "unbekannter Schlüssel \"" + v.key + "\"";
+    }
 
-    // Record values: at most the length of their field in the counter.
-    if (v.key == "Halter")
-        return text(s.BesitzerEdit, ZusatzdatenLen("Halter"));
-    if (v.key == "Wagennummer")
-        return text(s.WagenEdit, ZusatzdatenLen("Wagennummer"));
-    if (v.key == "WerkstattNrIL")
-        return text(s.WerkstattILCombo, ZusatzdatenLen("IL-Werkstatt"));
-    if (v.key == "WerkstattNrIS1")
-        return text(s.WerkstattIS1Combo, ZusatzdatenLen("IS1-Werkstatt"));
-    if (v.key == "WerkstattNrIS2")
-        return text(s.WerkstattIS2Combo, ZusatzdatenLen("IS2-Werkstatt"));
-    if (v.key == "RadDMR") {
-        if (!WheelDiameterAccepted(v.value))
-            return "RadDMR: 700..1000 mm oder 9999";
-        // Not a record field: the window's typing limit.
-        return text(s.RadEdit, static_cast<std::size_t>(s.RadEdit.MaxLength()));
-    }
-    // The numbered keys are the field names themselves.
-    if (const int n = numbered("Radsatznummer", ""))
-        return text(s.RadsatzEdit(n), FindZusatzdaten(v.key)->Len);
-    if (const int n = numbered("DifferenzRadsatz", "/km"))
-        return text(s.RadsRevEdit(n), FindZusatzdaten(v.key)->Len);
-    if (v.key == "RadsatznummerLLZ") {
-        if (v.value.size() != 1 || v.value[0] < '1' || v.value[0] > '6')
-            return "RadsatznummerLLZ: eine Zahl von 1 bis 6";
-        s.RadsBtn(v.value[0] - '0').SetDown(true);
-        return std::nullopt;
-    }
-    const std::pair<const char*, TDatePicker*> dates[] = {
-        {"LetzteIL", &s.LetzteILDTP}, {"LetzteIS1", &s.LetzteIS1DTP}, {"LetzteIS2", &s.LetzteIS2DTP}};
-    for (const auto& [key, picker] : dates) {
-        if (v.key != key)
-            continue;
+    if (control->Kind() == TControlKind::DatePicker) {
+        auto& picker = static_cast<TDatePicker&>(*control);
         std::optional<int> day = v.value == "-" ? std::optional<int>(EmptyDate) : std::nullopt;
         if (!day && v.value.size() == 8)
             day = MaintenanceDateFromText(v.value, DayNumberOf(core.Env.Now()));
         if (!day)
             return v.key + ": ein Datum TT.MM.JJ (" + std::to_string(int(PickerFirstDay.year())) + " bis " +
                    std::to_string(int(PickerLastDay.year())) + ") oder - für kein Datum";
-        picker->SetDateTime(LocalDateTimeOf(*day));
-        LetzteDTPChange(core, *picker);
+        picker.SetDateTime(LocalDateTimeOf(*day));
+        LetzteDTPChange(core, picker);
         return std::nullopt;
     }
-    if (IsReadingKey(v.key))
+    if (control->Kind() == TControlKind::SpeedButton) {
+        if (v.value.size() != 1 || v.value[0] < '1' || v.value[0] > '6')
+            return v.key + ": eine Zahl von 1 bis 6";
+        WheelsetButtonClick(core, s.RadsBtn(v.value[0] - '0'));
+        core.IsGeandert = true;
         return std::nullopt;
-    return "unbekannter Schlüssel \"" + v.key + "\"";
+    }
+
+    const TFieldText typed = CheckFieldText(control->Name(), v.value);
+    if (!typed.Accepted)
+        return v.key + ": " + typed.Refusal;
+    if (control == &s.RadEdit && !WheelDiameterAccepted(typed.Text))
+        return v.key + ": 700..1000 mm oder 9999";
+    // As the window's change events: the value is the user's now.
+    control->SetText(typed.Text);
+    if (IsWorkshopCombo(s, *control))
+        WerkstattComboChange(core, *control);
+    else
+        EditChange(core, *control);
+    return std::nullopt;
 }
 
 // Checks every value against a scratch record, so that nothing is sent when one is wrong.
@@ -388,28 +551,20 @@ bool CheckValues(const std::vector<TRecordValue>& values)
     return ok;
 }
 
-int Write(std::vector<std::string> args, const char* argv0, const TPlatformConfig& config)
+int Write(const TOptions& options, const char* argv0, const TPlatformConfig& config)
 {
-    TSession session;
-    if (const auto failed = OpenSession(session, args, argv0, config))
-        return *failed;
-    TMainFormCore& core = *session.core;
-
     std::vector<TRecordValue> fromFile, fromOptions;
-    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--from") {
-            if (!ReadValuesFile(args[i + 1], fromFile))
+    for (const auto& [option, value] : options.values) {
+        if (option == "--from") {
+            if (!ReadValuesFile(value, fromFile))
                 return ExitUsage;
-        } else if (args[i] == "--set") {
-            const auto eq = args[i + 1].find('=');
+        } else {
+            const auto eq = value.find('=');
             if (eq == std::string::npos) {
                 std::cerr << "odoline-cli: --set braucht SCHLÜSSEL=WERT\n";
                 return ExitUsage;
             }
-            fromOptions.push_back({args[i + 1].substr(0, eq), args[i + 1].substr(eq + 1), "--set"});
-        } else {
-            std::cerr << "odoline-cli: unbekannte Option " << args[i] << "\n";
-            return ExitUsage;
+            fromOptions.push_back({value.substr(0, eq), value.substr(eq + 1), "--set"});
         }
     }
     std::vector<TRecordValue> values = std::move(fromFile);
@@ -420,38 +575,58 @@ int Write(std::vector<std::string> args, const char* argv0, const TPlatformConfi
     }
     if (!CheckValues(values))
         return ExitRefused;
-    if (!core.MasterMode) {
-        std::cerr << "Fehler: Schreiben ist nur im Master-Modus erlaubt (MASTER=1 in der Voreinstellung).\n";
-        return ExitRefused;
-    }
 
-    // As in the window: read first, so that the values not given stay as the counter has them.
+    TSession session;
+    if (const auto failed = OpenSession(session, options, argv0, config,
+                                        "Schreiben ist nur im Master-Modus erlaubt", NoAdapterMessage))
+        return *failed;
+    TMainFormCore& core = *session.core;
+
+    // As in the window: read first, so that the write goes to a counter whose record is on
+    // screen whole.
     ShowOperationStatus(core, "lesen", true, false);
     const bool readOk = ReadCounter(core, TReadSender::LesenBtn);
     ShowOperationStatus(core, "lesen", false, readOk);
     if (!readOk) {
         PrintRecord(core);
-        PrintResult(core);
-        std::cerr << "Fehler: Der Zähler konnte nicht vollständig gelesen werden; es wurde nichts "
-                     "geschrieben.\n";
+        PrintResult(core, core.SavedExportFiles,
+                    "der Zähler konnte nicht vollständig gelesen werden; es wurde nichts geschrieben");
         return ExitFailed;
     }
-    for (const auto& v : values)
-        Enter(core, v);
-    core.IsGeandert = true;
+    std::string exportFailure = ExportFailure(core, 2);
+    std::vector<std::string> exported = core.SavedExportFiles;
 
-    bool ok = false;
-    try {
-        ok = DatenSchreibenExecute(core);
-    } catch (const EComPortError& e) {
-        PrintRecord(core, TMarks::Write);
-        PrintResult(core);
-        std::cerr << "Fehler: " << e.what() << '\n';
-        return ExitFailed;
+    std::set<const TControl*> given;
+    for (const auto& v : values) {
+        Enter(core, v);
+        if (TControl* c = ControlOf(core.Screen, v.key))
+            given.insert(c);
     }
-    PrintRecord(core, TMarks::Write);
-    PrintResult(core);
-    return ok ? ExitOk : ExitFailed;
+
+    TWriteOutcome outcome;
+    std::string portError;
+    try {
+        outcome = WriteRecord(core, given);
+    } catch (const EComPortError& e) {
+        portError = e.what();
+    }
+    if (outcome.ReadAgain) {
+        if (exportFailure.empty())
+            exportFailure = ExportFailure(core, 1);
+        exported.insert(exported.end(), core.SavedExportFiles.begin(), core.SavedExportFiles.end());
+    }
+    const std::string failure = !portError.empty()   ? "Fehler am Anschluss"
+                                : !outcome.Written   ? "nicht alle Werte wurden geschrieben"
+                                : !outcome.ReadAgain ? "geschrieben, aber der Zähler konnte danach nicht "
+                                                       "vollständig gelesen werden"
+                                                     : exportFailure;
+    PrintRecord(core);
+    PrintResult(core, exported, failure);
+    if (!portError.empty())
+        std::cerr << "Fehler: " << portError << '\n';
+    if (!outcome.Written || !outcome.ReadAgain)
+        return ExitFailed;
+    return exportFailure.empty() ? ExitOk : ExitExportFailed;
 }
 
 // --- zero ---
@@ -469,44 +644,32 @@ private:
     std::string code_, name_;
 };
 
-int Zero(std::vector<std::string> args, const char* argv0, const TPlatformConfig& config)
+int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& config)
 {
-    TSession session;
-    std::optional<std::string> code, name;
-    // The options are checked before the port is touched.
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--code")
-            code = args[i + 1];
-        else if (args[i] == "--name")
-            name = args[i + 1];
-    }
-    if (!code || !name) {
+    // Everything that can be checked is checked before the port is touched.
+    if (!options.code || !options.name) {
         std::cerr << "odoline-cli: zero braucht --code und --name\n";
         return ExitUsage;
     }
-    if (*code == "-") {
-        std::string line;
-        std::getline(std::cin, line);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        code = line;
+    std::string code = *options.code;
+    if (code == "-") {
+        std::getline(std::cin, code);
+        if (!code.empty() && code.back() == '\r')
+            code.pop_back();
     }
-    if (const auto failed = OpenSession(session, args, argv0, config))
-        return *failed;
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        if (args[i] != "--code" && args[i] != "--name") {
-            std::cerr << "odoline-cli: unbekannte Option " << args[i] << "\n";
-            return ExitUsage;
-        }
-    }
-    TMainFormCore& core = *session.core;
-    if (!core.MasterMode) {
-        std::cerr
-            << "Fehler: Die Nullstellung ist nur im Master-Modus erlaubt (MASTER=1 in der Voreinstellung).\n";
+    if (const auto refusal = NullstellungLengthRefusal(*options.name)) {
+        std::cerr << "Fehler: " << *refusal << " Es wurde nichts an den Zähler gesendet.\n";
         return ExitRefused;
     }
 
-    TCommandLineDialog dialog(*code, *name);
+    TSession session;
+    if (const auto failed =
+            OpenSession(session, options, argv0, config, "Die Nullstellung ist nur im Master-Modus erlaubt",
+                        NoAdapterStatusText))
+        return *failed;
+    TMainFormCore& core = *session.core;
+
+    TCommandLineDialog dialog(code, *options.name);
     TZeroingResult result = TZeroingResult::Failed;
     std::string portError;
     try {
@@ -523,26 +686,33 @@ int Zero(std::vector<std::string> args, const char* argv0, const TPlatformConfig
         return ExitRefused;
 
     const TScreenModel& s = core.Screen;
+    const bool ok = result == TZeroingResult::Ok && portError.empty();
     std::printf("Nullstellung\n");
-    Line("Bearbeiter", s.BearbeiterText.Text(), s.BearbeiterText);
-    Line("Kilometerstand", s.KMText.Text() + " km", s.KMText);
-    Line("Letzte Fahrt", s.KMDateText.Text(), s.KMDateText);
-    Line("Laufzeit", s.LaufzeitText.Text(), s.LaufzeitText);
-    Line("Tempo max.", s.MaxSpeedText.Text() + " km/h", s.MaxSpeedText);
-    Line("Temperatur max.", s.MaxTempText.Text() + " °C", s.MaxTempText);
-    Line("Nullstellung", s.NullDatumText.Text(), s.NullDatumText);
-    PrintResult(core);
+    Line("Bearbeiter", Shown(s.BearbeiterText, s.BearbeiterText.Text()));
+    Line("Kilometerstand", Shown(s.KMText, s.KMText.Text() + " km"));
+    Line("Letzte Fahrt", Shown(s.KMDateText, s.KMDateText.Text()));
+    Line("Laufzeit", Shown(s.LaufzeitText, s.LaufzeitText.Text()));
+    Line("Tempo max.", Shown(s.MaxSpeedText, s.MaxSpeedText.Text() + " km/h"));
+    Line("Temperatur max.", Shown(s.MaxTempText, s.MaxTempText.Text() + " °C"));
+    Line("Nullstellung", Shown(s.NullDatumText, s.NullDatumText.Text() + " " + s.NullZeitText.Text()));
+    PrintResult(core, {},
+                ok                  ? std::string()
+                : portError.empty() ? "Nullstellung nicht bestätigt"
+                                    : "Fehler am Anschluss");
     if (!portError.empty()) {
         std::cerr << "Fehler: " << portError << '\n';
         return ExitFailed;
     }
-    return result == TZeroingResult::Ok ? ExitOk : ExitFailed;
+    return ok ? ExitOk : ExitFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The user's language for the system's own texts (a port or file error), as the window
+    // has through Qt.
+    std::setlocale(LC_ALL, "");
     TunePrecisionTimers();
     const TPlatformConfig config = TPlatformConfig::FromEnvironment();
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -553,7 +723,9 @@ int main(int argc, char** argv)
     const std::string command = args.front();
     args.erase(args.begin());
     const bool known = command == "read" || command == "write" || command == "zero";
-    if (command == "--help" || command == "-h" || (known && WantsHelp(args))) {
+    const bool help = std::any_of(args.begin(), args.end(),
+                                  [](const std::string& a) { return a == "--help" || a == "-h"; });
+    if (command == "--help" || command == "-h" || (known && help)) {
         Usage(std::cout);
         return ExitOk;
     }
@@ -561,19 +733,25 @@ int main(int argc, char** argv)
         std::cout << "odoline-cli " << ODOLINE_VERSION_TEXT << '\n';
         return ExitOk;
     }
+    if (!known) {
+        std::cerr << "odoline-cli: unbekannter Befehl \"" << command << "\"\n";
+        Usage(std::cerr);
+        return ExitUsage;
+    }
+    const std::optional<TOptions> options = ParseOptions(command, args);
+    if (!options) {
+        std::cerr << "(odoline-cli --help zeigt den Aufruf)\n";
+        return ExitUsage;
+    }
     try {
         if (command == "read")
-            return Read(args, argv[0], config);
+            return Read(*options, argv[0], config);
         if (command == "write")
-            return Write(args, argv[0], config);
-        if (command == "zero")
-            return Zero(args, argv[0], config);
+            return Write(*options, argv[0], config);
+        return Zero(*options, argv[0], config);
     } catch (const std::exception& e) {
         // A port error that reached the top (adapter pulled out): reported, never silent.
         std::cerr << "Fehler: " << e.what() << '\n';
         return ExitFailed;
     }
-    std::cerr << "odoline-cli: unbekannter Befehl \"" << command << "\"\n";
-    Usage(std::cerr);
-    return ExitUsage;
 }

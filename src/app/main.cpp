@@ -52,10 +52,11 @@ int main(int argc, char** argv)
     // 2. One copy per user: a second one asks the first to show its window and ends.
     // A copy that is ending no longer answers: then this one waits until it has gone and
     // opens its own window, rather than ending without one.
+    const std::string runtimeDir = UserRuntimeDir();
     std::optional<TSingleInstanceLock> lock;
-    lock.emplace();
+    lock.emplace(runtimeDir);
     auto held = lock->Acquire();
-    const QString socketPath = QString::fromStdString(UserInstanceSocketPath());
+    const QString socketPath = QString::fromStdString(UserInstanceSocketPath(runtimeDir));
     if (held == TSingleInstanceLock::Result::HeldByAnother) {
         if (!socketPath.isEmpty() && AskRunningCopyToRaise(socketPath))
             return 0;

@@ -4,6 +4,7 @@
 
 #include "Result.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -27,12 +28,38 @@ bool DirectoryExists(const std::string& path);
 // Creates the folder with all its missing parents; ok when it exists afterwards.
 TResult ForceDirectories(const std::string& path);
 
-// Whole file as bytes. Not ok when it does not exist (osError ENOENT), is a folder or cannot
-// be read; bytes then stays as it was.
-TResult ReadWholeFile(const std::string& path, std::string& bytes);
-// Creates or replaces the file with exactly these bytes, atomically (a temporary file
-// renamed over it) and readable by the user only. Not ok, with the system error and its
-// OsErrorText, when it cannot be created or written; the old file then stays as it was.
-TResult WriteWholeFile(const std::string& path, const std::string& bytes);
+// The most bytes ReadWholeFile takes by default: the program's own files (preset, keyboard
+// histories, Installation.ini, a values file) are a few kilobytes.
+inline constexpr std::size_t ReadFileLimitBytes = 1024 * 1024;
+
+// The one routine that reads a file of the program. Only a regular file (a link to one is
+// followed) of at most maxBytes is read; a folder, a device, a pipe or a socket is refused
+// without being opened, and a larger file without being read, so nothing waits and nothing
+// fills the memory. Not ok: the system error (ENOENT for a missing file, EISDIR for a
+// folder, 0 for the refusals of this routine) and a German message; bytes then stays as it
+// was.
+TResult ReadWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes = ReadFileLimitBytes);
+
+// Who may read a file that WriteWholeFile creates; a file that exists keeps its own
+// permissions.
+enum class TNewFileAccess {
+    UserOnly,  // 0600: settings that hold passwords
+    Default,   // 0666 less the process's umask, as programs create files
+};
+
+// The one routine that writes a file of the program: creates or replaces it with exactly
+// these bytes. The bytes go into a new temporary file in the target's folder, created
+// exclusively under a name no one can guess (a link planted there is never followed),
+// flushed to the disk and renamed over the target, so a reader sees the old file or the
+// new one whole, and a link standing at the target's name is replaced, never written
+// through. An existing regular file keeps its permission bits, its group (and its owner
+// where the system allows); one that the user may not write is not replaced (EACCES). Not
+// ok, with the system error and its OsErrorText: nothing changed, no temporary file left.
+TResult WriteWholeFile(const std::string& path, const std::string& bytes,
+                       TNewFileAccess access = TNewFileAccess::UserOnly);
+
+// The German texts of ReadWholeFile's own refusals.
+std::string NotARegularFileText();
+std::string FileTooLargeText(std::size_t maxBytes);
 
 }  // namespace odoline

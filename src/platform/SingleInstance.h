@@ -1,32 +1,48 @@
-// One running copy per logged-on user: a lock file in the user's own runtime folder.
+// One running copy per logged-on user: a lock file in a folder that only this user controls.
 //
 // The lock is held from Acquire until the object is destroyed (or the process ends, when
 // the system drops it by itself, also after a crash). Other users have other folders and
-// other names, so their copies neither block nor see ours.
+// other names, so their copies neither block nor see ours, and nothing they can create
+// switches the rule off.
 #pragma once
 
 #include <string>
 
 namespace odoline {
 
-// The user's private runtime folder, ending without separator: $XDG_RUNTIME_DIR when it is
-// a folder owned by this user, else /tmp/odoline-<uid> (created with access for the user
-// only; refused when it is a link or owned by someone else). Empty when neither is usable.
-std::string UserRuntimeDir();
+// Where the lock folder may be, in order of preference.
+struct TRuntimeDirPlaces {
+    std::string RuntimeDir;        // $XDG_RUNTIME_DIR; empty when unset
+    std::string TempDir = "/tmp";  // shared folder of the fallback "odoline-<uid>"
+    std::string HomeDir;           // $HOME; empty when unset
+
+    // From the process environment.
+    static TRuntimeDirPlaces FromEnvironment();
+};
+
+// The user's private runtime folder, ending without separator. The first that is a real
+// folder (no link) owned by this user and closed to everybody else:
+// - RuntimeDir, when no one else may write into it;
+// - TempDir/odoline-<uid>, created when missing, used only with mode 0700 exactly (another
+//   user may have made that name first: it is then left alone);
+// - HomeDir/.cache/odoline-<uid>, created when missing, mode 0700.
+// Empty when none is.
+std::string UserRuntimeDir(const TRuntimeDirPlaces& places);
+std::string UserRuntimeDir();  // the places of the process environment
 
 // "odoline-<uid>": the per-user part of the lock file and local socket names.
 std::string UserInstanceKey();
 
-// Full path of the local socket through which a second copy reaches the first; empty when
-// there is no usable runtime folder.
-std::string UserInstanceSocketPath();
+// Full path of the local socket through which a second copy reaches the first, inside
+// runtimeDir (empty runtimeDir: UserRuntimeDir()); empty when there is no usable folder.
+std::string UserInstanceSocketPath(const std::string& runtimeDir = {});
 
 class TSingleInstanceLock {
 public:
     enum class Result {
         Acquired,       // this is the first copy
         HeldByAnother,  // another copy of this user runs
-        Unavailable     // no lock possible (no runtime folder, file error): run anyway
+        Unavailable     // no lock possible (no private folder, file error): run anyway
     };
 
     // runtimeDir empty: UserRuntimeDir().

@@ -109,6 +109,17 @@ void TMainForm::showEvent(QShowEvent* e)
     shown_ = true;
     ScaleToScreen();
     ApplyPreset();
+    // Settings that are there but could not be read are not passed over in silence: the
+    // window says which file, why, and what it runs with instead. After the show, so the
+    // box has its window.
+    std::string problems = core_->Folders.InstallationIniError;
+    if (!core_->Preset.LoadError.empty())
+        problems += (problems.empty() ? "" : "\r\r") + core_->Preset.LoadError +
+                    "\r\rDas Programm läuft ohne diese Voreinstellung: nur Lesen, Anschluss " +
+                    TMainFormCore::PortName(core_->Com) + ".";
+    if (!problems.empty())
+        QTimer::singleShot(0, this,
+                           [this, problems] { env_->ShowMessage(problems, "Odoline", TMessageIcon::Error); });
     if (auto* w = WidgetOf("WartungGroupBox"))
         w->setFocus();
     qCInfo(lcStartup) << "main window shown";

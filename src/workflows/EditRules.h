@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace odoline {
 
@@ -25,6 +26,24 @@ char32_t RaddurchmesserKeyPress(char32_t key);  // RadEdit
 using TKeyPressFilter = char32_t (*)(char32_t);
 // The filter of a control, or nullptr when it has none.
 TKeyPressFilter KeyPressFilterOf(const TScreenModel& s, const TControl& control);
+
+// --- The same rule for a whole text ---
+// Every other way a text gets into a record field (a value given to odoline-cli, a paste,
+// a drop) passes the rule of typing it: each character must pass the window's key filter
+// (MainFormKeyAllowed, as a character: codes 32..126) and then the field's own filter,
+// which may change it (small letters become capitals in the wheelset numbers), and the
+// text may be no longer than the field's typing limit (the record field's length from the
+// field table; the wagon number one less; the diameter 4).
+struct TFieldText {
+    bool Accepted = false;
+    std::string Text;     // accepted: the text as typing it would have put it into the field
+    std::string Refusal;  // refused: why, in German, without the field's name
+};
+// field: the screen model's name of one of the 15 edit fields or the three workshop combo
+// boxes ("WagenEdit", "RadsatzEdit3", "WerkstattILCombo", ...); any other name is refused.
+TFieldText CheckFieldText(std::string_view field, std::string_view text);
+// The field's typing limit in characters, or 0 for a name that is no such field.
+int FieldTypingLimit(std::string_view field);
 
 // The 15 edit fields of the record (keeper, wagon, diameter, six wheelset numbers, six
 // offsets) and the three workshop combo boxes.

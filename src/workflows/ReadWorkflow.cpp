@@ -599,7 +599,7 @@ bool DatenLesenClick(TMainFormCore& core)
                            "Odoline"))
         return false;
     if (!core.Serial1.Connected()) {
-        core.Screen.SpacePanel.SetText("Fehler: \rKein Lesegerät angeschlossen!");
+        core.Screen.SpacePanel.SetText(NoAdapterStatusText);
         return false;
     }
     TDeviceOperation operation(core, TOperationKind::Read);

@@ -14,6 +14,9 @@
 
 namespace odoline {
 
+// The read button's text on the tool bar when the port is not open.
+inline constexpr const char* NoAdapterStatusText = "Fehler: \rKein Lesegerät angeschlossen!";
+
 // The button that started a read: a read of its own, or the read after a write.
 enum class TReadSender { LesenBtn, SchreibenBtn };
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "WorkflowEnvironment.h"
+#include "protocol/RecordFields.h"
 #include "record/Dates.h"
 
 #include <array>
@@ -37,6 +38,12 @@ constexpr TColor GreyColour(int level) { return RGBColour(level, level, level); 
 constexpr int RedOf(TColor c) { return static_cast<int>(c & 0xFF); }
 constexpr int GreenOf(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
 constexpr int BlueOf(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+// The typing limits of the two record edits that are not the length of their counter field:
+// the wagon number takes one character less than its field holds (a longer number read from
+// the counter is still shown whole); the wheel diameter, a reading, takes four digits.
+inline constexpr int WagenEditMaxLength = ZusatzdatenLen("Wagennummer") - 1;
+inline constexpr int RadEditMaxLength = 4;
 
 inline constexpr TColor ColourOk = 0xEAFFEA;       // light green: read or written
 inline constexpr TColor ColourFailed = 0xC0C0FF;   // light red: failed

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,26 +38,51 @@ bool WheelDiameterAccepted(std::string_view text)
 namespace {
 
 // One value of the write: the operation (which takes its value from the screen when it
-// runs), the control that shows its outcome, if any, and the field's caption for messages.
+// runs), the control that shows its outcome, if any, the field's caption for messages, and
+// whether the write was asked for it (looked at just before the row runs).
 struct TWriteRow {
     std::function<bool()> write;
     TControl* control;
     std::string caption;
+    std::function<bool()> asked;
 };
+
+// Whether a value was given; without a selection every value is.
+using TGiven = std::function<bool(const TControl&)>;
+
+TGiven GivenOf(const std::optional<std::set<const TControl*>>& only)
+{
+    return [only](const TControl& c) { return !only || only->count(&c) > 0; };
+}
+
+// The wheelset buttons show no colour, but their state keeps the outcome of the row that
+// stores the wheelset carrying the counter, as MarkWriteResult does for the other values.
+void MarkWheelsetWriteResult(bool ok, TScreenModel& s)
+{
+    for (int n = 1; n <= 6; ++n)
+        s.RadsBtn(n).SetValueState(ok ? TValueState::Written : TValueState::WriteFailed);
+}
 
 std::string PickerText(const TDatePicker& picker) { return FormatShortDate(DayNumberOf(picker.DateTime())); }
 
-std::vector<TWriteRow> WriteRows(TMainFormCore& core)
+std::vector<TWriteRow> WriteRows(TMainFormCore& core, const TGiven& given)
 {
     TScreenModel& s = core.Screen;
     TLinkIR232& link = core.Link;
     auto field = [&](const char* name, TControl& control, std::string caption) {
         return TWriteRow{[&link, name, &control] { return link.WriteField(name, control.Text()); }, &control,
-                         std::move(caption)};
+                         std::move(caption), [given, &control] { return given(control); }};
     };
     auto date = [&](const char* name, TDatePicker& picker, std::string caption) {
         return TWriteRow{[&link, name, &picker] { return link.WriteField(name, PickerText(picker)); },
-                         &picker, std::move(caption)};
+                         &picker, std::move(caption), [given, &picker] { return given(picker); }};
+    };
+    // Any button of the radio group stands for the wheelset that carries the counter.
+    auto wheelsetGiven = [given, &s] {
+        for (int n = 1; n <= 6; ++n)
+            if (given(s.RadsBtn(n)))
+                return true;
+        return false;
     };
 
     std::vector<TWriteRow> rows = {
@@ -69,7 +95,7 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
         date("IS2-Datum", s.LetzteIS2DTP, "Letzte IS2 / Neubau"),
         field("IS2-Werkstatt", s.WerkstattIS2Combo, "Werkstatt Nr. IS2"),
         {[&link, &s] { return link.WriteInspectionLine("  IS2 " + PickerText(s.LetzteIS2DTP)); },
-         &s.LetzteIS2DTP, "Letzte IS2 / Neubau"},
+         &s.LetzteIS2DTP, "Letzte IS2 / Neubau", [given, &s] { return given(s.LetzteIS2DTP); }},
     };
     static const char* const wheelsetFields[] = {"Radsatznummer1", "Radsatznummer2", "Radsatznummer3",
                                                  "Radsatznummer4", "Radsatznummer5", "Radsatznummer6"};
@@ -85,27 +111,43 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
     auto k = std::make_shared<int>(0);
     rows.push_back({[&link, &s, k] {
                         *k = s.PressedWheelset();
-                        return *k == 0 || link.WriteField("RadsatznummerLLZ", std::to_string(*k));
-                    },
-                    nullptr, WheelsetButtonsCaption});
-    rows.push_back({[&link, &s, k] {
-                        if (*k == 0)
-                            return true;
-                        TEdit& wheelset = s.RadsatzEdit(*k);
                         bool written = false;
                         try {
-                            written = link.WriteWheelsetLine("   " + wheelset.Text());
+                            written = *k == 0 || link.WriteField("RadsatznummerLLZ", std::to_string(*k));
                         } catch (...) {
-                            MarkWriteResult(false, wheelset);
+                            MarkWheelsetWriteResult(false, s);
                             throw;
                         }
-                        return MarkWriteResult(written, wheelset);
+                        MarkWheelsetWriteResult(written, s);
+                        return written;
                     },
-                    nullptr, WheelsetButtonsCaption});
+                    nullptr, WheelsetButtonsCaption,
+                    [&s, k, wheelsetGiven] {
+                        *k = s.PressedWheelset();
+                        return wheelsetGiven();
+                    }});
+    // The wheelset line follows the wheelset that carries the counter and its number.
+    rows.push_back(
+        {[&link, &s, k] {
+             if (*k == 0)
+                 return true;
+             TEdit& wheelset = s.RadsatzEdit(*k);
+             bool written = false;
+             try {
+                 written = link.WriteWheelsetLine("   " + wheelset.Text());
+             } catch (...) {
+                 MarkWriteResult(false, wheelset);
+                 throw;
+             }
+             return MarkWriteResult(written, wheelset);
+         },
+         nullptr, WheelsetButtonsCaption,
+         [&s, k, given, wheelsetGiven] { return wheelsetGiven() || (*k != 0 && given(s.RadsatzEdit(*k))); }});
 
     for (int n = 1; n <= 6; ++n)
         rows.push_back(field(offsetFields[n - 1], s.RadsRevEdit(n), "Revisionsstand " + std::to_string(n)));
-    rows.push_back({[&link, &s] { return link.WriteWheelDiameter(s.RadEdit.Text()); }, &s.RadEdit, "Rad Ø"});
+    rows.push_back({[&link, &s] { return link.WriteWheelDiameter(s.RadEdit.Text()); }, &s.RadEdit, "Rad Ø",
+                    [given, &s] { return given(s.RadEdit); }});
     return rows;
 }
 
@@ -113,15 +155,19 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core)
 
 std::string WheelsetCaption(int n) { return "Radsatznummer " + std::to_string(n); }
 
-std::optional<std::string> WriteRefusal(TMainFormCore& core)
+std::optional<std::string> WriteRefusal(TMainFormCore& core,
+                                        const std::optional<std::set<const TControl*>>& only)
 {
     if (core.RecordSerial.empty())
         return std::string(NoRecordReadMessage);
     std::vector<std::pair<const TControl*, std::string>> values;
-    for (const TWriteRow& row : WriteRows(core)) {
+    for (const TWriteRow& row : WriteRows(core, GivenOf(only))) {
+        if (!row.asked())
+            continue;  // not written: its state does not matter
         if (row.control) {
             values.emplace_back(row.control, row.caption);
-        } else if (row.caption == WheelsetButtonsCaption && values.back().second != row.caption) {
+        } else if (row.caption == WheelsetButtonsCaption &&
+                   (values.empty() || values.back().second != row.caption)) {
             for (int n = 1; n <= 6; ++n)
                 values.emplace_back(&core.Screen.RadsBtn(n), row.caption);
         }
@@ -140,20 +186,24 @@ std::optional<std::string> WriteRefusal(TMainFormCore& core)
     return std::nullopt;
 }
 
-bool DatenSchreibenExecute(TMainFormCore& core)
+bool DatenSchreibenExecute(TMainFormCore& core) { return WriteRecord(core, std::nullopt).Written; }
+
+TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only)
 {
     TScreenModel& s = core.Screen;
+    const TGiven given = GivenOf(only);
+    TWriteOutcome outcome;
     if (!core.Serial1.Connected()) {
         core.Env.ShowMessage(NoAdapterMessage, "Fehler", TMessageIcon::Error);
-        return false;
+        return outcome;
     }
-    if (const auto refusal = WriteRefusal(core)) {
+    if (const auto refusal = WriteRefusal(core, only)) {
         core.Env.ShowMessage(*refusal, "Fehler", TMessageIcon::Error);
-        return false;
+        return outcome;
     }
-    if (!WheelDiameterAccepted(s.RadEdit.Text())) {
+    if (given(s.RadEdit) && !WheelDiameterAccepted(s.RadEdit.Text())) {
         core.Env.ShowMessage(DiameterMessage, "Fehler", TMessageIcon::Error);
-        return false;
+        return outcome;
     }
 
     TDeviceOperation operation(core, TOperationKind::Write);
@@ -173,11 +223,13 @@ bool DatenSchreibenExecute(TMainFormCore& core)
         s.SpacePanel.SetText("Nichts geschrieben: anderer oder kein Zähler");
         core.Env.ShowMessage(text + "\r\rEs wurde nichts geschrieben. Lesen Sie den Zähler zuerst.", "Fehler",
                              TMessageIcon::Error);
-        return false;
+        return outcome;
     }
 
     bool ok = true;
-    for (const TWriteRow& row : WriteRows(core)) {
+    for (const TWriteRow& row : WriteRows(core, given)) {
+        if (!row.asked())
+            continue;
         bool written = false;
         try {
             written = row.write();
@@ -197,12 +249,13 @@ bool DatenSchreibenExecute(TMainFormCore& core)
     }
     operation.SetOk(ok);
     if (ok) {
-        const bool reread = ReadCounter(core, TReadSender::SchreibenBtn);
-        s.SpacePanel.SetText(reread
-                                 ? "Alle Werte geschrieben und bestätigt."
-                                 : "Alle Werte geschrieben und bestätigt; das Nachlesen war unvollständig.");
+        outcome.ReadAgain = ReadCounter(core, TReadSender::SchreibenBtn);
+        const std::string written = only ? "Alle angegebenen Werte geschrieben und bestätigt"
+                                         : "Alle Werte geschrieben und bestätigt";
+        s.SpacePanel.SetText(written + (outcome.ReadAgain ? "." : "; das Nachlesen war unvollständig."));
     }
-    return ok;
+    outcome.Written = ok;
+    return outcome;
 }
 
 }  // namespace odoline

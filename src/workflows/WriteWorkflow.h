@@ -6,6 +6,7 @@
 #include "MainFormCore.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,10 @@ std::string WheelsetCaption(int n);
 
 // Why the record on screen may not be written, or nothing: no counter read in this run
 // (NoRecordReadMessage), or a value the user cannot see as a value (a failed or missing
-// reading, named by its caption) that was neither typed nor picked since.
-std::optional<std::string> WriteRefusal(TMainFormCore& core);
+// reading, named by its caption) that was neither typed nor picked since. only: the values
+// a WriteRecord would write (nothing: all of them); the others do not count.
+std::optional<std::string> WriteRefusal(TMainFormCore& core,
+                                        const std::optional<std::set<const TControl*>>& only = std::nullopt);
 
 // The write button's handler. Checks the port, WriteRefusal and the diameter (a message box
 // and nothing else when one fails); then reads the serial number of the counter on the line
@@ -46,5 +49,18 @@ std::optional<std::string> WriteRefusal(TMainFormCore& core);
 // after them, and the value that was being written when it came is marked as failed.
 // Returns true only when every value was confirmed.
 bool DatenSchreibenExecute(TMainFormCore& core);
+
+// The same write for odoline-cli, which can ask for less and needs to know more.
+struct TWriteOutcome {
+    bool Written = false;    // every value asked for was confirmed (DatenSchreibenExecute's result)
+    bool ReadAgain = false;  // and the read that follows read the whole counter
+};
+// only: the controls whose values are written (any of the wheelset buttons stands for the
+// wheelset that carries the counter); the rows of the other values are left out, and so are
+// they in WriteRefusal, except the lines that follow from a given value (the IS2 line from
+// the IS2 date, the wheelset line from the carrying wheelset or the number of that
+// wheelset). The diameter is checked only when it is written. Nothing: every value, as
+// DatenSchreibenExecute.
+TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only);
 
 }  // namespace odoline

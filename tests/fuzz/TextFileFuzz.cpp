@@ -3,10 +3,12 @@
 #include "settings/DataFolders.h"
 #include "settings/Preset.h"
 #include "settings/SetupRules.h"
+#include "text/Codepage1252.h"
 #include "text/TextLines.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 using namespace odoline;
@@ -24,7 +26,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     preset.MasterKennwort();
     preset.Zugangscode();
     preset.SetValue("COMPORT", "5");
-    ScrambleText(preset.Text());
+
+    // Saved and loaded again: the same lines where the code page holds the scrambled text;
+    // what it could not hold is settled after one round, so a second one changes nothing.
+    TPresetText once;
+    once.SetText(PresetTextFromBytes(PresetFileBytes(preset, true), true));
+    TPresetText twice;
+    twice.SetText(PresetTextFromBytes(PresetFileBytes(once, true), true));
+    if (twice.Lines != once.Lines)
+        std::abort();
+    const std::string scrambled = ScrambleText(preset.Text());
+    if (Cp1252ToUtf8(Utf8ToCp1252(scrambled)) == scrambled && once.Lines != preset.Lines)
+        std::abort();
 
     // The same bytes as Installation.ini beside the program.
     const auto lines = SplitLines(DecodeTextFile(bytes));
@@ -35,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.fileExists = [](const std::string&) { return true; };
     in.readFile = [&](const std::string&, std::string& out) {
         out = bytes;
-        return true;
+        return TResult::Success();
     };
     in.forceDirectories = [](const std::string&) { return true; };
     ComputeDataFolders(in);

@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 using namespace odoline;
 using odoline::test::TTempDir;
+namespace fs = std::filesystem;
 
 TEST(SingleInstanceLock, SecondCopyOfSameUserIsRefusedUntilFirstEnds)
 {
@@ -45,26 +48,110 @@ TEST(SingleInstanceLock, NamesCarryTheUserId)
 
 TEST(SingleInstanceLock, RuntimeFolderMustBePrivate)
 {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string keep = saved ? saved : "";
     const TTempDir tmp("odoline-lock");
-    const std::string dir = tmp.Path().string();
+    const std::string dir = (tmp / "run").string();
+    fs::create_directories(dir);
+    TRuntimeDirPlaces places;
+    places.RuntimeDir = dir + "/";
+    places.TempDir = (tmp / "tmp").string();
+    places.HomeDir = (tmp / "home").string();
+    fs::create_directories(places.TempDir);
 
     chmod(dir.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    EXPECT_EQ(UserRuntimeDir(), dir);
-    EXPECT_EQ(UserInstanceSocketPath(), dir + "/" + UserInstanceKey() + ".sock");
+    EXPECT_EQ(UserRuntimeDir(places), dir);
+    EXPECT_EQ(UserInstanceSocketPath(dir), dir + "/" + UserInstanceKey() + ".sock");
 
     // A folder that others may write into is not used; the private fallback is.
     chmod(dir.c_str(), 0777);
-    const std::string fallback = "/tmp/odoline-" + std::to_string(geteuid());
-    EXPECT_EQ(UserRuntimeDir(), fallback);
+    const std::string fallback = places.TempDir + "/" + UserInstanceKey();
+    EXPECT_EQ(UserRuntimeDir(places), fallback);
     struct stat st {};
     ASSERT_EQ(lstat(fallback.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+}
 
-    if (saved)
-        setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
+// Whatever stands at the shared fallback's name, the rule holds: a folder that is not the
+// user's own, private and real is left alone and a folder in the user's home takes its place.
+TEST(SingleInstanceLock, PlantedFallbackFolderDoesNotSwitchTheRuleOff)
+{
+    const bool canSwitchUsers = geteuid() == 0;
+    constexpr uid_t Other = 65534;  // the usual "nobody"
+    struct Case {
+        const char* name;
+        bool needsOtherUser;
+        std::function<void(const fs::path& name, const fs::path& elsewhere)> plant;
+        bool used;  // the planted folder is the user's private one after all
+    };
+    const Case cases[] = {
+        {"another user's folder, open to all", true,
+         [](const fs::path& n, const fs::path&) {
+             fs::create_directory(n);
+             ASSERT_EQ(chown(n.c_str(), Other, Other), 0);
+             ASSERT_EQ(chmod(n.c_str(), 0777), 0);
+         },
+         false},
+        {"another user's private folder", true,
+         [](const fs::path& n, const fs::path&) {
+             fs::create_directory(n);
+             ASSERT_EQ(chown(n.c_str(), Other, Other), 0);
+             ASSERT_EQ(chmod(n.c_str(), 0700), 0);
+         },
+         false},
+        {"own folder, open to all", false,
+         [](const fs::path& n, const fs::path&) {
+             fs::create_directory(n);
+             ASSERT_EQ(chmod(n.c_str(), 0777), 0);
+         },
+         false},
+        {"link to an own private folder", false,
+         [](const fs::path& n, const fs::path& elsewhere) {
+             fs::create_directory(elsewhere);
+             ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+             fs::create_directory_symlink(elsewhere, n);
+         },
+         false},
+        {"a file", false, [](const fs::path& n, const fs::path&) { std::ofstream(n) << "x"; }, false},
+        {"own private folder", false,
+         [](const fs::path& n, const fs::path&) {
+             fs::create_directory(n);
+             ASSERT_EQ(chmod(n.c_str(), 0700), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsOtherUser && !canSwitchUsers) {
+            std::printf("skipped \"%s\": only root can plant a folder of another user\n", c.name);
+            continue;
+        }
+        const TTempDir tmp("odoline-lock");
+        TRuntimeDirPlaces places;  // no runtime folder of the session
+        places.TempDir = (tmp / "tmp").string();
+        places.HomeDir = (tmp / "home").string();
+        fs::create_directories(places.TempDir);
+        fs::create_directories(places.HomeDir);
+        const fs::path planted = fs::path(places.TempDir) / UserInstanceKey();
+        c.plant(planted, tmp / "elsewhere");
+
+        const std::string dir = UserRuntimeDir(places);
+        const std::string home = places.HomeDir + "/.cache/" + UserInstanceKey();
+        EXPECT_EQ(dir, c.used ? planted.string() : home);
+        struct stat st {};
+        ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, geteuid());
+
+        // The rule holds: the first copy gets the lock, the second is refused.
+        TSingleInstanceLock first(dir), second(dir);
+        EXPECT_EQ(first.Acquire(), TSingleInstanceLock::Result::Acquired);
+        EXPECT_EQ(second.Acquire(), TSingleInstanceLock::Result::HeldByAnother);
+        if (!c.used && fs::is_directory(fs::symlink_status(planted))) {
+            EXPECT_TRUE(fs::is_empty(planted)) << "nothing of ours in a folder that others control";
+        }
+        if (fs::exists(tmp / "elsewhere")) {
+            EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+        }
+    }
 }

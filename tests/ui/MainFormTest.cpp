@@ -37,6 +37,8 @@
 #include <set>
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using namespace odoline;
 
 namespace {
@@ -438,4 +440,28 @@ TEST_F(MainFormTest, ContextMenuItemsInOrder)
         texts << (a->isSeparator() ? QString("-") : a->text());
     EXPECT_EQ(texts, QStringList({"Hilfe", "-", "Wartungsdaten", "Fahrtenbuch", "-",
                                   "Setup (Kennwort erforderlich)"}));
+}
+
+// Settings that are there but cannot be read are not passed over: one box names the file,
+// the reason and what the window runs with instead.
+TEST_F(MainFormTest, UnreadablePresetIsReportedAtStart)
+{
+    ASSERT_EQ(mkfifo((folders.UserDataDir + PresetFileName).c_str(), 0600), 0);
+    QStringList shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown << box->text();
+            box->accept();
+        }
+    });
+    closer.start(20);
+    Open();
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 5000);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QString::fromStdString(folders.UserDataDir + PresetFileName)))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("keine gewöhnliche Datei")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("nur Lesen, Anschluss COM1")) << shown[0].toStdString();
+    EXPECT_FALSE(form->Core().MasterMode);
 }

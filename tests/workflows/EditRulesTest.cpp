@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 using namespace odoline;
 using odoline::test::TFakeEnvironment;
@@ -206,4 +207,69 @@ TEST(EditRules, KeyboardOpensBelowTheField)
     p.FieldTop = 44;
     p.FieldClientHeight = 17;
     EXPECT_EQ(TastenfeldPosition(p), (TScreenPoint{312, 20 + 150 + 44 + 17 + 40}));
+}
+
+// A whole text put into a field (a value given on the command line, a paste) passes the
+// same rules as typing it.
+TEST(EditRules, WholeTextPassesTheTypingRuleOfItsField)
+{
+    struct Case {
+        const char* field;
+        std::string text;
+        std::optional<std::string> typed;  // nothing: refused
+        const char* refusalNames = "";     // a part of the refusal
+    };
+    const Case cases[] = {
+        {"BesitzerEdit", "Nordbahn Logistik AG / Werk 2.", "Nordbahn Logistik AG / Werk 2."},
+        {"BesitzerEdit", "Nord\tbahn", std::nullopt, "Tabulator"},
+        {"BesitzerEdit", "=HYPERLINK(\"x\")", std::nullopt, "\"=\""},
+        {"BesitzerEdit", "Müller", std::nullopt, "\"ü\""},
+        {"BesitzerEdit", std::string(30, 'A'), std::string(30, 'A')},
+        {"BesitzerEdit", std::string(31, 'A'), std::nullopt, "höchstens 30 Zeichen"},
+        {"WagenEdit", "31 80 4795 218-3", std::nullopt, "höchstens 15 Zeichen"},
+        {"WagenEdit", "318047952183", "318047952183"},
+        {"WagenEdit", "31/80", std::nullopt, "\"/\""},
+        {"RadsatzEdit3", "rs 19 04127-3", "RS 19 04127-3"},  // capitals, as typed
+        {"RadsatzEdit6", std::string(17, '1'), std::nullopt, "höchstens 16 Zeichen"},
+        {"RadsRevEdit1", "-1500", "-1500"},
+        {"RadsRevEdit1", "1 500", std::nullopt, "Leerzeichen"},
+        {"RadEdit", "880", "880"},
+        {"RadEdit", "-880", std::nullopt, "\"-\""},
+        {"RadEdit", "12345", std::nullopt, "höchstens 4 Zeichen"},
+        {"WerkstattILCombo", "=B1", "=B1"},  // the combo boxes take what the window's filter takes
+        {"WerkstattIS2Combo", "NB1012X", std::nullopt, "höchstens 6 Zeichen"},
+        {"WerkstattIS1Combo",
+         "B\x16"
+         "1",
+         std::nullopt, "Steuerzeichen 22"},
+        {"WerkstattIS1Combo", "", ""},
+        {"LetzteILDTP", "01.01.26", std::nullopt, "kein Eingabefeld"},
+        {"KMText", "0", std::nullopt, "kein Eingabefeld"},
+    };
+    for (const Case& c : cases) {
+        const TFieldText r = CheckFieldText(c.field, c.text);
+        EXPECT_EQ(r.Accepted, c.typed.has_value()) << c.field << " " << c.text;
+        if (c.typed)
+            EXPECT_EQ(r.Text, *c.typed) << c.field;
+        else
+            EXPECT_NE(r.Refusal.find(c.refusalNames), std::string::npos) << c.field << ": " << r.Refusal;
+    }
+}
+
+TEST_F(EditRulesTest, WholeTextLimitsAreTheFieldsTypingLimits)
+{
+    const TScreenModel& s = core->Screen;
+    int fields = 0;
+    for (const TControl* c : s.Controls()) {
+        if (!IsRecordEdit(s, *c) && !IsWorkshopCombo(s, *c)) {
+            EXPECT_EQ(FieldTypingLimit(c->Name()), 0) << c->Name();
+            continue;
+        }
+        ++fields;
+        const int limit = c->Kind() == TControlKind::Edit ? static_cast<const TEdit*>(c)->MaxLength()
+                                                          : static_cast<const TComboBox*>(c)->MaxLength();
+        EXPECT_EQ(FieldTypingLimit(c->Name()), limit) << c->Name();
+    }
+    EXPECT_EQ(fields, 18);
+    EXPECT_EQ(FieldTypingLimit("WagenEdit"), 15);
 }

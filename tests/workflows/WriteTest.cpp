@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <set>
 
 using namespace odoline;
 using namespace odoline::test;
@@ -317,6 +318,12 @@ TEST_P(FailedWrite, EveryValueColouredByItsOwnWrite)
             expected[ctl] = i < c.failRow ? ColourOk : ColourFailed;
     for (const auto& [ctl, colour] : expected)
         EXPECT_EQ(ctl->Color(), colour) << ctl->Name();
+    // The wheelset buttons show no colour; their state keeps the outcome of row 16.
+    const TValueState wheelset = c.failRow > 16    ? TValueState::Written
+                                 : c.failRow == 16 ? TValueState::WriteFailed
+                                                   : TValueState::Edited;
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(core->Screen.RadsBtn(n).ValueState(), wheelset) << n;
     for (const TControl* ctl : core->Screen.Controls()) {
         if (expected.count(ctl) || ctl == &core->Screen.ActionBtn)  // the result is red too
             continue;
@@ -398,4 +405,66 @@ TEST_F(WriteTest, MarkWriteResultColoursOnlyValueControls)
     const TColor group = s.WartungGroupBox.Color();
     EXPECT_FALSE(MarkWriteResult(true, s.WartungGroupBox));
     EXPECT_EQ(s.WartungGroupBox.Color(), group);
+}
+
+// The command line's write: only the given values, and the lines that follow from them.
+TEST_F(WriteTest, OnlyTheGivenValuesAndTheLinesThatFollowFromThem)
+{
+    // Row numbers as Rows() lists them.
+    constexpr std::size_t Halter = 0, Wagen = 1, Is2Date = 6, Is2Line = 8, Number3 = 11, Number5 = 13,
+                          Llz = 15, WheelsetLine = 16;
+    struct Case {
+        const char* name;
+        std::function<std::set<const TControl*>(TScreenModel&)> given;
+        std::set<std::size_t> rows;
+        std::string diameter = "880";
+    };
+    const Case cases[] = {
+        {"keeper", [](TScreenModel& s) { return std::set<const TControl*>{&s.BesitzerEdit}; }, {Halter}},
+        {"IS2 date and its line",
+         [](TScreenModel& s) { return std::set<const TControl*>{&s.LetzteIS2DTP}; },
+         {Is2Date, Is2Line}},
+        {"number of a wheelset without the counter",
+         [](TScreenModel& s) { return std::set<const TControl*>{&s.RadsatzEdit3}; },
+         {Number3}},
+        {"number of the wheelset with the counter and its line",
+         [](TScreenModel& s) { return std::set<const TControl*>{&s.RadsatzEdit5}; },
+         {Number5, WheelsetLine}},
+        {"wheelset with the counter and its line",
+         [](TScreenModel& s) { return std::set<const TControl*>{&s.Rads1Btn}; },
+         {Llz, WheelsetLine}},
+        {"a diameter out of range that is not written does not stop the write",
+         [](TScreenModel& s) { return std::set<const TControl*>{&s.WagenEdit}; },
+         {Wagen},
+         "650"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(WagonFile("sample"));
+        ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+        Record r;
+        r.diameter = c.diameter;
+        r.Enter(*core);
+        const TWriteOutcome outcome = WriteRecord(*core, c.given(core->Screen));
+        EXPECT_TRUE(outcome.Written);
+        EXPECT_TRUE(outcome.ReadAgain);
+        const json state = sim->ReadState();
+        const std::vector<Row> rows = Rows(core->Screen, r);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i].stored(state), c.rows.count(i) > 0) << "row " << i;
+    }
+}
+
+TEST_F(WriteTest, WriteRecordTellsWhetherTheReadAfterTheWriteReadEverything)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+    core->Screen.BesitzerEdit.SetText("Nordbahn AG");
+    EditChange(*core, core->Screen.BesitzerEdit);
+    // The write stores the keeper; the read after it finds the logbook silent.
+    sim->SetFaults({"no-reply:code=00E0"});
+    const TWriteOutcome outcome = WriteRecord(*core, std::set<const TControl*>{&core->Screen.BesitzerEdit});
+    EXPECT_TRUE(outcome.Written);
+    EXPECT_FALSE(outcome.ReadAgain);
+    EXPECT_EQ(sim->ReadState()["record"]["Halter"], Pad("Nordbahn AG", 30));
 }

@@ -5,7 +5,6 @@
 #include "text/TextLines.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -23,7 +22,7 @@ std::vector<std::string> ParseHistory(std::string_view bytes) { return SplitLine
 
 std::string SerializeHistory(const std::vector<std::string>& entries)
 {
-    return Utf8ToCp1252(JoinLines(entries));
+    return EncodeTextFile(JoinLines(entries));
 }
 
 namespace {
@@ -77,28 +76,24 @@ bool UpdateHistory(std::vector<std::string>& entries, const std::string& text)
 TResult LoadHistory(const std::string& fileName, std::vector<std::string>& entries)
 {
     entries.clear();
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT)
-            return TResult::Success();
-        return TResult::FromSystemError(errno);
-    }
     std::string bytes;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    const int err = std::ferror(f) ? errno : 0;
-    std::fclose(f);
-    if (err != 0)
-        return TResult::FromSystemError(err);
+    TResult r = ReadWholeFile(fileName, bytes);
+    if (!r && r.osError == ENOENT)
+        return TResult::Success();
+    if (!r) {
+        if (r.osError != 0)
+            r.message = SystemErrorText(r.osError);  // the warning names the system's reason
+        return r;
+    }
     entries = ParseHistory(bytes);
     return TResult::Success();
 }
 
 TResult SaveHistory(const std::string& fileName, const std::vector<std::string>& entries)
 {
-    TResult r = WriteWholeFile(fileName, SerializeHistory(entries));
+    // Not a secret: a new file is created as any other, so a settings folder shared by a
+    // group (umask 002) stays usable for all of them.
+    TResult r = WriteWholeFile(fileName, SerializeHistory(entries), TNewFileAccess::Default);
     if (!r && r.osError != 0)
         r.message = SystemErrorText(r.osError);  // the warning names the system's reason
     return r;

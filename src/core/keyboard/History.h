@@ -22,7 +22,9 @@ std::string HistoryFileName(const std::string& userDataDir, int maxLength);
 // File bytes to entries: lines end at CR LF, LF or a lone CR; a line end at the very end adds
 // no entry; every byte is read as code page 1252, so no input is rejected.
 std::vector<std::string> ParseHistory(std::string_view bytes);
-// Entries to file bytes: code page 1252 ("?" for what it cannot hold), CR LF after every line.
+// Entries to file bytes: code page 1252 ("?" for what it cannot hold), CR LF after every line
+// (EncodeTextFile: UTF-8 with a byte-order mark when the first entry begins with characters
+// whose bytes look like one).
 std::string SerializeHistory(const std::vector<std::string>& entries);
 
 // Equal ignoring letter case, as the history compares entries: ASCII, Latin-1 and the other
@@ -33,10 +35,11 @@ bool SameTextIgnoreCase(std::string_view a, std::string_view b);
 // is inserted first. An empty text changes nothing; returns false then.
 bool UpdateHistory(std::vector<std::string>& entries, const std::string& text);
 
-// Not ok: the message is the system's own reason (SystemErrorText).
-// A missing file is an empty history, not an error.
+// Not ok: the message is the system's own reason (SystemErrorText), or the German refusal
+// of ReadWholeFile (not a regular file, too large). A missing file is an empty history, not
+// an error.
 TResult LoadHistory(const std::string& fileName, std::vector<std::string>& entries);
-// Replaces the file as a whole (written beside it, then renamed over it).
+// Replaces the file as a whole (WriteWholeFile; a new file as any other, not user-only).
 TResult SaveHistory(const std::string& fileName, const std::vector<std::string>& entries);
 
 // The history of the keyboard window. Lives as long as the window; Open at every opening.

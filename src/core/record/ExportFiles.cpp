@@ -1,11 +1,11 @@
 #include "record/ExportFiles.h"
 
+#include "Environment.h"
 #include "text/Codepage1252.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace odoline {
@@ -122,9 +122,10 @@ TResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>
 {
     const fs::path file = Utf8Path(path);
     std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(file, ec)))
+    const fs::file_status status = fs::symlink_status(file, ec);  // a link is looked at, not followed
+    if (fs::is_directory(status))
         return TResult::FromOsError(EISDIR);
-    if (removeExisting && !fs::remove(file, ec) && ec)
+    if (removeExisting && fs::exists(status) && !fs::remove(file, ec) && ec)
         return TResult::FromOsError(ec.value());
 
     std::string data;
@@ -132,17 +133,9 @@ TResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>
         data += Utf8ToCp1252(line);
         data += "\r\n";
     }
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return TResult::FromOsError(errno);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-        const int err = errno;
-        fs::remove(file, ec);
-        return TResult::FromOsError(err);
-    }
-    return TResult::Success();
+    // Replaced whole or not at all, never through a link; a new file as any other the user
+    // makes, so that others can open the export where the user lets them.
+    return WriteWholeFile(path, data, TNewFileAccess::Default);
 }
 
 std::string ResultMessageText(TResultMessageKind kind, std::string_view fileName)

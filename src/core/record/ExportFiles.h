@@ -71,10 +71,11 @@ std::string LogbookFileName(std::string_view actionWord, std::string_view wagon,
 std::string ExportFilePath(std::string_view exportDir, std::string_view fileName);
 
 // Writes the lines (UTF-8) in code page 1252, each followed by CR LF, without byte order
-// mark. removeExisting: delete a file of that name first, and fail when that is not
-// possible; otherwise an existing file is replaced. A file that could not be written
-// completely is removed again. Never throws for file errors: not ok, with a German text
-// for the system's reason (OsErrorText) as the message.
+// mark, through WriteWholeFile: replaced whole or not at all, a link at the name replaced
+// and never written through. removeExisting: delete a file (or link) of that name first,
+// and fail when that is not possible; otherwise an existing file is replaced and keeps its
+// permissions. Never throws for file errors: not ok, with a German text for the system's
+// reason (OsErrorText) as the message.
 TResult WriteLinesCp1252(const std::string& path, const std::vector<std::string>& lines, bool removeExisting);
 
 // Captions of the message boxes of the export.

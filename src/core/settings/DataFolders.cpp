@@ -39,7 +39,7 @@ TStartupInputs TStartupInputs::FromSystem(int argc, char** argv)
         in.args.emplace_back(argv[i]);
     in.getEnv = [](const std::string& name) { return ReadEnvironmentVariable(name); };
     in.fileExists = [](const std::string& path) { return FileExists(path); };
-    in.readFile = [](const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes).ok; };
+    in.readFile = [](const std::string& path, std::string& bytes) { return ReadWholeFile(path, bytes); };
     in.forceDirectories = [](const std::string& path) { return ForceDirectories(path).ok; };
     return in;
 }
@@ -89,9 +89,11 @@ TDataFolders ComputeDataFolders(const TStartupInputs& in)
     std::string iniBytes;
     const std::string ini = f.AppDir + InstallationIni;
     if (in.fileExists(ini)) {
-        // An unreadable file counts as one without the key.
-        if (!in.readFile(ini, iniBytes))
+        // An unreadable file counts as one without the key; the user is told why.
+        if (const TResult r = in.readFile(ini, iniBytes); !r) {
             iniBytes.clear();
+            f.InstallationIniError = "Die Datei \"" + ini + "\" kann nicht gelesen werden.\r" + r.message;
+        }
         f.UserDataDir = KeyValue(SplitLines(DecodeTextFile(iniBytes)), "UserAppData") + PathDelim;
     } else {
         f.UserDataDir = GetEnvFolder("APPDATA", in) + f.AppFolderName + PathDelim;

@@ -5,6 +5,8 @@
 // so the rules can be tested without touching the real ones.
 #pragma once
 
+#include "Result.h"
+
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -33,7 +35,7 @@ struct TStartupInputs {
     std::vector<std::string> args;  // command-line arguments after the program name
     std::function<std::optional<std::string>(const std::string&)> getEnv;
     std::function<bool(const std::string&)> fileExists;
-    std::function<bool(const std::string&, std::string&)> readFile;
+    std::function<TResult(const std::string&, std::string&)> readFile;
     std::function<bool(const std::string&)> forceDirectories;
 
     // The real process: /proc/self/exe (argv[0] when unknown), argv, environment, disk.
@@ -48,6 +50,9 @@ struct TDataFolders {
     std::string ArchiveDir;     // ExportDir + "Archiv/"
     std::string HelpDir;        // opened by the help command; never created
     bool PortableMode = false;  // "PQZN": everything in AppDir, nothing created
+    // German message with the file name and the reason when "Installation.ini" is there but
+    // could not be read (it then counts as a file without UserAppData); empty otherwise.
+    std::string InstallationIniError;
 };
 
 // The variable's value plus one separator. The Linux stand-ins: APPDATA falls back to

@@ -6,7 +6,6 @@
 #include "text/TextNumbers.h"
 
 #include <cerrno>
-#include <cstdio>
 
 namespace odoline {
 
@@ -59,17 +58,25 @@ std::string PresetTextFromBytes(std::string_view bytes, bool scrambled)
     return scrambled ? ScrambleText(text) : text;
 }
 
+std::string PresetFileBytes(const TPresetText& preset, bool scrambled)
+{
+    const std::string text = preset.Text();
+    return EncodeTextFile(scrambled ? ScrambleText(text) : text);
+}
+
 bool TPresetStore::Reload(const std::string& iFileName, bool iScrambling)
 {
     FileName = iFileName;
     Scrambling = iScrambling;
     LoadError.clear();
     std::string bytes;
-    if (!ReadWholeFile(iFileName, bytes)) {
+    const TResult r = ReadWholeFile(iFileName, bytes);
+    if (!r) {
         // A file that is there but cannot be read is no missing file: whoever would put
-        // the default text in its place must not overwrite it.
-        if (FileExists(iFileName))
-            LoadError = "Die Datei \"" + iFileName + "\" kann nicht gelesen werden.";
+        // the default text in its place must not overwrite it, and the user hears why the
+        // program runs without its settings. A folder of that name is no file at all.
+        if (r.osError != ENOENT && r.osError != EISDIR)
+            LoadError = "Die Datei \"" + iFileName + "\" kann nicht gelesen werden.\r" + r.message;
         return false;
     }
     PresetText.SetText(PresetTextFromBytes(bytes, Scrambling));
@@ -78,11 +85,8 @@ bool TPresetStore::Reload(const std::string& iFileName, bool iScrambling)
 
 TResult TPresetStore::Save() const
 {
-    std::string text = PresetText.Text();
-    if (Scrambling)
-        text = ScrambleText(text);
-    const std::string bytes = Utf8ToCp1252(text);
-    TResult r = WriteWholeFile(FileName, bytes);
+    // A new preset holds passwords: the user's alone; an existing one keeps its permissions.
+    TResult r = WriteWholeFile(FileName, PresetFileBytes(PresetText, Scrambling), TNewFileAccess::UserOnly);
     if (!r)
         r.message = "Die Datei \"" + FileName + "\" kann nicht erstellt werden.\r" + r.message;
     return r;

@@ -57,22 +57,30 @@ public:
     std::string Zugangscode() const { return Value("ZUGANGSCODE"); }
 };
 
+// The bytes of the preset file: the whole text (every line followed by CR LF), scrambled
+// when asked, in code page 1252 (EncodeTextFile: UTF-8 with a byte-order mark in the one
+// case where those bytes would begin like a mark, so the file loads back unchanged).
+std::string PresetFileBytes(const TPresetText& preset, bool scrambled);
+
 // The preset as the setup editor holds it: the text plus the file it came from.
 class TPresetStore {
 public:
     TPresetText PresetText;
     std::string FileName;     // file of the last Reload
-    std::string LoadError;    // German message when that file exists but could not be read
+    std::string LoadError;    // German message with the file name and the reason when that file
+                              // exists but could not be read (refused: not a file, too large)
     bool Scrambling = false;  // whether that file is scrambled
 
     // Remembers both arguments. A missing file gives false and leaves PresetText as it was;
-    // otherwise PresetText becomes the file's text (byte-order mark honoured, else code page
-    // 1252), unscrambled when iScrambling, and the result is true.
+    // so does a file that cannot be read (ReadWholeFile: regular files up to 1 MiB), which
+    // also sets LoadError. Otherwise PresetText becomes the file's text (byte-order mark
+    // honoured, else code page 1252), unscrambled when iScrambling, and the result is true.
     bool Reload(const std::string& iFileName, bool iScrambling);
 
-    // Writes PresetText to FileName (scrambled when Scrambling), replacing the file.
-    // PresetText itself always stays plain, also after a failed save. Not ok: the message
-    // names the file and the system's reason.
+    // Writes PresetFileBytes to FileName, replacing the file (WriteWholeFile: a new file is
+    // the user's alone, an existing one keeps its permissions and group). PresetText itself
+    // always stays plain, also after a failed save. Not ok: the message names the file and
+    // the system's reason.
     TResult Save() const;
 };
 

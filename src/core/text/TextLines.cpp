@@ -34,6 +34,15 @@ std::string DecodeTextFile(std::string_view bytes)
     return Cp1252ToUtf8(bytes);
 }
 
+std::string EncodeTextFile(std::string_view utf8)
+{
+    std::string bytes = Utf8ToCp1252(utf8);
+    const std::string_view b = bytes;
+    if (b.substr(0, 3) == "\xEF\xBB\xBF" || b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF")
+        return "\xEF\xBB\xBF" + Cp1252ToUtf8(bytes);  // what the code page kept, nothing more
+    return bytes;
+}
+
 std::vector<std::string> SplitLines(std::string_view text)
 {
     std::vector<std::string> lines;

@@ -13,6 +13,13 @@ namespace odoline {
 // encoding (the mark itself is dropped); without a mark the bytes are code page 1252.
 std::string DecodeTextFile(std::string_view bytes);
 
+// UTF-8 text to the bytes of a text file as the program writes its files: code page 1252
+// ("?" for what it cannot hold), no byte-order mark. Only when those bytes would begin like
+// a byte-order mark (EF BB BF, FF FE or FE FF: a text that begins with "ï»¿", "ÿþ" or "þÿ")
+// and so read back in another encoding, the same characters are written in UTF-8 behind a
+// UTF-8 byte-order mark, which DecodeTextFile reads back unchanged.
+std::string EncodeTextFile(std::string_view utf8);
+
 // Splits at CR LF, CR or LF. A line break at the very end starts no further line, so
 // "a\r\nb\r\n" and "a\r\nb" both give {"a", "b"}; an empty text gives no lines.
 std::vector<std::string> SplitLines(std::string_view text);

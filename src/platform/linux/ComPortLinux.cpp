@@ -160,7 +160,7 @@ void TComPort::Open() noexcept
     lastOpenFailure_ = TOpenFailure::None;
     // A port name with a path separator would leave the port folder.
     if (port_.empty() || port_.find('/') != std::string::npos) {
-        lastOpenError_ = "invalid port name";
+        lastOpenError_ = "ungültiger Portname";
         lastOpenFailure_ = TOpenFailure::NotFound;
         return;
     }
@@ -183,23 +183,23 @@ void TComPort::Open() noexcept
     };
     if (!isatty(fd)) {
         errno = ENOTTY;
-        return fail("not a serial device");
+        return fail("kein serielles Gerät");
     }
     // The advisory lock holds for root too; TIOCEXCL keeps other non-root openers out. Not
     // on a pseudo-terminal (the counter simulator): there the flag outlives our last close
     // while the other side stays open, so a copy that died would lock the port for good.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail("port in use");
+        return fail("von einem anderen Programm belegt");
     struct stat st {};
     const bool pty = fstat(fd, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
     if (!pty && ioctl(fd, TIOCEXCL) != 0) {
         flock(fd, LOCK_UN);
-        return fail("exclusive mode refused");
+        return fail("exklusiver Zugriff abgelehnt");
     }
     if (!ApplyLineSettings(fd, baudRate_)) {
         ioctl(fd, TIOCNXCL);
         flock(fd, LOCK_UN);
-        return fail("line settings refused");
+        return fail("Leitungseinstellungen abgelehnt");
     }
     // The adapter needs no handshake lines. A pseudo-terminal has no modem lines: ignore.
     int lines = TIOCM_DTR | TIOCM_RTS;

@@ -1,6 +1,7 @@
 // The keyboard's input history: file name rule, loading, saving and the session behaviour of
 // the window (starting text, confirmation, secrets, unreadable and unwritable files).
 #include "keyboard/History.h"
+#include "support/BoundedCall.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <sys/stat.h>
 
 using namespace odoline;
 namespace fs = std::filesystem;
@@ -189,4 +192,36 @@ TEST_F(HistoryFiles, DataFolderThatCannotBeCreated)
     EXPECT_EQ(history_.Update("X"), "X");
     EXPECT_NE(history_.TakeMessage().find("kann nicht gespeichert werden"), std::string::npos);
     EXPECT_EQ(history_.Entries(), std::vector<std::string>{"X"});
+}
+
+// An entry whose first characters are the code page bytes of a byte-order mark ("ï»¿",
+// "þÿ", "ÿþ") comes back from a save and a load as it was.
+TEST_F(HistoryFiles, EntriesThatBeginLikeAByteOrderMarkSurvive)
+{
+    for (const std::string first :
+         {"\xC3\xAF\xC2\xBB\xC2\xBFWagen", "\xC3\xBE\xC3\xBF 12", "\xC3\xBF\xC3\xBE"}) {
+        const std::vector<std::string> entries = {first, "B1", "Gr\xC3\xBC\xC3\x9F"};
+        fs::create_directories(dir_);
+        ASSERT_TRUE(SaveHistory(dir_ + "6.txt", entries).ok);
+        std::vector<std::string> loaded;
+        ASSERT_TRUE(LoadHistory(dir_ + "6.txt", loaded).ok);
+        EXPECT_EQ(loaded, entries) << first;
+    }
+    // Any other history is written in the code page, as before.
+    ASSERT_TRUE(SaveHistory(dir_ + "6.txt", {"Gr\xC3\xBC\xC3\x9F", "B1"}).ok);
+    EXPECT_EQ(Get("6.txt"), "Gr\xFC\xDF\r\nB1\r\n");
+}
+
+TEST_F(HistoryFiles, PipeOrHugeFileIsRefusedWithoutWaiting)
+{
+    fs::create_directories(dir_);
+    ASSERT_EQ(mkfifo((dir_ + "15.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(test::ReturnsWithoutWaitingOnPipe([&] { history_.Open(dir_, 15, false); }, dir_ + "15.txt"));
+    EXPECT_NE(history_.TakeMessage().find("keine gewöhnliche Datei"), std::string::npos);
+
+    std::ofstream(dir_ + "16.txt").put('x');
+    fs::resize_file(dir_ + "16.txt", 100u * 1024 * 1024);
+    history_.Open(dir_, 16, false);
+    EXPECT_TRUE(history_.Entries().empty());
+    EXPECT_NE(history_.TakeMessage().find("größer als 1 MiB"), std::string::npos);
 }

@@ -227,3 +227,25 @@ TEST(ExportFiles, ResultMessageTexts)
     EXPECT_EQ(MaintenanceCaption, "Wartungsdaten");
     EXPECT_EQ(LogbookCaption, "Fahrtenbuch");
 }
+
+// Another user who may write into the export folder plants links at the name the next
+// export goes to and at the name its temporary file used to have: the files they point to
+// stay as they are.
+TEST_F(ExportFolder, PlantedLinksAreNeverWrittenThrough)
+{
+    const fs::path victim = root_.Path() / "victim.txt";
+    for (bool removeFirst : {true, false}) {
+        std::ofstream(victim, std::ios::binary | std::ios::trunc) << "victim";
+        const std::string path =
+            ExportFilePath(Dir(), MaintenanceFileName(ActionWordRead, "4711", "20261214-093005"));
+        fs::remove(path);
+        fs::remove(path + ".tmp");
+        fs::create_symlink(victim, path);
+        fs::create_symlink(victim, path + ".tmp");
+        const TResult r = WriteLinesCp1252(path, {"Halter;x"}, removeFirst);
+        ASSERT_TRUE(r.ok) << r.message;
+        EXPECT_EQ(ReadBytes(victim.string()), "victim") << removeFirst;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_EQ(ReadBytes(path), "Halter;x\r\n");
+    }
+}

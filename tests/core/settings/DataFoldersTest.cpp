@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 
 using namespace odoline;
@@ -12,6 +13,7 @@ namespace {
 struct FakeSystem {
     std::map<std::string, std::string> env;
     std::map<std::string, std::string> files;
+    std::map<std::string, TResult> refused;  // there, but the reading routine refuses them
     std::vector<std::string> created;
 
     TStartupInputs Inputs(std::string exe, std::vector<std::string> args = {})
@@ -25,13 +27,15 @@ struct FakeSystem {
                 return std::nullopt;
             return it->second;
         };
-        in.fileExists = [this](const std::string& p) { return files.count(p) > 0; };
+        in.fileExists = [this](const std::string& p) { return files.count(p) > 0 || refused.count(p) > 0; };
         in.readFile = [this](const std::string& p, std::string& bytes) {
+            if (auto r = refused.find(p); r != refused.end())
+                return r->second;
             auto it = files.find(p);
             if (it == files.end())
-                return false;
+                return TResult::FromOsError(ENOENT);
             bytes = it->second;
-            return true;
+            return TResult::Success();
         };
         in.forceDirectories = [this](const std::string& p) {
             created.push_back(p);
@@ -129,7 +133,19 @@ TEST(DataFolders, InstallationIniUserAppData)
         const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
         EXPECT_EQ(f.UserDataDir, c.userDataDir) << c.name;
         EXPECT_EQ(f.ExportDir, "/home/anna/Documents/Odoline/Export/") << c.name;
+        EXPECT_EQ(f.InstallationIniError, "") << c.name;
     }
+
+    // A file that is there but refused counts as one without the key, and says why.
+    FakeSystem s;
+    s.env["USERPROFILE"] = "/home/anna";
+    s.refused[ini] = TResult::Failure("Die Datei ist größer als 1 MiB und wird nicht gelesen.");
+    const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
+    EXPECT_EQ(f.UserDataDir, "/");
+    EXPECT_EQ(f.InstallationIniError,
+              "Die Datei \"" + ini +
+                  "\" kann nicht gelesen werden.\rDie Datei ist größer als 1 MiB und wird "
+                  "nicht gelesen.");
 }
 
 TEST(DataFolders, ProgramInRootFolder)

@@ -1,5 +1,6 @@
 #include "settings/Preset.h"
 #include "Environment.h"
+#include "support/BoundedCall.h"
 #include "support/PresetFile.h"
 #include "support/TempDir.h"
 #include "text/Codepage1252.h"
@@ -8,6 +9,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace odoline;
 namespace fs = std::filesystem;
@@ -224,4 +229,73 @@ TEST_F(PresetFile, SaveIntoMissingFolderFails)
     s.FileName = file;
     ASSERT_TRUE(s.Save().ok);
     EXPECT_EQ(Load().Lines, DefaultPresetLines());
+}
+
+// A preset that is there but cannot be read is reported with its name and the reason, and
+// left as it is; nothing waits for a pipe or reads 100 MB.
+TEST_F(PresetFile, RefusedFileIsReportedAndKept)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "keine gewöhnliche Datei"},
+        {"100 MB",
+         [&] {
+             std::ofstream(file).put('x');
+             fs::resize_file(file, 100u * 1024 * 1024);
+         },
+         "größer als 1 MiB"},
+        {"link to a device", [&] { fs::create_symlink("/dev/zero", file); }, "keine gewöhnliche Datei"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(file);
+        c.make();
+        TPresetStore s;
+        s.PresetText.Lines = {"COMPORT=7"};
+        bool loaded = true;
+        ASSERT_TRUE(test::ReturnsWithoutWaitingOnPipe([&] { loaded = s.Reload(file, true); }, file))
+            << c.name;
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_NE(s.LoadError.find(file), std::string::npos) << c.name << ": " << s.LoadError;
+        EXPECT_NE(s.LoadError.find(c.reason), std::string::npos) << c.name << ": " << s.LoadError;
+        EXPECT_EQ(s.PresetText.Lines, std::vector<std::string>{"COMPORT=7"}) << c.name;
+    }
+    // A missing file is no error.
+    fs::remove(file);
+    TPresetStore s;
+    EXPECT_FALSE(s.Reload(file, true));
+    EXPECT_EQ(s.LoadError, "");
+}
+
+TEST_F(PresetFile, NewFileIsTheUsersAloneAnExistingOneKeepsItsPermissions)
+{
+    struct stat st {};
+    WritePreset({"MASTER=1"});
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "it holds the passwords";
+
+    // A settings folder shared by a group (Installation.ini, UserAppData) stays shared.
+    ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+    WritePreset({"MASTER=0"});
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    EXPECT_FALSE(Load().MasterMode());
+}
+
+// Lines whose first characters scramble to bytes that look like a byte-order mark: saved and
+// loaded unchanged (the file is then UTF-8 behind a real mark); other files are as before.
+TEST_F(PresetFile, TextThatBeginsLikeAByteOrderMarkSurvives)
+{
+    for (const std::string first :
+         {"\xC3\xBF\xC2\xAB\xC2\xAF;; UTF-8", "\xC3\xAF\xC3\xAE;; LE", "\xC3\xAE\xC3\xAF;; BE"}) {
+        const std::vector<std::string> lines = {first, "COMPORT=4", "MASTER=1"};
+        WritePreset(lines);
+        EXPECT_EQ(Load().Lines, lines) << first;
+        EXPECT_EQ(RawBytes().substr(0, 3), "\xEF\xBB\xBF") << first;
+    }
+    WritePreset({"COMPORT=4"});
+    EXPECT_EQ(RawBytes(), "S_]@_BD-$\x1D\x1A") << "code page 1252 without a mark, as always";
 }
