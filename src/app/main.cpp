@@ -1,5 +1,6 @@
 // The program's entry: data folders, one copy per user, the four long-lived windows, then
 // the event loop until the main window closes.
+#include "InstanceWindow.h"
 #include "MainForm.h"
 #include "NullstellungForm.h"
 #include "OdolineApplication.h"
@@ -44,8 +45,12 @@ int main(int argc, char** argv)
     const auto held = lock.Acquire();
     const QString socketPath = QString::fromStdString(UserInstanceSocketPath());
     if (held == TSingleInstanceLock::Result::HeldByAnother) {
+#ifdef _WIN32
+        BringRunningCopyToFront();
+#else
         if (!socketPath.isEmpty())
             AskRunningCopyToRaise(socketPath);
+#endif
         return 0;
     }
 
@@ -92,6 +97,10 @@ int main(int argc, char** argv)
     if (held == TSingleInstanceLock::Result::Acquired && !socketPath.isEmpty())
         server.Listen(socketPath);
     QObject::connect(&server, &TSingleInstanceServer::raiseRequested, &mainForm, &TMainForm::BringToFront);
+#ifdef _WIN32
+    // The window a second copy finds by its title "Odoline".
+    TInstanceWindow instanceWindow([&] { mainForm.BringToFront(); });
+#endif
 
     // 5. Until the main window closes.
     mainForm.show();

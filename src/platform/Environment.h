@@ -22,6 +22,11 @@ std::optional<std::string> ReadEnvironmentVariable(const std::string& name);
 // Full path of the running executable; empty when the system does not tell.
 std::string ExecutablePath();
 
+// The running executable's file version from its version resource, as major, minor and
+// release joined by "." (Windows; empty when it has none); nothing on systems whose programs
+// carry no version resource.
+std::optional<std::string> ExecutableFileVersion();
+
 bool FileExists(const std::string& path);  // a file (not a folder) is there
 bool DirectoryExists(const std::string& path);
 // Creates the folder with all its missing parents; ok when it exists afterwards.

@@ -32,6 +32,8 @@ std::string ExecutablePath()
     return ec ? std::string() : path.string();
 }
 
+std::optional<std::string> ExecutableFileVersion() { return std::nullopt; }
+
 bool FileExists(const std::string& path)
 {
     struct stat st {};
