@@ -27,6 +27,15 @@ std::string ExecutablePath();
 // carry no version resource.
 std::optional<std::string> ExecutableFileVersion();
 
+// The number format of the user's regional settings (Windows), as UTF-8 texts: an empty
+// thousands separator means no grouping. Nothing where the C++ locale of the environment
+// (LANG and friends) is the source.
+struct TUserNumberFormat {
+    std::string thousands;
+    std::string decimal;
+};
+std::optional<TUserNumberFormat> UserNumberFormat();
+
 bool FileExists(const std::string& path);  // a file (not a folder) is there
 bool DirectoryExists(const std::string& path);
 // Creates the folder with all its missing parents; ok when it exists afterwards.

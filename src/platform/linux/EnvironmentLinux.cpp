@@ -34,6 +34,8 @@ std::string ExecutablePath()
 
 std::optional<std::string> ExecutableFileVersion() { return std::nullopt; }
 
+std::optional<TUserNumberFormat> UserNumberFormat() { return std::nullopt; }
+
 bool FileExists(const std::string& path)
 {
     struct stat st {};

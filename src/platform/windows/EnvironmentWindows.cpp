@@ -71,6 +71,24 @@ std::optional<std::string> ExecutableFileVersion()
            std::to_string(HIWORD(info->dwFileVersionLS));
 }
 
+std::optional<TUserNumberFormat> UserNumberFormat()
+{
+    auto info = [](LCTYPE type) {
+        wchar_t buf[16] = {};
+        const int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, type, buf, 16);
+        return n > 1 ? Narrow(buf, static_cast<std::size_t>(n - 1)) : std::string();
+    };
+    TUserNumberFormat f;
+    f.decimal = info(LOCALE_SDECIMAL);
+    if (f.decimal.empty())
+        return std::nullopt;
+    // Grouping "0" means none; anything else groups (the program groups by three).
+    const std::string grouping = info(LOCALE_SGROUPING);
+    if (!grouping.empty() && grouping[0] != '0')
+        f.thousands = info(LOCALE_STHOUSAND);
+    return f;
+}
+
 namespace {
 
 DWORD Attributes(const std::string& path)
