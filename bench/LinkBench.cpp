@@ -4,13 +4,19 @@
 //
 //   link_bench [--turnaround-ms T] [--exchanges N]
 //
+// On Windows the simulator runs on the Linux side, started by the caller (scripts/windows):
+//   link_bench --port N --paced-port M [--turnaround-ms T] [--exchanges N]
+// with the sample wagon unpaced on COM<N> and the full logbook paced (turnaround T) on COM<M>.
+//
 // Floor of one exchange: line time of request and reply (10 bits a byte), the simulator's
 // turnaround, and the 2 ms of silence that ends every read.
 #include "MainFormCore.h"
 #include "ReadWorkflow.h"
 #include "link/LinkIR232.h"
-#include "support/CounterSim.h"
 #include "support/TempDir.h"
+#ifndef _WIN32
+#include "support/CounterSim.h"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +44,12 @@ struct Exchanges {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Where a simulator serves: the port folder and the port name.
+struct TSimPort {
+    std::string dir;
+    std::string name;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -45,25 +57,44 @@ int main(int argc, char** argv)
     TunePrecisionTimers();
     double turnaroundMs = 1;
     int exchanges = 1000;
+    int unpacedPort = 0, pacedPort = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--turnaround-ms"))
             turnaroundMs = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--exchanges"))
             exchanges = std::max(1, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--port"))
+            unpacedPort = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--paced-port"))
+            pacedPort = std::atoi(argv[i + 1]);
     }
+#ifdef _WIN32
+    if (unpacedPort <= 0 || pacedPort <= 0) {
+        std::fprintf(stderr,
+                     "usage: link_bench --port N --paced-port M [--turnaround-ms T] [--exchanges N]\n");
+        return 2;
+    }
+#else
+    (void)unpacedPort;
+    (void)pacedPort;
+#endif
 
     // ODOLINE_TRACE=1 traces the frames here as in the programs.
     const bool trace = TPlatformConfig::FromEnvironment().Trace;
 
     // 1. One exchange against the unpaced simulator.
     {
-        CounterSim sim(WagonFile("sample"));
-        TComPort port(sim.PortDir());
-        port.SetPortName(sim.PortName());
+#ifdef _WIN32
+        const TSimPort sim{"", "COM" + std::to_string(unpacedPort)};
+#else
+        CounterSim simulator(WagonFile("sample"));
+        const TSimPort sim{simulator.PortDir().string(), simulator.PortName()};
+#endif
+        TComPort port(sim.dir);
+        port.SetPortName(sim.name);
         port.Open();
         if (!port.Connected()) {
-            std::fprintf(stderr, "cannot open %s: %s\n", sim.PortName().c_str(),
-                         port.LastOpenError().c_str());
+            std::fprintf(stderr, "cannot open %s: %s\n", sim.name.c_str(), port.LastOpenError().c_str());
             return 1;
         }
         TLinkIR232 link(port, {}, trace);
@@ -86,23 +117,28 @@ int main(int argc, char** argv)
     }
 
     // 2. Full read against the paced simulator: the program's own read, without a window.
+#ifdef _WIN32
+    const TSimPort sim{"", "COM" + std::to_string(pacedPort)};
+#else
     CounterSimOptions options;
     options.pace = true;
     options.turnaroundMs = turnaroundMs;
-    CounterSim sim(WagonFile("full-logbook"), options);
+    CounterSim simulator(WagonFile("full-logbook"), options);
+    const TSimPort sim{simulator.PortDir().string(), simulator.PortName()};
+#endif
     TTempDir tmp("odoline-linkbench");
     TDataFolders folders;
     folders.UserDataDir = folders.ExportDir = tmp.Folder();
     THeadlessEnvironment env;
     TPresetStore preset;
-    TPlatformConfig config = sim.Config();
+    TPlatformConfig config;
+    config.PortDir = sim.dir;
     config.Trace = trace;
     TMainFormCore core(env, preset, folders, config);
-    core.Serial1.SetPortName(sim.PortName());
+    core.Serial1.SetPortName(sim.name);
     core.Serial1.Open();
     if (!core.Serial1.Connected()) {
-        std::fprintf(stderr, "cannot open %s: %s\n", sim.PortName().c_str(),
-                     core.Serial1.LastOpenError().c_str());
+        std::fprintf(stderr, "cannot open %s: %s\n", sim.name.c_str(), core.Serial1.LastOpenError().c_str());
         return 1;
     }
     Exchanges line;

@@ -1,5 +1,6 @@
 // The program's entry: data folders, one copy per user, the four long-lived windows, then
 // the event loop until the main window closes.
+#include "InstanceWindow.h"
 #include "MainForm.h"
 #include "NullstellungForm.h"
 #include "OdolineApplication.h"
@@ -58,8 +59,13 @@ int main(int argc, char** argv)
     auto held = lock->Acquire();
     const QString socketPath = QString::fromStdString(UserInstanceSocketPath(runtimeDir));
     if (held == TSingleInstanceLock::Result::HeldByAnother) {
+#ifdef _WIN32
+        if (BringRunningCopyToFront())
+            return 0;
+#else
         if (!socketPath.isEmpty() && AskRunningCopyToRaise(socketPath))
             return 0;
+#endif
         QElapsedTimer waited;
         waited.start();
         while (held == TSingleInstanceLock::Result::HeldByAnother && waited.elapsed() < EndingCopyWaitMs) {
@@ -128,6 +134,10 @@ int main(int argc, char** argv)
         server.Close();
         lock.reset();
     });
+#ifdef _WIN32
+    // The window a second copy finds by its title "Odoline".
+    TInstanceWindow instanceWindow([&] { mainForm.BringToFront(); });
+#endif
 
     // 5. Until the main window closes.
     mainForm.show();

@@ -23,6 +23,20 @@ std::optional<std::string> ReadEnvironmentVariable(const std::string& name);
 // Full path of the running executable; empty when the system does not tell.
 std::string ExecutablePath();
 
+// The running executable's file version from its version resource, as major, minor and
+// release joined by "." (Windows; empty when it has none); nothing on systems whose programs
+// carry no version resource.
+std::optional<std::string> ExecutableFileVersion();
+
+// The number format of the user's regional settings (Windows), as UTF-8 texts: an empty
+// thousands separator means no grouping. Nothing where the C++ locale of the environment
+// (LANG and friends) is the source.
+struct TUserNumberFormat {
+    std::string thousands;
+    std::string decimal;
+};
+std::optional<TUserNumberFormat> UserNumberFormat();
+
 bool FileExists(const std::string& path);  // a file (not a folder) is there
 bool DirectoryExists(const std::string& path);
 // Creates the folder with all its missing parents; ok when it exists afterwards.

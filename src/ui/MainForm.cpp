@@ -10,6 +10,7 @@
 #include "MainFormBinder.h"
 #include "MainFormWidgets.h"
 #include "ScreenFit.h"
+#include "Shell.h"
 #include "SingleInstanceServer.h"
 
 #include <QAbstractScrollArea>
@@ -247,7 +248,11 @@ void TMainForm::Fahrtenbuchdrucken1Click()
         commands.fahrtenbuchDrucken();
 }
 
-void TMainForm::Hilfe1Click() { QDesktopServices::openUrl(QUrl::fromLocalFile(Q(core_->Folders.HelpDir))); }
+void TMainForm::Hilfe1Click()
+{
+    if (!ExploreFolder(core_->Folders.HelpDir))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(core_->Folders.HelpDir)));
+}
 
 void TMainForm::SpacePanelClick()
 {

@@ -1,5 +1,7 @@
 #include "QtEnvironment.h"
 
+#include "Shell.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,7 +52,11 @@ void TQtEnvironment::ShowMessage(const std::string& text, const std::string& cap
     box.exec();
 }
 
-void TQtEnvironment::PlayResultSound() { QApplication::beep(); }
+void TQtEnvironment::PlayResultSound()
+{
+    if (!PlayAsteriskSound())
+        QApplication::beep();
+}
 
 void TQtEnvironment::SetBusyCursor(bool busy)
 {

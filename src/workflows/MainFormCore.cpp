@@ -8,6 +8,9 @@ namespace odoline {
 
 std::string ProgramVersion()
 {
+    // Where the executable carries a version resource (Windows), that is the version.
+    if (const std::optional<std::string> resource = ExecutableFileVersion())
+        return *resource;
     const std::string full = ODOLINE_VERSION_TEXT;
     std::string out;
     int dots = 0;

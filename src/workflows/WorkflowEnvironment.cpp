@@ -11,7 +11,11 @@ LocalDateTime ToLocalDateTime(std::chrono::system_clock::time_point tp)
     using namespace std::chrono;
     const std::time_t t = system_clock::to_time_t(tp);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
     localtime_r(&t, &tm);
+#endif
     const local_days date = local_days(year(tm.tm_year + 1900) / month(static_cast<unsigned>(tm.tm_mon + 1)) /
                                        std::chrono::day(static_cast<unsigned>(tm.tm_mday)));
     return LocalDateTime(date) + hours(tm.tm_hour) + minutes(tm.tm_min) + seconds(tm.tm_sec);

@@ -60,7 +60,7 @@ private:
     bool answerYes_;
 };
 
-// The local time of a system clock instant, using the system's time zone (localtime_r).
+// The local time of a system clock instant, using the system's time zone (localtime_r, localtime_s).
 LocalDateTime ToLocalDateTime(std::chrono::system_clock::time_point tp);
 // Milliseconds of the monotonic clock, wrapping at 2^32 like the system tick count.
 std::uint32_t SteadyTickCountMs();

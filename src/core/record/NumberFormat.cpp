@@ -1,5 +1,7 @@
 #include "record/NumberFormat.h"
 
+#include "Environment.h"
+
 #include "text/Codepage1252.h"
 #include "text/TextNumbers.h"
 
@@ -66,6 +68,9 @@ TNumberSeparators NumberSeparatorsOf(const std::locale& locale)
 
 TNumberSeparators SystemNumberSeparators()
 {
+    // Windows: the user's regional settings; the C++ runtime there knows only "C".
+    if (const auto user = UserNumberFormat())
+        return TNumberSeparators{user->thousands, user->decimal};
     try {
         return NumberSeparatorsOf(std::locale(""));
     } catch (const std::runtime_error&) {

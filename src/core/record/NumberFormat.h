@@ -20,8 +20,9 @@ struct TNumberSeparators {
 // The separators of a C++ locale (its numpunct facet); no thousands separator when the
 // locale does not group digits.
 TNumberSeparators NumberSeparatorsOf(const std::locale& locale);
-// The separators of the user's locale from the environment (LC_ALL, LC_NUMERIC, LANG);
-// those of the "C" locale when that names no installed locale.
+// The separators of the user's regional settings on Windows; elsewhere of the user's locale
+// from the environment (LC_ALL, LC_NUMERIC, LANG), or of the "C" locale when that names no
+// installed locale.
 TNumberSeparators SystemNumberSeparators();
 
 // The number format of kilometre readings: the value rounded to 7 significant digits,

@@ -11,10 +11,12 @@ namespace {
 
 const char* const InstallationIni = "Installation.ini";
 
+#ifndef _WIN32
 std::optional<std::string> NonEmpty(const std::optional<std::string>& v)
 {
     return (v && !v->empty()) ? v : std::nullopt;
 }
+#endif
 
 [[noreturn]] void ThrowMissing(const std::string& name, const std::string& alternatives)
 {
@@ -47,6 +49,11 @@ TStartupInputs TStartupInputs::FromSystem(int argc, char** argv)
 std::string GetEnvFolder(const std::string& name, const TStartupInputs& in)
 {
     std::optional<std::string> value = in.getEnv(name);
+#ifdef _WIN32
+    // Windows sets both for every user: a missing one is the fatal start-up error itself.
+    if (!value)
+        ThrowMissing(name, "");
+#else
     if (!value && name == "APPDATA") {
         if (auto xdg = NonEmpty(in.getEnv("XDG_CONFIG_HOME")))
             value = *xdg;
@@ -62,6 +69,7 @@ std::string GetEnvFolder(const std::string& name, const TStartupInputs& in)
     } else if (!value) {
         ThrowMissing(name, "");
     }
+#endif
     return *value + PathDelim;
 }
 

@@ -36,6 +36,10 @@ std::string ExecutablePath()
     return ec ? std::string() : path.string();
 }
 
+std::optional<std::string> ExecutableFileVersion() { return std::nullopt; }
+
+std::optional<TUserNumberFormat> UserNumberFormat() { return std::nullopt; }
+
 bool FileExists(const std::string& path)
 {
     struct stat st {};

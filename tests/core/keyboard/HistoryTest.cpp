@@ -163,7 +163,12 @@ TEST_F(HistoryFiles, UnreadableAndUnwritableFilesAreReportedOnce)
     EXPECT_NE(message.find("kann nicht gelesen werden"), std::string::npos) << message;
     EXPECT_NE(message.find("kann nicht gespeichert werden"), std::string::npos) << message;
     EXPECT_NE(message.find(dir_ + "16.txt"), std::string::npos) << message;
-    EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos)
+#ifdef _WIN32
+    const int reason = EACCES;  // the C runtime refuses a folder as "permission denied"
+#else
+    const int reason = EISDIR;
+#endif
+    EXPECT_NE(message.find(std::strerror(reason)), std::string::npos)
         << "the system's own reason: " << message;
     EXPECT_EQ(history_.TakeMessage(), "");
     EXPECT_FALSE(fs::exists(dir_ + "16.txt.tmp"));

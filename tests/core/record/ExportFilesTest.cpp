@@ -155,7 +155,9 @@ TEST(ExportFiles, SafeNamesStayInTheExportFolder)
 
     EXPECT_EQ(TrimWagonNumber("\t 31 80 \r\n"), "31 80");
     EXPECT_EQ(ExportFilePath("/data/export/", "x.csv"), "/data/export/x.csv");
-    EXPECT_EQ(ExportFilePath("/data/export", "x.csv"), "/data/export/x.csv");
+    const std::string separator(1, static_cast<char>(std::filesystem::path::preferred_separator));
+    EXPECT_EQ(ExportFilePath("/data/export", "x.csv"), "/data/export" + separator + "x.csv")
+        << "a missing separator is the platform's";
     EXPECT_EQ(ExportFilePath("/data/export/", "../x.csv"), "/data/export/.._x.csv");
     EXPECT_EQ(ExportFilePath("/data/export/", ".."), "/data/export/__");
     EXPECT_EQ(ExportFilePath("/data/export/", ""), "/data/export/_");

@@ -1,5 +1,7 @@
 #include "settings/DataFolders.h"
 
+#include "Environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +10,15 @@
 using namespace odoline;
 
 namespace {
+
+// The tests write folders with "/"; the program's folder texts use the platform's separator.
+std::string P(std::string path)
+{
+    for (char& c : path)
+        if (c == '/')
+            c = PathDelim;
+    return path;
+}
 
 // A small world: environment, files and the folders created, in order.
 struct FakeSystem {
@@ -48,9 +59,9 @@ struct FakeSystem {
 FakeSystem Standard()
 {
     FakeSystem s;
-    s.env["APPDATA"] = "/home/anna/AppData";
-    s.env["USERPROFILE"] = "/home/anna";
-    s.env["HOME"] = "/home/anna";
+    s.env["APPDATA"] = P("/home/anna/AppData");
+    s.env["USERPROFILE"] = P("/home/anna");
+    s.env["HOME"] = P("/home/anna");
     return s;
 }
 
@@ -59,13 +70,13 @@ FakeSystem Standard()
 TEST(DataFolders, StandardFoldersAreCreatedInOrder)
 {
     FakeSystem s = Standard();
-    const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
-    EXPECT_EQ(f.AppDir, "/opt/Odoline/");
+    const auto f = SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline")));
+    EXPECT_EQ(f.AppDir, P("/opt/Odoline/"));
     EXPECT_EQ(f.AppFolderName, "Odoline");
-    EXPECT_EQ(f.UserDataDir, "/home/anna/AppData/Odoline/");
-    EXPECT_EQ(f.ExportDir, "/home/anna/Documents/Odoline/Export/");
-    EXPECT_EQ(f.ArchiveDir, "/home/anna/Documents/Odoline/Export/Archiv/");
-    EXPECT_EQ(f.HelpDir, "/home/anna/Documents/Odoline/Help/");
+    EXPECT_EQ(f.UserDataDir, P("/home/anna/AppData/Odoline/"));
+    EXPECT_EQ(f.ExportDir, P("/home/anna/Documents/Odoline/Export/"));
+    EXPECT_EQ(f.ArchiveDir, P("/home/anna/Documents/Odoline/Export/Archiv/"));
+    EXPECT_EQ(f.HelpDir, P("/home/anna/Documents/Odoline/Help/"));
     EXPECT_EQ(s.created, (std::vector<std::string>{f.UserDataDir, f.ExportDir, f.ArchiveDir}));
 }
 
@@ -81,15 +92,15 @@ TEST(DataFolders, PortableWordOnlyAsExactFirstArgument)
     };
     for (const auto& c : cases) {
         FakeSystem s = Standard();
-        const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline", c.args));
+        const auto f = SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline"), c.args));
         const std::string what = c.args.empty() ? "<none>" : c.args[0];
         EXPECT_EQ(f.PortableMode, c.portable) << what;
         if (c.portable) {
             for (const auto* dir : {&f.UserDataDir, &f.ExportDir, &f.ArchiveDir, &f.HelpDir})
-                EXPECT_EQ(*dir, "/opt/Odoline/") << what;
+                EXPECT_EQ(*dir, P("/opt/Odoline/")) << what;
             EXPECT_TRUE(s.created.empty()) << what;
         } else {
-            EXPECT_EQ(f.UserDataDir, "/home/anna/AppData/Odoline/") << what;
+            EXPECT_EQ(f.UserDataDir, P("/home/anna/AppData/Odoline/")) << what;
             EXPECT_EQ(s.created.size(), 3u) << what;
         }
     }
@@ -98,50 +109,51 @@ TEST(DataFolders, PortableWordOnlyAsExactFirstArgument)
 TEST(DataFolders, PortableWordReadsNoVariable)
 {
     FakeSystem s;  // no environment at all
-    EXPECT_NO_THROW(SetupDataFolders(s.Inputs("/opt/Odoline/odoline", {"PQZN"})));
+    EXPECT_NO_THROW(SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline"), {"PQZN"})));
 }
 
 TEST(DataFolders, InstallationIniUserAppData)
 {
-    const std::string ini = "/opt/Odoline/Installation.ini";
+    const std::string ini = P("/opt/Odoline/Installation.ini");
     struct Case {
         const char* name;
         std::string bytes;
-        std::string userDataDir;
+        std::string value;  // UserAppData as it stands in the file
     };
     const std::string u16le = std::string("\xFF\xFE", 2) +
                               std::string("U\0s\0e\0r\0A\0p\0p\0D\0a\0t\0a\0=\0/\0d\0\xE4\0t\0\r\0\n\0", 36);
     const std::string u16be =
         std::string("\xFE\xFF", 2) + std::string("\0U\0s\0e\0r\0A\0p\0p\0D\0a\0t\0a\0=\0/\0d\0\xE4\0t", 32);
     const Case cases[] = {
-        {"plain", "[Pfade]\r\nUserAppData=/srv/Daten\r\n", "/srv/Daten/"},
-        {"lower-case key", "userappdata=/srv/Daten\r\n", "/srv/Daten/"},
-        {"first line counts", "UserAppData=/a\r\nUserAppData=/b\r\n", "/a/"},
-        {"value kept untrimmed", "UserAppData= /srv/x=y \n", " /srv/x=y /"},
-        {"blank before =", "UserAppData =/srv/Daten\r\n", "/"},
-        {"no key", "[Pfade]\r\nAnderes=1\r\n", "/"},
-        {"empty file", "", "/"},
-        {"utf-8 bom", "\xEF\xBB\xBFUserAppData=/dät\r\n", "/dät/"},
-        {"utf-16 le bom", u16le, "/dät/"},
-        {"utf-16 be bom", u16be, "/dät/"},
-        {"code page 1252", "UserAppData=/d\xE4t\r\n", "/dät/"},
+        {"plain", "[Pfade]\r\nUserAppData=/srv/Daten\r\n", "/srv/Daten"},
+        {"lower-case key", "userappdata=/srv/Daten\r\n", "/srv/Daten"},
+        {"first line counts", "UserAppData=/a\r\nUserAppData=/b\r\n", "/a"},
+        {"value kept untrimmed", "UserAppData= /srv/x=y \n", " /srv/x=y "},
+        {"blank before =", "UserAppData =/srv/Daten\r\n", ""},
+        {"no key", "[Pfade]\r\nAnderes=1\r\n", ""},
+        {"empty file", "", ""},
+        {"utf-8 bom", "\xEF\xBB\xBFUserAppData=/dät\r\n", "/dät"},
+        {"utf-16 le bom", u16le, "/dät"},
+        {"utf-16 be bom", u16be, "/dät"},
+        {"code page 1252", "UserAppData=/d\xE4t\r\n", "/dät"},
     };
     for (const auto& c : cases) {
         FakeSystem s;  // APPDATA must not be needed when the ini exists
-        s.env["USERPROFILE"] = "/home/anna";
+        s.env["USERPROFILE"] = P("/home/anna");
         s.files[ini] = c.bytes;
-        const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
-        EXPECT_EQ(f.UserDataDir, c.userDataDir) << c.name;
-        EXPECT_EQ(f.ExportDir, "/home/anna/Documents/Odoline/Export/") << c.name;
+        const auto f = SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline")));
+        // The value as it stands, then the separator.
+        EXPECT_EQ(f.UserDataDir, c.value + PathDelim) << c.name;
+        EXPECT_EQ(f.ExportDir, P("/home/anna/Documents/Odoline/Export/")) << c.name;
         EXPECT_EQ(f.InstallationIniError, "") << c.name;
     }
 
     // A file that is there but refused counts as one without the key, and says why.
     FakeSystem s;
-    s.env["USERPROFILE"] = "/home/anna";
+    s.env["USERPROFILE"] = P("/home/anna");
     s.refused[ini] = TResult::Failure("Die Datei ist größer als 1 MiB und wird nicht gelesen.");
-    const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
-    EXPECT_EQ(f.UserDataDir, "/");
+    const auto f = SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline")));
+    EXPECT_EQ(f.UserDataDir, std::string(1, PathDelim));
     EXPECT_EQ(f.InstallationIniError,
               "Die Datei \"" + ini +
                   "\" kann nicht gelesen werden.\rDie Datei ist größer als 1 MiB und wird "
@@ -151,13 +163,14 @@ TEST(DataFolders, InstallationIniUserAppData)
 TEST(DataFolders, ProgramInRootFolder)
 {
     FakeSystem s = Standard();
-    const auto f = SetupDataFolders(s.Inputs("/odoline"));
-    EXPECT_EQ(f.AppDir, "/");
+    const auto f = SetupDataFolders(s.Inputs(P("/odoline")));
+    EXPECT_EQ(f.AppDir, P("/"));
     EXPECT_EQ(f.AppFolderName, "");
-    EXPECT_EQ(f.UserDataDir, "/home/anna/AppData//");
-    EXPECT_EQ(f.HelpDir, "/home/anna/Documents//Help/");
+    EXPECT_EQ(f.UserDataDir, P("/home/anna/AppData//"));
+    EXPECT_EQ(f.HelpDir, P("/home/anna/Documents//Help/"));
 }
 
+#ifndef _WIN32
 TEST(DataFolders, LinuxStandInsForTheVariables)
 {
     struct Case {
@@ -168,31 +181,33 @@ TEST(DataFolders, LinuxStandInsForTheVariables)
     };
     const Case cases[] = {
         {"windows names win",
-         {{"APPDATA", "/a"}, {"USERPROFILE", "/p"}, {"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}},
-         "/a/Odoline/",
-         "/p/Documents/Odoline/Export/"},
+         {{"APPDATA", P("/a")}, {"USERPROFILE", P("/p")}, {"HOME", P("/h")}, {"XDG_CONFIG_HOME", P("/x")}},
+         P("/a/Odoline/"),
+         P("/p/Documents/Odoline/Export/")},
         {"xdg config",
-         {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x"}},
-         "/x/Odoline/",
-         "/h/Documents/Odoline/Export/"},
-        {"home only", {{"HOME", "/h"}}, "/h/.config/Odoline/", "/h/Documents/Odoline/Export/"},
+         {{"HOME", P("/h")}, {"XDG_CONFIG_HOME", P("/x")}},
+         P("/x/Odoline/"),
+         P("/h/Documents/Odoline/Export/")},
+        {"home only", {{"HOME", P("/h")}}, P("/h/.config/Odoline/"), P("/h/Documents/Odoline/Export/")},
         {"empty xdg ignored",
-         {{"HOME", "/h"}, {"XDG_CONFIG_HOME", ""}},
-         "/h/.config/Odoline/",
-         "/h/Documents/Odoline/Export/"},
+         {{"HOME", P("/h")}, {"XDG_CONFIG_HOME", ""}},
+         P("/h/.config/Odoline/"),
+         P("/h/Documents/Odoline/Export/")},
         {"set but empty APPDATA",
-         {{"APPDATA", ""}, {"HOME", "/h"}},
-         "/Odoline/",
-         "/h/Documents/Odoline/Export/"},
+         {{"APPDATA", ""}, {"HOME", P("/h")}},
+         P("/Odoline/"),
+         P("/h/Documents/Odoline/Export/")},
     };
     for (const auto& c : cases) {
         FakeSystem s;
         s.env = c.env;
-        const auto f = SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
+        const auto f = SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline")));
         EXPECT_EQ(f.UserDataDir, c.userDataDir) << c.name;
         EXPECT_EQ(f.ExportDir, c.exportDir) << c.name;
     }
 }
+
+#endif
 
 TEST(DataFolders, MissingVariableIsFatalAndCreatesNothing)
 {
@@ -204,7 +219,7 @@ TEST(DataFolders, MissingVariableIsFatalAndCreatesNothing)
     };
     const Case cases[] = {
         {"nothing set", {}, false, "APPDATA"},
-        {"no profile", {{"APPDATA", "/a"}}, false, "USERPROFILE"},
+        {"no profile", {{"APPDATA", P("/a")}}, false, "USERPROFILE"},
         {"ini but no profile", {}, true, "USERPROFILE"},
         {"empty home is no home", {{"HOME", ""}}, false, "APPDATA"},
     };
@@ -212,9 +227,9 @@ TEST(DataFolders, MissingVariableIsFatalAndCreatesNothing)
         FakeSystem s;
         s.env = c.env;
         if (c.withIni)
-            s.files["/opt/Odoline/Installation.ini"] = "UserAppData=/d\r\n";
+            s.files[P("/opt/Odoline/Installation.ini")] = "UserAppData=/d\r\n";
         try {
-            SetupDataFolders(s.Inputs("/opt/Odoline/odoline"));
+            SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline")));
             ADD_FAILURE() << c.name << ": no error";
         } catch (const EEnvironmentMissing& e) {
             EXPECT_EQ(e.Variable(), c.missing) << c.name;
