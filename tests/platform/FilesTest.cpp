@@ -1,7 +1,9 @@
 // The platform's file calls answer with the one result type: the system's error number and
 // a German message, never a bare false.
 #include "Environment.h"
+#ifndef _WIN32
 #include "support/BoundedCall.h"
+#endif
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,10 @@
 #include <functional>
 #include <iterator>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace odoline;
 using odoline::test::TTempDir;
@@ -59,6 +63,9 @@ TEST(Files, ForceDirectoriesCreatesParentsOrSaysWhyNot)
     EXPECT_FALSE(r.message.empty());
     EXPECT_FALSE(ForceDirectories("").ok);
 }
+
+#ifndef _WIN32
+// FIFOs, links, permission bits and owners: the Linux backend's rules.
 
 // The one reading routine takes regular files up to its limit and refuses everything else at
 // once: nothing waits on a pipe, nothing fills the memory.
@@ -179,6 +186,7 @@ TEST(Files, WriteKeepsThePermissionsOfAnExistingFileAndMakesNewOnesAsAsked)
         EXPECT_EQ(r.osError, EACCES);
     }
 }
+#endif
 
 TEST(Files, FailedWriteLeavesNothingBehind)
 {

@@ -4,8 +4,11 @@
 #include "PlatformConfig.h"
 #include "windows/Win32Text.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cwchar>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
 #include <windows.h>
@@ -123,7 +126,7 @@ TResult ForceDirectories(const std::string& path)
     return TResult::FromOsError(ec ? ec.value() : ENOTDIR);
 }
 
-TResult ReadWholeFile(const std::string& path, std::string& bytes)
+TResult ReadWholeFile(const std::string& path, std::string& bytes, std::size_t maxBytes)
 {
     if (DirectoryExists(path))
         return TResult::FromOsError(EISDIR);
@@ -131,6 +134,16 @@ TResult ReadWholeFile(const std::string& path, std::string& bytes)
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return FromLastError();
+    // A device or a pipe behind the name is never read: it could wait or never end.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return TResult::Failure(NotARegularFileText());
+    }
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h, &size) && static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
+        CloseHandle(h);
+        return TResult::Failure(FileTooLargeText(maxBytes));
+    }
     std::string data;
     char buf[65536];
     for (;;) {
@@ -143,20 +156,41 @@ TResult ReadWholeFile(const std::string& path, std::string& bytes)
         if (n == 0)
             break;
         data.append(buf, n);
+        if (data.size() > maxBytes) {  // grew while being read
+            CloseHandle(h);
+            return TResult::Failure(FileTooLargeText(maxBytes));
+        }
     }
     CloseHandle(h);
     bytes = std::move(data);
     return TResult::Success();
 }
 
-TResult WriteWholeFile(const std::string& path, const std::string& bytes)
+TResult WriteWholeFile(const std::string& path, const std::string& bytes, TNewFileAccess)
 {
-    // Written beside the target and moved over it: a full disk or an I/O error never leaves a
-    // cut-short file. The user's profile folders are the user's own by their access lists.
+    // Written into a new file beside the target, created exclusively under a name no one can
+    // guess, and moved over it: a full disk or an I/O error never leaves a cut-short file, and
+    // nothing planted at the temporary name is ever written through. New files take the
+    // access list of their folder (the user's profile folders are the user's own).
     const std::wstring target = Widen(path);
-    const std::wstring temp = target + L".tmp";
-    HANDLE h =
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD existing = GetFileAttributesW(target.c_str());
+    const bool exists = existing != INVALID_FILE_ATTRIBUTES;
+    if (exists && (existing & FILE_ATTRIBUTE_DIRECTORY))
+        return TResult::FromOsError(EISDIR);
+    if (exists && (existing & FILE_ATTRIBUTE_READONLY))
+        return TResult::FromOsError(EACCES);  // a file the user may not write stays as it is
+
+    std::random_device random;
+    std::wstring temp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        wchar_t name[32];
+        swprintf(name, 32, L".%08x%08x.tmp", random(), random());
+        temp = target + name;
+        h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return FromLastError();
+    }
     if (h == INVALID_HANDLE_VALUE)
         return FromLastError();
     auto fail = [&] {
@@ -176,7 +210,14 @@ TResult WriteWholeFile(const std::string& path, const std::string& bytes)
     if (!FlushFileBuffers(h))
         return fail();
     CloseHandle(h);
-    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // An existing regular file keeps its access list and attributes (ReplaceFileW); a link
+    // at the target's name is replaced itself, never followed.
+    const bool keepAttributes = exists && !(existing & FILE_ATTRIBUTE_REPARSE_POINT);
+    const bool moved = keepAttributes ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr,
+                                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                                      : MoveFileExW(temp.c_str(), target.c_str(),
+                                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!moved) {
         const TResult r = FromLastError();
         DeleteFileW(temp.c_str());
         return r;

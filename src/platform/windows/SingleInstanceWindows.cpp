@@ -18,9 +18,11 @@ constexpr UINT RaiseMessage = WM_APP + 1;
 }  // namespace
 
 // No runtime folder and no socket: the mutex and the window stand in for them.
+// Windows needs no folder: the named mutex and the window title are per session.
+std::string UserRuntimeDir(const TRuntimeDirPlaces&) { return {}; }
 std::string UserRuntimeDir() { return {}; }
 std::string UserInstanceKey() { return "Odoline"; }
-std::string UserInstanceSocketPath() { return {}; }
+std::string UserInstanceSocketPath(const std::string&) { return {}; }
 
 TSingleInstanceLock::TSingleInstanceLock(std::string /*runtimeDir*/) : lockPath_("Odoline") {}
 

@@ -1,7 +1,9 @@
 // The keyboard's input history: file name rule, loading, saving and the session behaviour of
 // the window (starting text, confirmation, secrets, unreadable and unwritable files).
 #include "keyboard/History.h"
+#ifndef _WIN32
 #include "support/BoundedCall.h"
+#endif
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@
 #include <fstream>
 #include <iterator>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace odoline;
 namespace fs = std::filesystem;
@@ -163,12 +167,7 @@ TEST_F(HistoryFiles, UnreadableAndUnwritableFilesAreReportedOnce)
     EXPECT_NE(message.find("kann nicht gelesen werden"), std::string::npos) << message;
     EXPECT_NE(message.find("kann nicht gespeichert werden"), std::string::npos) << message;
     EXPECT_NE(message.find(dir_ + "16.txt"), std::string::npos) << message;
-#ifdef _WIN32
-    const int reason = EACCES;  // the C runtime refuses a folder as "permission denied"
-#else
-    const int reason = EISDIR;
-#endif
-    EXPECT_NE(message.find(std::strerror(reason)), std::string::npos)
+    EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos)
         << "the system's own reason: " << message;
     EXPECT_EQ(history_.TakeMessage(), "");
     EXPECT_FALSE(fs::exists(dir_ + "16.txt.tmp"));
@@ -217,6 +216,7 @@ TEST_F(HistoryFiles, EntriesThatBeginLikeAByteOrderMarkSurvive)
     EXPECT_EQ(Get("6.txt"), "Gr\xFC\xDF\r\nB1\r\n");
 }
 
+#ifndef _WIN32  // pipes, links and permission bits
 TEST_F(HistoryFiles, PipeOrHugeFileIsRefusedWithoutWaiting)
 {
     fs::create_directories(dir_);
@@ -230,3 +230,4 @@ TEST_F(HistoryFiles, PipeOrHugeFileIsRefusedWithoutWaiting)
     EXPECT_TRUE(history_.Entries().empty());
     EXPECT_NE(history_.TakeMessage().find("größer als 1 MiB"), std::string::npos);
 }
+#endif

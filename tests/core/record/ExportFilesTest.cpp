@@ -230,6 +230,7 @@ TEST(ExportFiles, ResultMessageTexts)
     EXPECT_EQ(LogbookCaption, "Fahrtenbuch");
 }
 
+#ifndef _WIN32  // pipes, links and permission bits
 // Another user who may write into the export folder plants links at the name the next
 // export goes to and at the name its temporary file used to have: the files they point to
 // stay as they are.
@@ -251,3 +252,4 @@ TEST_F(ExportFolder, PlantedLinksAreNeverWrittenThrough)
         EXPECT_EQ(ReadBytes(path), "Halter;x\r\n");
     }
 }
+#endif

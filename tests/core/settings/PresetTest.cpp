@@ -1,6 +1,8 @@
 #include "settings/Preset.h"
 #include "Environment.h"
+#ifndef _WIN32
 #include "support/BoundedCall.h"
+#endif
 #include "support/PresetFile.h"
 #include "support/TempDir.h"
 #include "text/Codepage1252.h"
@@ -12,7 +14,9 @@
 #include <fstream>
 #include <functional>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace odoline;
 namespace fs = std::filesystem;
@@ -231,6 +235,7 @@ TEST_F(PresetFile, SaveIntoMissingFolderFails)
     EXPECT_EQ(Load().Lines, DefaultPresetLines());
 }
 
+#ifndef _WIN32  // pipes, links and permission bits
 // A preset that is there but cannot be read is reported with its name and the reason, and
 // left as it is; nothing waits for a pipe or reads 100 MB.
 TEST_F(PresetFile, RefusedFileIsReportedAndKept)
@@ -270,6 +275,9 @@ TEST_F(PresetFile, RefusedFileIsReportedAndKept)
     EXPECT_EQ(s.LoadError, "");
 }
 
+#ifndef _WIN32  // pipes, links and permission bits
+#endif
+
 TEST_F(PresetFile, NewFileIsTheUsersAloneAnExistingOneKeepsItsPermissions)
 {
     struct stat st {};
@@ -284,6 +292,7 @@ TEST_F(PresetFile, NewFileIsTheUsersAloneAnExistingOneKeepsItsPermissions)
     EXPECT_EQ(st.st_mode & 0777, 0664u);
     EXPECT_FALSE(Load().MasterMode());
 }
+#endif
 
 // Lines whose first characters scramble to bytes that look like a byte-order mark: saved and
 // loaded unchanged (the file is then UTF-8 behind a real mark); other files are as before.
