@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "Environment.h"
 #include "ErrorModel.h"
 #include "OdolineApplication.h"
 #include "ReadWorkflow.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -26,6 +28,10 @@
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcStartup, "odoline.startup", QtWarningMsg)
+
+// The user guide is a resource of this static library: referenced here so that the linker
+// keeps it.
+static void InitHelpResource() { Q_INIT_RESOURCE(help); }
 
 namespace odoline {
 
@@ -41,6 +47,7 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
       binder_(std::make_unique<TMainFormBinder>(*core_, *this)), design_(std::make_unique<TDesignSizes>()),
       fit_(std::make_unique<TScreenFit>(*this, [this] { ApplyScale(); }))
 {
+    InitHelpResource();
     env_->SetMainWindow(this);
     setObjectName(QStringLiteral("MainForm"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -250,8 +257,28 @@ void TMainForm::Fahrtenbuchdrucken1Click()
 
 void TMainForm::Hilfe1Click()
 {
-    if (!ExploreFolder(core_->Folders.HelpDir))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(core_->Folders.HelpDir)));
+    const std::string& folder = core_->Folders.HelpDir;
+    // The user guide comes with the program: it goes into the help folder when it is not
+    // there yet, so "Hilfe" always shows something useful.
+    const std::string guide = folder + HelpGuideFileName;
+    if (!FileExists(guide)) {
+        QFile source(QStringLiteral(":/help/") + QString::fromUtf8(HelpGuideFileName));
+        const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
+        TResult r = ForceDirectories(folder);
+        if (r.ok)
+            r = WriteWholeFile(guide, bytes.toStdString(), TNewFileAccess::Default);
+        if (!r.ok)
+            env_->ShowMessage("Die Hilfe kann nicht in den Ordner „" + folder + "“ gelegt werden.\r" +
+                                  r.message,
+                              "Hilfe", TMessageIcon::Error);
+    }
+    if (ExploreFolder(folder) || (openFolder && openFolder(QUrl::fromLocalFile(Q(folder)))))
+        return;
+    env_->ShowMessage("Es ist kein Dateimanager eingerichtet, der den Hilfe-Ordner öffnen könnte.\r\r"
+                      "Die Hilfe liegt im Ordner\r" +
+                          folder + "\rÖffnen Sie dort die Datei „" + HelpGuideFileName +
+                          "“ mit einem Browser.",
+                      "Hilfe", TMessageIcon::Information);
 }
 
 void TMainForm::SpacePanelClick()

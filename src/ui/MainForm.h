@@ -14,6 +14,8 @@
 #include "QtEnvironment.h"
 #include "ZeroingWorkflow.h"
 
+#include <QDesktopServices>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -27,6 +29,9 @@ class QTimer;
 class QToolButton;
 
 namespace odoline {
+
+// The user guide in the help folder.
+inline constexpr const char* HelpGuideFileName = "Odoline-Hilfe.html";
 
 class TFieldInput;
 class TMainFormBinder;
@@ -87,6 +92,11 @@ public:
 
     // Where the print commands print; empty: the system's default printer.
     TPrinterFactory printerFactory;
+    // Opens a folder in the desktop's file manager; false when none is there. Replaceable
+    // for tests.
+    std::function<bool(const QUrl&)> openFolder = [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
 
 public slots:
     void DatenLesenClick();

@@ -2,6 +2,7 @@
 #include "AboutBox.h"
 #include "FieldInput.h"
 #include "MainFormWidgets.h"
+#include "ModalCloser.h"
 #include "OdolineApplication.h"
 #include "OdolineVersion.h"
 #include "ReadWorkflow.h"
@@ -33,6 +34,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -464,4 +467,38 @@ TEST_F(MainFormTest, UnreadablePresetIsReportedAtStart)
     EXPECT_TRUE(shown[0].contains("keine gewöhnliche Datei")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("nur Lesen, Anschluss COM1")) << shown[0].toStdString();
     EXPECT_FALSE(form->Core().MasterMode);
+}
+
+TEST_F(MainFormTest, HilfePutsTheGuideIntoTheHelpFolderAndSaysWhereItIsWithoutAFileManager)
+{
+    ShowForm();
+    std::vector<QUrl> opened;
+    form->openFolder = [&](const QUrl& url) {
+        opened.push_back(url);
+        return false;  // no file manager on this desktop
+    };
+    const std::string guide = folders.HelpDir + HelpGuideFileName;
+    ASSERT_FALSE(std::filesystem::exists(folders.HelpDir));
+    TModalCloser closer;
+    form->Hilfe1Click();
+
+    ASSERT_TRUE(std::filesystem::is_regular_file(guide)) << "the guide is installed when it is missing";
+    std::ifstream in(guide);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* topic :
+         {"Zähler lesen", "Nullstellung", "Was die Farben bedeuten", "Wo die Dateien liegen",
+          "Lesegerät einrichten", "Wartungsdaten ändern und schreiben"})
+        EXPECT_NE(text.find(topic), std::string::npos) << topic;
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), folders.HelpDir);
+    ASSERT_TRUE(closer.closed) << "without a file manager the user is told where the help is";
+    EXPECT_TRUE(closer.text.contains(QString::fromStdString(folders.HelpDir))) << closer.text.toStdString();
+
+    // A guide the user keeps there is left as it is.
+    std::ofstream(guide) << "eigene Notizen";
+    TModalCloser again;
+    form->Hilfe1Click();
+    std::ifstream kept(guide);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
+              "eigene Notizen");
 }

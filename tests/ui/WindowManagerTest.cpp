@@ -9,6 +9,7 @@
 #include "OdolineApplication.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
@@ -128,6 +129,12 @@ int RunProbe(const std::string& outFile, const std::string& dir)
     QTest::qWait(200);  // nothing more to come from the window manager
     std::ofstream out(outFile);
     out << "shown.fitted " << shownFits << "\n";
+    // Activation and focus as a user meets them: the window is the active one, and the
+    // keyboard is in the record group, not in a field that a key press would change.
+    const bool active = QTest::qWaitFor([&] { return form.isActiveWindow(); }, 10000);
+    out << "shown.active " << active << "\n";
+    out << "shown.focusInRecordGroup " << (QApplication::focusWidget() == form.WidgetOf("WartungGroupBox"))
+        << "\n";
     Report(out, "shown", form);
     if (const char* shots = std::getenv("ODOLINE_SCREENSHOT_DIR")) {
         const QSize size = form.screen()->geometry().size();
@@ -359,7 +366,7 @@ protected:
     TChild xserver_, wm_;  // stopped in reverse order: the window manager first
 };
 
-TEST_P(WindowManagerTest, WindowWithItsFrameFitsTheWorkArea)
+TEST_P(WindowManagerTest, WindowFitsTheWorkAreaIsActiveAndHasTheFocus)
 {
     const TDesk desk = GetParam();
     const std::string display = StartDesk(desk);
@@ -387,6 +394,12 @@ TEST_P(WindowManagerTest, WindowWithItsFrameFitsTheWorkArea)
             EXPECT_TRUE(b.Inside(client)) << button << " at " << b << ", client " << client;
         }
     }
+    // Active at start, with the focus where the window puts it.
+    const auto active = values.find("shown.active");
+    ASSERT_NE(active, values.end());
+    EXPECT_EQ(active->second.at(0), 1) << "the window is the active one";
+    EXPECT_EQ(values.at("shown.focusInRecordGroup").at(0), 1) << "the focus is in the record group";
+
     // The drag did make it taller for a moment; it was put back.
     const auto tallest = values.find("dragged.tallest");
     ASSERT_NE(tallest, values.end());

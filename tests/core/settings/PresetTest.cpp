@@ -308,3 +308,22 @@ TEST_F(PresetFile, TextThatBeginsLikeAByteOrderMarkSurvives)
     WritePreset({"COMPORT=4"});
     EXPECT_EQ(RawBytes(), "S_]@_BD-$\x1D\x1A") << "code page 1252 without a mark, as always";
 }
+
+#ifndef _WIN32  // the demo is a script of this machine
+// The demo brings its own settings, one file for each mode: the simulator's port, and the
+// keys of the program's default text.
+TEST(PresetText, DemoSettingsAreScrambledPresetsOnPortOne)
+{
+    for (const auto& [mode, master] : {std::pair{"lesen", false}, std::pair{"master", true}}) {
+        TPresetStore store;
+        ASSERT_TRUE(
+            store.Reload(std::string(ODOLINE_DEMO_SETTINGS_DIR) + "/" + mode + "/" + PresetFileName, true))
+            << mode;
+        EXPECT_EQ(store.LoadError, "") << mode;
+        EXPECT_EQ(store.PresetText.ComPort(), 1) << mode;
+        EXPECT_EQ(store.PresetText.MasterMode(), master) << mode;
+        EXPECT_EQ(store.PresetText.Zugangscode(), "1436") << mode;
+        EXPECT_EQ(store.PresetText.Lines.front().rfind("!! Bitte das Infrarot-USB-Gerät", 0), 0U) << mode;
+    }
+}
+#endif
