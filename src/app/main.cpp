@@ -71,6 +71,13 @@ int main(int argc, char** argv)
         while (held == TSingleInstanceLock::Result::HeldByAnother && waited.elapsed() < EndingCopyWaitMs) {
             QThread::msleep(100);
             held = lock->Acquire();
+            // A copy that was busy for a moment (the button wait after an operation) answers
+            // now and raises its window.
+#ifndef _WIN32
+            if (held == TSingleInstanceLock::Result::HeldByAnother && !socketPath.isEmpty() &&
+                AskRunningCopyToRaise(socketPath, 300))
+                return 0;
+#endif
         }
         if (held == TSingleInstanceLock::Result::HeldByAnother) {
             const QString text = QStringLiteral(

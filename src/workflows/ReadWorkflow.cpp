@@ -230,8 +230,13 @@ TDeviceOperation::TDeviceOperation(TMainFormCore& core, TOperationKind kind) : c
     } else {
         ToggleReadWriteButtons(core_);
         core_.Screen.NullBtn.SetEnabled(false);
-        if (kind_ == TOperationKind::Write)
+        if (kind_ == TOperationKind::Write) {
             core_.IsGeandert = false;
+            // Each value is taken from the screen when its row runs: what is typed meanwhile
+            // would show as written without having been sent.
+            for (int n = 1; n <= 10; ++n)
+                core_.Screen.GroupBox(n).SetEnabled(false);
+        }
     }
     core_.Screen.SpacePanel.SetText("");
     ShowOperationStatus(core_, kind_ == TOperationKind::Read ? "lesen" : "schreiben", true, false);
@@ -249,6 +254,9 @@ TDeviceOperation::~TDeviceOperation()
         // Nothing may leave a destructor; the buttons below come back in any case.
     }
     UnlockDeviceCommands(core_);
+    if (kind_ == TOperationKind::Write)
+        for (int n = 1; n <= 10; ++n)
+            core_.Screen.GroupBox(n).SetEnabled(core_.MasterMode);
     core_.Screen.PortTimer.SetEnabled(true);
     core_.Env.SetBusyCursor(false);
     core_.OperationRunning = false;

@@ -68,8 +68,8 @@ public:
     TDeviceOperation& operator=(const TDeviceOperation&) = delete;
 
     void SetOk(bool ok) noexcept { ok_ = ok; }
-    // Nothing of the record was sent: the edits stay marked as unsaved.
-    void KeepEdits() noexcept { keepEdits_ = true; }
+    // Nothing of the record was sent (keep = true): the edits stay marked as unsaved.
+    void KeepEdits(bool keep = true) noexcept { keepEdits_ = keep; }
 
 private:
     TMainFormCore& core_;

@@ -170,6 +170,9 @@ std::optional<std::string> WriteRefusal(TMainFormCore& core,
                    (values.empty() || values.back().second != row.caption)) {
             for (int n = 1; n <= 6; ++n)
                 values.emplace_back(&core.Screen.RadsBtn(n), row.caption);
+            // The wheelset line carries the number of the wheelset with the counter.
+            if (const int k = core.Screen.PressedWheelset(); k != 0)
+                values.emplace_back(&core.Screen.RadsatzEdit(k), WheelsetCaption(k));
         }
     }
     for (const auto& [control, caption] : values) {
@@ -209,6 +212,7 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
     TDeviceOperation operation(core, TOperationKind::Write);
     // The counter on the line must be the one whose record is on screen.
     std::string serial;
+    operation.KeepEdits();  // until the first row is sent, also when the port fails here
     const bool serialOk = core.Link.ReadSerialNumber(serial);
     serial = CleanDeviceText(serial);
     if (!serialOk || serial != core.RecordSerial) {
@@ -226,6 +230,7 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
         return outcome;
     }
 
+    operation.KeepEdits(false);
     bool ok = true;
     for (const TWriteRow& row : WriteRows(core, given)) {
         if (!row.asked())

@@ -56,7 +56,13 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     TDeviceOperation operation(core, TOperationKind::Zeroing);
     s.BearbeiterText.SetText(answer.name);
     // The operation counts as failed until the last read-back is in (a port fault on the way).
-    bool ok = MarkWriteResult(link.WriteField("Bearbeiter", s.BearbeiterText.Text()), s.BearbeiterText);
+    bool ok = false;
+    try {
+        ok = MarkWriteResult(link.WriteField("Bearbeiter", s.BearbeiterText.Text()), s.BearbeiterText);
+    } catch (...) {
+        MarkWriteResult(false, s.BearbeiterText);  // the name shown was never confirmed
+        throw;
+    }
     if (!ok)
         return TZeroingResult::Failed;
 
@@ -67,13 +73,22 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     s.FahrtenStatus.SetText("-");
     s.FahrtenStatus.SetColor(ColourNeutral);
 
+    // From here the readings on screen are no longer the counter's: until each is read back
+    // it shows as not reached, also when the steps end early.
+    for (TControl* c : {static_cast<TControl*>(&s.MaxSpeedText), static_cast<TControl*>(&s.MaxTempText),
+                        static_cast<TControl*>(&s.KMText), static_cast<TControl*>(&s.KMDateText),
+                        static_cast<TControl*>(&s.LaufzeitText), static_cast<TControl*>(&s.NullDatumText)})
+        ShowNotReached(*c);
+    s.NullZeitText.SetText("--:--:--");
+    s.NullZeitText.SetColor(ColourNeutral);
+    s.NullZeitText.SetValueState(TValueState::NotReached);
+    for (int n = 1; n <= 6; ++n)
+        ShowNotReached(s.RadsKMText(n));
+
     // Its result is the outcome so far; the readings are shown in any case.
     const std::string zeroingText = ZeroingText(CivilDateTimeOf(confirmed));
     ok = link.ZeroCounter(zeroingText);
     core.Env.Sleep(std::chrono::milliseconds(5000));
-
-    s.KMDateText.SetText(FormatShortDate(DayNumberOf(core.Env.Now())));
-    s.NullDatumText.SetText(s.KMDateText.Text());
 
     int number = 0;
     bool read = link.ReadMaxSpeed(number);

@@ -82,6 +82,8 @@ protected:
             const auto& s = core->Screen;
             if (s.LesenBtn.Enabled() || s.SchreibenBtn.Enabled() || s.NullBtn.Enabled())
                 ++framesWhileUnlocked;
+            if (s.GroupBox1.Enabled())
+                ++framesWhileRecordEditable;
         };
         core->Link.SetHooks(std::move(hooks));
     }
@@ -119,6 +121,7 @@ protected:
     std::unique_ptr<TMainFormCore> core;
     std::vector<Bytes> sentFrames;  // with WatchCommandLock
     int framesWhileUnlocked = 0;
+    int framesWhileRecordEditable = 0;  // the first record group could take typing
 };
 
 // A test name from a case's description: words joined in CamelCase, any other character

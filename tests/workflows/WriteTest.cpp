@@ -152,6 +152,8 @@ TEST_F(WriteTest, EditedRecordIsInTheCounterAfterARestart)
 
     EXPECT_GT(sentFrames.size(), 100U);
     EXPECT_EQ(framesWhileUnlocked, 0) << "no other device command could start during the write";
+    EXPECT_EQ(framesWhileRecordEditable, 0) << "nothing typed during the write can look written";
+    EXPECT_TRUE(core->Screen.GroupBox(1).Enabled()) << "editable again afterwards";
     ExpectButtonsBack();
     EXPECT_FALSE(core->IsGeandert);
     EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Ok (", 0), 0U) << core->Screen.ActionBtn.Text();

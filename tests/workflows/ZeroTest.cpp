@@ -374,7 +374,13 @@ TEST_F(ZeroTest, PulledAdapterEndsTheStepsAndTheErrorComesAfterTheStatus)
     EXPECT_EQ(s.ActionBtn.Text().rfind("Fehler (", 0), 0U) << s.ActionBtn.Text();
     EXPECT_EQ(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)), env.sleeps.end())
         << "no wait and no read-back after the error";
-    EXPECT_EQ(s.MaxSpeedText.Text(), speedBefore);
+    // Zeroed or not, the old readings are no longer the counter's: none is left looking read.
+    EXPECT_NE(s.MaxSpeedText.Text(), speedBefore);
+    for (const TControl* c :
+         {static_cast<const TControl*>(&s.MaxSpeedText), static_cast<const TControl*>(&s.KMText),
+          static_cast<const TControl*>(&s.LaufzeitText), static_cast<const TControl*>(&s.RadsKMText1),
+          static_cast<const TControl*>(&s.NullZeitText)})
+        EXPECT_EQ(c->ValueState(), TValueState::NotReached) << c->Name();
     EXPECT_TRUE(s.LesenBtn.Enabled());
     EXPECT_TRUE(s.SchreibenBtn.Enabled());
     EXPECT_TRUE(s.NullBtn.Enabled());
