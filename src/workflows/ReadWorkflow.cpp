@@ -166,6 +166,15 @@ std::vector<TControl*> RecordValueControls(TScreenModel& s)
     return out;
 }
 
+void ShowZeroingTime(TMainFormCore& core, bool ok, std::string_view text)
+{
+    auto& s = core.Screen;
+    ShowDeviceValue(core, ok, Chars(text, 1, 8), s.NullDatumText);
+    s.NullZeitText.SetText(ok ? Chars(text, 10, 8) : std::string(ZeroingTimeNotShown));
+    s.NullZeitText.SetColor(ok ? ColourOk : ColourFailed);
+    s.NullZeitText.SetValueState(ok ? TValueState::Read : TValueState::Failed);
+}
+
 void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starting, bool ok)
 {
     auto& s = core.Screen;
@@ -317,7 +326,7 @@ public:
         core_.RecordSerial.clear();
         for (TControl* c : RecordValueControls(s_))
             ShowNotReached(*c);
-        s_.NullZeitText.SetText("--:--:--");
+        s_.NullZeitText.SetText(ZeroingTimeNotShown);
 
         try {
             if (!ReadRecordAndReadings())
@@ -447,15 +456,8 @@ private:
 
         text.clear();
         const bool zeroOk = link_.ReadZeroingTime(text);
-        Show(zeroOk, Chars(text, 1, 8), s_.NullDatumText);
-        if (zeroOk) {
-            s_.NullZeitText.SetText(Chars(text, 10, 8));
-            s_.NullZeitText.SetColor(ColourOk);
-        } else {
-            s_.NullZeitText.SetText("--:--:--");
-            s_.NullZeitText.SetColor(ColourFailed);
-        }
-        s_.NullZeitText.SetValueState(zeroOk ? TValueState::Read : TValueState::Failed);
+        ShowZeroingTime(core_, zeroOk, text);
+        allOk_ = allOk_ && zeroOk;
 
         Field("Bearbeiter", s_.BearbeiterText);
 

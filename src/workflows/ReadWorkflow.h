@@ -39,6 +39,14 @@ void ShowNotReached(TControl& control);
 // and the wheelset buttons.
 std::vector<TControl*> RecordValueControls(TScreenModel& s);
 
+// The time of day of the zeroing when there is none to show.
+inline constexpr std::string_view ZeroingTimeNotShown = "--:--:--";
+
+// The zeroing time as ReadZeroingTime gives it ("DD.MM.YY-hh:mm"): the date through
+// ShowDeviceValue into NullDatumText, the time of day into NullZeitText (ZeroingTimeNotShown
+// on ColourFailed when ok is false).
+void ShowZeroingTime(TMainFormCore& core, bool ok, std::string_view text);
+
 // Marks the start (starting = true) or the end of a device operation on the tool bar.
 // word: "lesen" or "schreiben".
 void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starting, bool ok);

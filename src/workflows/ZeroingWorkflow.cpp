@@ -77,11 +77,10 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     // it shows as not reached, also when the steps end early.
     for (TControl* c : {static_cast<TControl*>(&s.MaxSpeedText), static_cast<TControl*>(&s.MaxTempText),
                         static_cast<TControl*>(&s.KMText), static_cast<TControl*>(&s.KMDateText),
-                        static_cast<TControl*>(&s.LaufzeitText), static_cast<TControl*>(&s.NullDatumText)})
+                        static_cast<TControl*>(&s.LaufzeitText), static_cast<TControl*>(&s.NullDatumText),
+                        static_cast<TControl*>(&s.NullZeitText)})
         ShowNotReached(*c);
-    s.NullZeitText.SetText("--:--:--");
-    s.NullZeitText.SetColor(ColourNeutral);
-    s.NullZeitText.SetValueState(TValueState::NotReached);
+    s.NullZeitText.SetText(ZeroingTimeNotShown);
     for (int n = 1; n <= 6; ++n)
         ShowNotReached(s.RadsKMText(n));
 
@@ -131,10 +130,7 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     std::string stamp;
     read = link.ReadZeroingTime(stamp);
     const bool sameStamp = read && stamp == ZeroingReadBackText(zeroingText);
-    ShowDeviceValue(core, read, stamp.substr(0, 8), s.NullDatumText);
-    s.NullZeitText.SetText(read && stamp.size() > 9 ? stamp.substr(9, 8) : "--:--:--");
-    s.NullZeitText.SetColor(read ? ColourOk : ColourFailed);
-    s.NullZeitText.SetValueState(read ? TValueState::Read : TValueState::Failed);
+    ShowZeroingTime(core, read, stamp);
     if (read && !sameStamp) {
         for (TControl* c :
              {static_cast<TControl*>(&s.NullDatumText), static_cast<TControl*>(&s.NullZeitText)}) {
