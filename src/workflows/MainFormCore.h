@@ -11,6 +11,7 @@
 #include "PlatformConfig.h"
 #include "ScreenModel.h"
 #include "WorkflowEnvironment.h"
+#include "history/HistoryDatabase.h"
 #include "link/LinkIR232.h"
 #include "record/NumberFormat.h"
 #include "settings/DataFolders.h"
@@ -67,6 +68,12 @@ public:
     // The user closed the window during an operation and confirmed: it stops before its
     // next exchange (EOperationCancelled).
     bool CancelRequested = false;
+    // The firmware version ("1.2") of the counter that gave RecordSerial.
+    std::string RecordFirmware;
+    // The history of the operations, opened at its first use (HistoryRecorder.h).
+    THistoryDatabase History;
+    // A failure of the history has been reported once in this run; further ones are not.
+    bool HistoryFailureShown = false;
 
     // Reloads the preset file from UserDataDir and applies it: MasterMode, the enabled
     // groups and buttons, read-only fields, port name and speed (the port is neither opened

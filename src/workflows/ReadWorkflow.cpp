@@ -1,6 +1,7 @@
 #include "ReadWorkflow.h"
 
 #include "ErrorModel.h"
+#include "HistoryRecorder.h"
 #include "record/Battery.h"
 #include "record/Dates.h"
 #include "record/ExportFiles.h"
@@ -282,6 +283,42 @@ void ShowBatteryStatus(TMainFormCore& core, float usage)
     gauge.SetValueState(TValueState::Read);
 }
 
+TMaintenanceScreen MaintenanceScreenOf(const TScreenModel& s)
+{
+    TMaintenanceScreen m;
+    m.BesitzerEdit = s.BesitzerEdit.Text();
+    m.WagenEdit = s.WagenEdit.Text();
+    for (int n = 1; n <= 6; ++n) {
+        m.RadsatzEdit[n - 1] = s.RadsatzEdit(n).Text();
+        m.RadsRevEdit[n - 1] = s.RadsRevEdit(n).Text();
+    }
+    m.PressedRadsBtn = s.PressedWheelset();
+    m.SerienNrText = s.SerienNrText.Text();
+    const auto date = [](const TDatePicker& p) -> std::optional<int> {
+        if (p.ValueState() != TValueState::Read && p.ValueState() != TValueState::Written)
+            return std::nullopt;
+        return DayNumberOf(p.DateTime());
+    };
+    m.LetzteILDTP = date(s.LetzteILDTP);
+    m.LetzteIS1DTP = date(s.LetzteIS1DTP);
+    m.LetzteIS2DTP = date(s.LetzteIS2DTP);
+    m.WerkstattILCombo = s.WerkstattILCombo.Text();
+    m.WerkstattIS1Combo = s.WerkstattIS1Combo.Text();
+    m.WerkstattIS2Combo = s.WerkstattIS2Combo.Text();
+    m.RadEdit = s.RadEdit.Text();
+    m.KMText = s.KMText.Text();
+    m.KMDateText = s.KMDateText.Text();
+    m.LaufzeitText = s.LaufzeitText.Text();
+    m.MaxSpeedText = s.MaxSpeedText.Text();
+    m.MaxTempText = s.MaxTempText.Text();
+    m.BatteryGaugePosition = s.BatteryStatusGauge.Position();
+    m.BatterieText = s.BatterieText.Text();
+    m.NullDatumText = s.NullDatumText.Text();
+    m.NullZeitText = s.NullZeitText.Text();
+    m.BearbeiterText = s.BearbeiterText.Text();
+    return m;
+}
+
 int AppendLogbookLine(TMainFormCore& core, const std::string& line)
 {
     core.Fahrtenbuch.push_back(line);
@@ -324,6 +361,7 @@ public:
         // Nothing of the wagon read before stays on screen looking read, and no record on
         // screen may be written until this counter has given its serial number.
         core_.RecordSerial.clear();
+        core_.RecordFirmware.clear();
         for (TControl* c : RecordValueControls(s_))
             ShowNotReached(*c);
         s_.NullZeitText.SetText(ZeroingTimeNotShown);
@@ -349,6 +387,10 @@ public:
             allOk_ = false;
         }
         s_.FahrtenGrid.ClearSelection();
+        // A write's read is part of the write, which records itself.
+        if (allOk_ && sender_ == TReadSender::LesenBtn)
+            RecordHistory(core_,
+                          HistoryEntryOf(core_, THistoryKind::Read, *HistoryTimeFromStamp(timeStamp_)));
         return allOk_;
     }
 
@@ -374,6 +416,7 @@ private:
         }
         s_.Caption.SetText("Odoline - V" + core_.Version + "  ·  Firmware - LLZ V" + std::to_string(major) +
                            "." + std::to_string(minor));
+        core_.RecordFirmware = std::to_string(major) + "." + std::to_string(minor);
         if (!FirmwareAccepted(major, minor)) {
             s_.SpacePanel.SetText("Fehler: Falsche Firmware Version!");
             return false;
@@ -485,37 +528,7 @@ private:
 
     void SaveMaintenanceFile()
     {
-        TMaintenanceScreen m;
-        m.BesitzerEdit = s_.BesitzerEdit.Text();
-        m.WagenEdit = s_.WagenEdit.Text();
-        for (int n = 1; n <= 6; ++n) {
-            m.RadsatzEdit[n - 1] = s_.RadsatzEdit(n).Text();
-            m.RadsRevEdit[n - 1] = s_.RadsRevEdit(n).Text();
-        }
-        m.PressedRadsBtn = s_.PressedWheelset();
-        m.SerienNrText = s_.SerienNrText.Text();
-        const auto date = [](const TDatePicker& p) -> std::optional<int> {
-            if (p.ValueState() != TValueState::Read)
-                return std::nullopt;
-            return DayNumberOf(p.DateTime());
-        };
-        m.LetzteILDTP = date(s_.LetzteILDTP);
-        m.LetzteIS1DTP = date(s_.LetzteIS1DTP);
-        m.LetzteIS2DTP = date(s_.LetzteIS2DTP);
-        m.WerkstattILCombo = s_.WerkstattILCombo.Text();
-        m.WerkstattIS1Combo = s_.WerkstattIS1Combo.Text();
-        m.WerkstattIS2Combo = s_.WerkstattIS2Combo.Text();
-        m.RadEdit = s_.RadEdit.Text();
-        m.KMText = s_.KMText.Text();
-        m.KMDateText = s_.KMDateText.Text();
-        m.LaufzeitText = s_.LaufzeitText.Text();
-        m.MaxSpeedText = s_.MaxSpeedText.Text();
-        m.MaxTempText = s_.MaxTempText.Text();
-        m.BatteryGaugePosition = s_.BatteryStatusGauge.Position();
-        m.BatterieText = s_.BatterieText.Text();
-        m.NullDatumText = s_.NullDatumText.Text();
-        m.NullZeitText = s_.NullZeitText.Text();
-        m.BearbeiterText = s_.BearbeiterText.Text();
+        const TMaintenanceScreen m = MaintenanceScreenOf(s_);
         core_.Wartungsdaten = MaintenanceLines(m);
 
         const std::string path = ExportFilePath(

@@ -7,6 +7,7 @@
 
 #include "MainFormCore.h"
 #include "record/Dates.h"
+#include "record/ExportFiles.h"
 
 #include <string>
 #include <string_view>
@@ -88,6 +89,10 @@ private:
 
 // The battery gauge from the usage value and the battery date shown in BatterieText.
 void ShowBatteryStatus(TMainFormCore& core, float usage);
+
+// What the maintenance file records of the screen. A date counts only when the counter gave
+// or confirmed it (otherwise the file says it is unreadable).
+TMaintenanceScreen MaintenanceScreenOf(const TScreenModel& s);
 
 // Adds a logbook line to Fahrtenbuch and as a new last row to the grid; returns the new
 // number of lines.

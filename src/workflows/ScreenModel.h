@@ -404,6 +404,8 @@ public:
     TControl& GroupBox(int n);
     TEdit& RadsatzEdit(int n);
     TEdit& RadsRevEdit(int n);
+    const TEdit& RadsatzEdit(int n) const { return const_cast<TScreenModel*>(this)->RadsatzEdit(n); }
+    const TEdit& RadsRevEdit(int n) const { return const_cast<TScreenModel*>(this)->RadsRevEdit(n); }
     TStaticText& RadsKMText(int n);
     TSpeedButton& RadsBtn(int n);
     // The wheelset whose button is down (1..6), or 0 when none is.

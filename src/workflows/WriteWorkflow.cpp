@@ -1,5 +1,6 @@
 #include "WriteWorkflow.h"
 
+#include "HistoryRecorder.h"
 #include "ReadWorkflow.h"
 #include "record/Dates.h"
 #include "text/DeviceText.h"
@@ -260,6 +261,11 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
         s.SpacePanel.SetText(written + (outcome.ReadAgain ? "." : "; das Nachlesen war unvollständig."));
     }
     outcome.Written = ok;
+    if (ok) {
+        // The time of the file the read after the write saved, else the time now.
+        const std::string at = SavedExportTime(core).value_or(HistoryTimeOf(core.Env.Now()));
+        RecordHistory(core, HistoryEntryOf(core, THistoryKind::Write, at));
+    }
     return outcome;
 }
 

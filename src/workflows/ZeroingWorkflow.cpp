@@ -1,4 +1,5 @@
 #include "ZeroingWorkflow.h"
+#include "HistoryRecorder.h"
 
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
@@ -141,6 +142,19 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     }
     ok = ok && sameStamp;
     operation.SetOk(ok);
+    if (ok) {
+        THistoryEntry entry = HistoryEntryOf(core, THistoryKind::Zeroing, HistoryTimeOf(confirmed));
+        entry.Operator = answer.name;
+        // The zeroing itself does not ask the counter who it is: only a read in this run tells
+        // which wagon's record is on screen.
+        if (core.RecordSerial.empty()) {
+            entry.Wagon.clear();
+            entry.Record.clear();
+            entry.Km.reset();
+            entry.IL = entry.IS1 = entry.IS2 = std::nullopt;
+        }
+        RecordHistory(core, entry);
+    }
     return ok ? TZeroingResult::Ok : TZeroingResult::Failed;
 }
 

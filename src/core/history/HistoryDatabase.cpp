@@ -1,0 +1,510 @@
+#include "history/HistoryDatabase.h"
+
+#include "text/TextLines.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace odoline {
+
+namespace {
+
+// A prepared statement, finalized on every path.
+class TStatement {
+public:
+    TStatement(sqlite3* db, const char* sql) { code_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~TStatement() { sqlite3_finalize(stmt_); }
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+
+    int Code() const noexcept { return code_; }
+    bool Ok() const noexcept { return code_ == SQLITE_OK || code_ == SQLITE_ROW || code_ == SQLITE_DONE; }
+
+    TStatement& Bind(int i, std::string_view text)
+    {
+        Check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    TStatement& Bind(int i, std::int64_t value)
+    {
+        Check(sqlite3_bind_int64(stmt_, i, value));
+        return *this;
+    }
+    TStatement& Bind(int i, int value) { return Bind(i, static_cast<std::int64_t>(value)); }
+    TStatement& Bind(int i, double value)
+    {
+        Check(sqlite3_bind_double(stmt_, i, value));
+        return *this;
+    }
+    template <typename T>
+    TStatement& Bind(int i, const std::optional<T>& value)
+    {
+        if (value)
+            return Bind(i, *value);
+        Check(sqlite3_bind_null(stmt_, i));
+        return *this;
+    }
+    // True while there is a row; Code() tells an error from the end.
+    bool Step()
+    {
+        if (!Ok())
+            return false;
+        code_ = sqlite3_step(stmt_);
+        return code_ == SQLITE_ROW;
+    }
+    void Reset()
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        if (code_ == SQLITE_DONE || code_ == SQLITE_ROW)
+            code_ = SQLITE_OK;
+    }
+    std::string Text(int col) const
+    {
+        const auto* text = sqlite3_column_text(stmt_, col);
+        return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, col))
+                    : std::string();
+    }
+    bool Null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    int Int(int col) const { return sqlite3_column_int(stmt_, col); }
+    std::optional<int> OptInt(int col) const
+    {
+        return Null(col) ? std::nullopt : std::optional<int>(Int(col));
+    }
+    double Real(int col) const { return sqlite3_column_double(stmt_, col); }
+    std::optional<double> OptReal(int col) const
+    {
+        return Null(col) ? std::nullopt : std::optional<double>(Real(col));
+    }
+
+private:
+    void Check(int code)
+    {
+        if (code != SQLITE_OK && Ok())
+            code_ = code;
+    }
+    sqlite3_stmt* stmt_ = nullptr;
+    int code_ = SQLITE_OK;
+};
+
+// The first schema: operations and logbook days.
+constexpr const char* SchemaVersion1 = R"sql(
+CREATE TABLE operations(
+  id INTEGER PRIMARY KEY,
+  at TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  wagon TEXT NOT NULL,
+  serial TEXT NOT NULL DEFAULT '',
+  firmware TEXT NOT NULL DEFAULT '',
+  operator TEXT NOT NULL DEFAULT '',
+  km REAL,
+  il INTEGER,
+  is1 INTEGER,
+  is2 INTEGER,
+  zero_day INTEGER,
+  record TEXT NOT NULL DEFAULT '',
+  file TEXT UNIQUE
+);
+CREATE INDEX operations_wagon ON operations(wagon, at);
+CREATE TABLE logbook(
+  wagon TEXT NOT NULL,
+  day INTEGER NOT NULL,
+  km REAL NOT NULL,
+  day_km REAL NOT NULL,
+  serial TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY(wagon, day)
+) WITHOUT ROWID;
+CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+PRAGMA user_version = 1;
+)sql";
+
+// Version 2: when a day was read (an import of older files must not replace a newer read),
+// and the list of wagons kept up to date with every entry.
+constexpr const char* SchemaVersion2 = R"sql(
+ALTER TABLE logbook ADD COLUMN seen INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE wagons(
+  wagon TEXT PRIMARY KEY,
+  last_at TEXT,
+  last_kind TEXT,
+  serial TEXT,
+  km REAL,
+  il INTEGER,
+  is1 INTEGER,
+  is2 INTEGER,
+  last_day INTEGER,
+  avg90 REAL,
+  days INTEGER NOT NULL DEFAULT 0,
+  operations INTEGER NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+PRAGMA user_version = 2;
+)sql";
+
+std::string Reason(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "Die Datei wird von einem anderen Programm benutzt (gesperrt).";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return "Die Datei ist schreibgeschützt.";
+    case SQLITE_CANTOPEN:
+        return "Die Datei kann nicht geöffnet oder angelegt werden.";
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return "Die Datei ist beschädigt oder keine Verlaufsdatei.";
+    case SQLITE_FULL:
+        return "Der Datenträger ist voll.";
+    case SQLITE_IOERR:
+        return "Lese- oder Schreibfehler auf dem Datenträger.";
+    default:
+        return std::string("SQLite-Fehler ") + std::to_string(code) + " (" + sqlite3_errstr(code) + ").";
+    }
+}
+
+// "YYYY-MM-DD hh:mm:ss" as the number YYYYMMDDhhmmss: which of two reads of a day is newer.
+std::int64_t SeenNumber(std::string_view at)
+{
+    std::int64_t n = 0;
+    for (char c : at)
+        if (c >= '0' && c <= '9')
+            n = n * 10 + (c - '0');
+    return n;
+}
+
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+}  // namespace
+
+std::string HistoryFailureText(const std::string& path, std::string_view doing, std::string_view reason)
+{
+    return "Der Verlauf konnte nicht " + std::string(doing) + ".\r\rDatei: " + path + "\r" +
+           std::string(reason);
+}
+
+THistoryDatabase::~THistoryDatabase() { Close(); }
+
+void THistoryDatabase::Close()
+{
+    if (db_)
+        sqlite3_close_v2(db_);
+    db_ = nullptr;
+    batch_ = false;
+    pending_.clear();
+}
+
+void THistoryDatabase::SetBusyTimeoutMs(int ms)
+{
+    busyTimeoutMs_ = ms;
+    if (db_)
+        sqlite3_busy_timeout(db_, ms);
+}
+
+TResult THistoryDatabase::Failure(int code, std::string_view doing) const
+{
+    TResult r;
+    r.ok = false;
+    r.osError = code;
+    r.message = HistoryFailureText(path_, doing, Reason(code));
+    return r;
+}
+
+TResult THistoryDatabase::Exec(const char* sql)
+{
+    const int code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    return code == SQLITE_OK ? TResult::Success() : Failure(code, "gespeichert werden");
+}
+
+TResult THistoryDatabase::Open(const std::string& path)
+{
+    Close();
+    path_ = path;
+    const int code = sqlite3_open_v2(
+        path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (code != SQLITE_OK) {
+        TResult r = Failure(code, "geöffnet werden");
+        Close();
+        return r;
+    }
+    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    sqlite3_extended_result_codes(db_, 1);
+    TResult r = Migrate();
+    if (!r)
+        Close();
+    return r;
+}
+
+TResult THistoryDatabase::Migrate()
+{
+    int version = 0;
+    {
+        TStatement q(db_, "PRAGMA user_version");
+        if (!q.Step())
+            return Failure(q.Code(), "geöffnet werden");
+        version = q.Int(0);
+    }
+    if (version > SchemaVersion)
+        return {false, 0,
+                HistoryFailureText(path_, "geöffnet werden",
+                                   "Die Datei stammt von einer neueren Version des Programms.")};
+    // WAL: the window can read the history while odoline-cli records an operation. A file
+    // that cannot switch (read-only) stays as it is; its writes fail later with the reason.
+    sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (version == SchemaVersion)
+        return TResult::Success();
+
+    // One transaction per run: a migration is done whole or not at all.
+    if (TResult r = Exec("BEGIN IMMEDIATE"); !r)
+        return r;
+    TResult r = TResult::Success();
+    if (version < 1)
+        r = Exec(SchemaVersion1);
+    if (r && version < 2) {
+        r = Exec(SchemaVersion2);
+        if (r)
+            r = Exec("INSERT OR IGNORE INTO wagons(wagon) SELECT wagon FROM operations UNION SELECT wagon "
+                     "FROM logbook");
+        std::vector<std::string> wagons;
+        if (r) {
+            TStatement q(db_, "SELECT wagon FROM wagons");
+            while (q.Step())
+                wagons.push_back(q.Text(0));
+            if (!q.Ok())
+                r = Failure(q.Code(), "umgestellt werden");
+        }
+        for (const std::string& w : wagons) {
+            if (!r)
+                break;
+            r = RefreshWagon(w);
+        }
+    }
+    if (!r) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r;
+    }
+    return Exec("COMMIT");
+}
+
+TResult THistoryDatabase::Begin()
+{
+    if (!db_)
+        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+    if (TResult r = Exec("BEGIN IMMEDIATE"); !r)
+        return r;
+    batch_ = true;
+    batchFailed_ = false;
+    pending_.clear();
+    return TResult::Success();
+}
+
+TResult THistoryDatabase::Commit()
+{
+    if (!batch_)
+        return TResult::Success();
+    batch_ = false;
+    TResult r = batchFailed_ ? TResult{false, 0, {}} : RefreshPending();
+    pending_.clear();
+    if (!r) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return r.message.empty() ? Failure(SQLITE_ERROR, "gespeichert werden") : r;
+    }
+    return Exec("COMMIT");
+}
+
+TResult THistoryDatabase::RefreshPending()
+{
+    for (const std::string& w : pending_)
+        if (TResult r = RefreshWagon(w); !r)
+            return r;
+    return TResult::Success();
+}
+
+TResult THistoryDatabase::RefreshWagon(const std::string& wagon)
+{
+    TStatement q(db_, R"sql(
+WITH last AS (SELECT at, kind, serial, km, il, is1, is2 FROM operations WHERE wagon = ?1
+              ORDER BY at DESC, id DESC LIMIT 1),
+     book AS (SELECT max(day) AS last_day, count(*) AS days FROM logbook WHERE wagon = ?1)
+INSERT OR REPLACE INTO wagons(wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations)
+SELECT ?1, last.at, last.kind, last.serial, last.km, last.il, last.is1, last.is2, book.last_day,
+       (SELECT avg(day_km) FROM logbook WHERE wagon = ?1 AND day > book.last_day - 90),
+       book.days, (SELECT count(*) FROM operations WHERE wagon = ?1)
+FROM book LEFT JOIN last ON 1)sql");
+    q.Bind(1, wagon);
+    q.Step();
+    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gespeichert werden");
+}
+
+TResult THistoryDatabase::Record(const THistoryEntry& e, bool* added)
+{
+    if (added)
+        *added = false;
+    if (!db_)
+        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+    const bool own = !batch_;
+    if (own)
+        if (TResult r = Begin(); !r)
+            return r;
+    auto fail = [&](int code) {
+        batchFailed_ = true;
+        TResult r = Failure(code, "gespeichert werden");
+        if (own)
+            Commit();  // rolls back
+        return r;
+    };
+
+    TStatement op(db_, R"sql(
+INSERT INTO operations(at, kind, wagon, serial, firmware, operator, km, il, is1, is2, zero_day, record, file)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) ON CONFLICT(file) DO NOTHING)sql");
+    op.Bind(1, e.At).Bind(2, HistoryKindKey(e.Kind)).Bind(3, e.Wagon).Bind(4, e.Serial).Bind(5, e.Firmware);
+    op.Bind(6, e.Operator).Bind(7, e.Km).Bind(8, e.IL).Bind(9, e.IS1).Bind(10, e.IS2).Bind(11, e.ZeroDay);
+    op.Bind(12, JoinLines(e.Record));
+    if (e.File.empty())
+        op.Bind(13, std::optional<int>());
+    else
+        op.Bind(13, e.File);
+    op.Step();
+    if (!op.Ok())
+        return fail(op.Code());
+    const bool isNew = sqlite3_changes(db_) > 0;
+
+    if (isNew && !e.Logbook.empty()) {
+        TStatement day(db_, R"sql(
+INSERT INTO logbook(wagon, day, km, day_km, serial, seen) VALUES (?1, ?2, ?3, ?4, ?5, ?6)
+ON CONFLICT(wagon, day) DO UPDATE SET km = excluded.km, day_km = excluded.day_km,
+  serial = excluded.serial, seen = excluded.seen WHERE excluded.seen >= logbook.seen)sql");
+        const std::int64_t seen = SeenNumber(e.At);
+        for (const TLogbookDay& d : e.Logbook) {
+            day.Bind(1, e.Wagon)
+                .Bind(2, d.Day)
+                .Bind(3, d.Km)
+                .Bind(4, d.DayKm)
+                .Bind(5, e.Serial)
+                .Bind(6, seen);
+            day.Step();
+            if (!day.Ok())
+                return fail(day.Code());
+            day.Reset();
+        }
+    }
+    if (isNew)
+        pending_.insert(e.Wagon);
+    if (added)
+        *added = isNew;
+    return own ? Commit() : TResult::Success();
+}
+
+bool THistoryDatabase::KnowsFile(std::string_view fileName)
+{
+    if (!db_)
+        return false;
+    TStatement q(db_, "SELECT 1 FROM operations WHERE file = ?1");
+    q.Bind(1, fileName);
+    return q.Step();
+}
+
+bool THistoryDatabase::ImportDone()
+{
+    if (!db_)
+        return false;
+    TStatement q(db_, "SELECT 1 FROM settings WHERE key = 'import'");
+    return q.Step();
+}
+
+TResult THistoryDatabase::SetImportDone()
+{
+    return Exec("INSERT OR REPLACE INTO settings(key, value) VALUES ('import', 'ja')");
+}
+
+TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string_view search)
+{
+    wagons.clear();
+    if (!db_)
+        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+    // instr on lower-case ASCII: a "%" or "_" typed into the search is no pattern.
+    TStatement q(db_, R"sql(
+SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations
+FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql");
+    q.Bind(1, LowerAscii(search));
+    while (q.Step()) {
+        TWagonSummary w;
+        w.Wagon = q.Text(0);
+        w.LastAt = q.Text(1);
+        w.LastKind = HistoryKindFromKey(q.Text(2));
+        w.Serial = q.Text(3);
+        w.Km = q.OptReal(4);
+        w.IL = q.OptInt(5);
+        w.IS1 = q.OptInt(6);
+        w.IS2 = q.OptInt(7);
+        w.LastDay = q.OptInt(8);
+        w.Avg90 = q.OptReal(9);
+        w.Days = q.Int(10);
+        w.Operations = q.Int(11);
+        wagons.push_back(std::move(w));
+    }
+    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+}
+
+TResult THistoryDatabase::Operations(std::string_view wagon, std::vector<THistoryOperation>& operations)
+{
+    operations.clear();
+    if (!db_)
+        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+    TStatement q(db_, R"sql(
+SELECT kind, at, serial, firmware, operator, km, ifnull(file, ''), record FROM operations
+WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql");
+    q.Bind(1, wagon);
+    while (q.Step()) {
+        THistoryOperation o;
+        o.Kind = HistoryKindFromKey(q.Text(0)).value_or(THistoryKind::Read);
+        o.At = q.Text(1);
+        o.Serial = q.Text(2);
+        o.Firmware = q.Text(3);
+        o.Operator = q.Text(4);
+        o.Km = q.OptReal(5);
+        o.File = q.Text(6);
+        o.Record = SplitLines(q.Text(7));
+        operations.push_back(std::move(o));
+    }
+    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+}
+
+TResult THistoryDatabase::Logbook(std::string_view wagon, std::vector<TLogbookDay>& days)
+{
+    days.clear();
+    if (!db_)
+        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+    TStatement q(db_, "SELECT day, km, day_km FROM logbook WHERE wagon = ?1 ORDER BY day");
+    q.Bind(1, wagon);
+    while (q.Step())
+        days.push_back({q.Int(0), q.Real(1), q.Real(2)});
+    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+}
+
+TResult THistoryDatabase::ZeroingDays(std::string_view wagon, std::vector<int>& days)
+{
+    days.clear();
+    if (!db_)
+        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+    // A zeroing's own day is its date; the dates counters reported are their zeroing dates.
+    TStatement q(db_, R"sql(
+SELECT CAST(julianday(substr(at, 1, 10)) - julianday('1899-12-30') AS INTEGER) AS d FROM operations
+WHERE wagon = ?1 AND kind = 'nullstellung'
+UNION SELECT zero_day FROM operations WHERE wagon = ?1 AND zero_day IS NOT NULL ORDER BY 1)sql");
+    q.Bind(1, wagon);
+    while (q.Step())
+        days.push_back(q.Int(0));
+    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+}
+
+}  // namespace odoline

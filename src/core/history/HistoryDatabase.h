@@ -1,0 +1,117 @@
+// The history database: every read, write and zeroing of a counter, and the logbook days
+// read, kept in one SQLite file in the settings folder. Plain C++ for the window, the
+// command line and the tests.
+//
+// Logbook days are kept per wagon and day: a newer read of a day replaces an older one, a
+// zeroing removes nothing. A list of the wagons (table "wagons") is kept up to date with
+// every entry, so that the history opens at once with thousands of wagons.
+#pragma once
+
+#include "Result.h"
+#include "history/HistoryRecord.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace odoline {
+
+// The file name of the history in the settings folder.
+inline constexpr std::string_view HistoryDatabaseFileName = "Verlauf.sqlite";
+
+// A wagon as the history list shows it: the values of its newest operation and of its logbook.
+struct TWagonSummary {
+    std::string Wagon;
+    std::string LastAt;  // "YYYY-MM-DD hh:mm:ss" of the newest operation; empty when none
+    std::optional<THistoryKind> LastKind;
+    std::string Serial;
+    std::optional<double> Km;
+    std::optional<int> IL, IS1, IS2;
+    std::optional<int> LastDay;  // newest logbook day
+    // Mean "Tageskilometer" of the known days among the 90 days up to LastDay.
+    std::optional<double> Avg90;
+    int Days = 0;  // logbook days known
+    int Operations = 0;
+};
+
+struct THistoryOperation {
+    THistoryKind Kind = THistoryKind::Read;
+    std::string At;
+    std::string Serial;
+    std::string Firmware;
+    std::string Operator;
+    std::optional<double> Km;
+    std::string File;
+    std::vector<std::string> Record;
+};
+
+class THistoryDatabase {
+public:
+    // The schema this program writes; an older file is migrated when opened, a newer one is
+    // refused (a newer program may have changed what the columns mean).
+    static constexpr int SchemaVersion = 2;
+
+    THistoryDatabase() = default;
+    ~THistoryDatabase();
+    THistoryDatabase(const THistoryDatabase&) = delete;
+    THistoryDatabase& operator=(const THistoryDatabase&) = delete;
+
+    // Opens or creates the file (a link at the name is not followed), switches it to WAL and
+    // migrates it. Not ok with a German message naming the file and the reason.
+    TResult Open(const std::string& path);
+    void Close();
+    bool IsOpen() const noexcept { return db_ != nullptr; }
+    const std::string& Path() const noexcept { return path_; }
+    // How long a write waits for another program that holds the file (default 2 s).
+    void SetBusyTimeoutMs(int ms);
+
+    // Adds an entry and its logbook days, and brings the wagon's list line up to date.
+    // added (when given) is false when the entry's file is already in the history.
+    TResult Record(const THistoryEntry& entry, bool* added = nullptr);
+
+    // Many entries in one transaction (an import): the list lines are brought up to date once
+    // at the end. Commit after Begin in any case; a failed Record in between makes Commit
+    // roll everything back.
+    TResult Begin();
+    TResult Commit();
+
+    // Whether an entry made from this export file name is in the history.
+    bool KnowsFile(std::string_view fileName);
+    // Whether the export folders were imported once (the first start).
+    bool ImportDone();
+    TResult SetImportDone();
+
+    // The wagons whose number contains search (letter case ignored), by wagon number.
+    TResult Wagons(std::vector<TWagonSummary>& wagons, std::string_view search = {});
+    // One wagon's operations, newest first.
+    TResult Operations(std::string_view wagon, std::vector<THistoryOperation>& operations);
+    // One wagon's logbook, oldest day first.
+    TResult Logbook(std::string_view wagon, std::vector<TLogbookDay>& days);
+    // The days on which the wagon's counter was zeroed: the zeroings recorded and the
+    // zeroing dates its counter reported, oldest first, each once.
+    TResult ZeroingDays(std::string_view wagon, std::vector<int>& days);
+
+private:
+    TResult Exec(const char* sql);
+    TResult Failure(int code, std::string_view doing) const;
+    TResult Migrate();
+    TResult RefreshWagon(const std::string& wagon);
+    TResult RefreshPending();
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    int busyTimeoutMs_ = 2000;
+    bool batch_ = false;
+    bool batchFailed_ = false;
+    std::set<std::string> pending_;  // wagons whose list line waits for Commit
+};
+
+// The German message for a failure of the history file: file, what was done, reason.
+std::string HistoryFailureText(const std::string& path, std::string_view doing, std::string_view reason);
+
+}  // namespace odoline

@@ -1,0 +1,78 @@
+// What the history keeps of one operation with a counter, and how the export files turn into
+// it. A read, write or zeroing of this program and an import of the files it saved give the
+// same entry: both go through the lines of the two export files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace odoline {
+
+enum class THistoryKind { Read, Write, Zeroing };
+
+// "Lesen", "Schreiben", "Nullstellung": the German names shown and printed.
+std::string_view HistoryKindText(THistoryKind kind);
+// The stored names "lesen", "schreiben", "nullstellung"; nothing for another text.
+std::string_view HistoryKindKey(THistoryKind kind);
+std::optional<THistoryKind> HistoryKindFromKey(std::string_view key);
+
+// One day of a counter's logbook.
+struct TLogbookDay {
+    int Day = 0;       // day number
+    double Km = 0;     // "Kilometerstand" at the end of the day
+    double DayKm = 0;  // "Tageskilometer"
+    bool operator==(const TLogbookDay&) const = default;
+};
+
+struct THistoryEntry {
+    THistoryKind Kind = THistoryKind::Read;
+    std::string At;        // local time "YYYY-MM-DD hh:mm:ss"
+    std::string Wagon;     // trimmed
+    std::string Serial;    // empty when not known
+    std::string Firmware;  // "1.2"; empty when not known (an imported file does not hold it)
+    std::string Operator;  // the zeroing's "Bearbeiter"; empty for reads and writes
+    // The maintenance file's "key;value" lines as they stand; empty for an entry made from a
+    // logbook file alone.
+    std::vector<std::string> Record;
+    std::vector<TLogbookDay> Logbook;  // days read; empty for writes and zeroings
+    // The export file the entry came from or that the operation saved (name only): the same
+    // file is never imported twice. Empty when none was saved.
+    std::string File;
+
+    // Taken from Record (or, without one, from the last logbook day).
+    std::optional<double> Km;
+    std::optional<int> IL, IS1, IS2;  // maintenance dates; none for "-" and unreadable ones
+    std::optional<int> ZeroDay;       // the counter's zeroing date
+
+    bool operator==(const THistoryEntry&) const = default;
+};
+
+// A number as the export files write it, with the separators of whatever locale wrote it:
+// "77.711,2", "77,711.2", "547,0", "0", "1 234,5". The one separator followed by exactly one
+// final digit is the decimal one; every other "." "," blank or "'" groups digits.
+std::optional<double> ParseExportNumber(std::string_view text);
+// "DD.MM.YY" as the files write dates; a year below 60 is 20yy, else 19yy.
+std::optional<int> ParseExportDate(std::string_view text);
+// "YYYYMMDD-hhmmss" as "YYYY-MM-DD hh:mm:ss"; nothing when it is no such stamp.
+std::optional<std::string> HistoryTimeFromStamp(std::string_view stamp);
+
+// What an export file's name says: "Wartung lesen 338047952183_20261214-093005.csv".
+struct TExportFileName {
+    bool Maintenance = false;  // "Wartung", else "Fahrten"
+    THistoryKind Kind = THistoryKind::Read;
+    std::string Wagon;  // as in the name (made safe for file names)
+    std::string Stamp;  // "YYYYMMDD-hhmmss"
+};
+std::optional<TExportFileName> ParseExportFileName(std::string_view fileName);
+
+// Fills Wagon, Serial, Km, IL, IS1, IS2 and ZeroDay from Record. A German reason when the
+// lines are no maintenance file.
+std::optional<std::string> TakeMaintenanceLines(THistoryEntry& entry, std::vector<std::string> lines);
+// The days of a logbook file's lines (the header line first). A German reason naming the
+// line when one is not a logbook line.
+std::optional<std::string> ParseLogbookLines(const std::vector<std::string>& lines, std::string& wagon,
+                                             std::vector<TLogbookDay>& days);
+
+}  // namespace odoline

@@ -1,0 +1,104 @@
+#include "HistoryRecorder.h"
+
+#include "ReadWorkflow.h"
+#include "record/ExportFiles.h"
+
+#include <exception>
+#include <filesystem>
+
+namespace odoline {
+
+namespace {
+
+std::string FileNameOf(const std::string& path)
+{
+    const std::u8string name =
+        std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
+void ReportOnce(TMainFormCore& core, const std::string& message)
+{
+    if (core.HistoryFailureShown)
+        return;
+    core.HistoryFailureShown = true;
+    core.Env.ShowMessage(
+        message + "\r\rDie Exportdateien sind davon nicht betroffen. Diese Meldung erscheint in diesem "
+                  "Programmlauf nur einmal.",
+        HistoryCaption, TMessageIcon::Warning);
+}
+
+}  // namespace
+
+TResult OpenHistory(TMainFormCore& core, TImportReport* firstImport)
+{
+    if (core.History.IsOpen())
+        return TResult::Success();
+    if (TResult r = core.History.Open(HistoryDatabasePath(core.Folders)); !r)
+        return r;
+    if (core.History.ImportDone())
+        return TResult::Success();
+    TImportReport report = ImportExportFiles(core.History, ExportFolders(core.Folders));
+    TResult r = report.Database;
+    if (r)
+        r = core.History.SetImportDone();
+    if (firstImport)
+        *firstImport = std::move(report);
+    return r;
+}
+
+std::string HistoryTimeOf(LocalDateTime moment)
+{
+    return *HistoryTimeFromStamp(FormatTimeStamp(CivilDateTimeOf(moment)));
+}
+
+std::optional<std::string> SavedExportTime(const TMainFormCore& core)
+{
+    for (const std::string& path : core.SavedExportFiles)
+        if (const auto name = ParseExportFileName(FileNameOf(path)))
+            return HistoryTimeFromStamp(name->Stamp);
+    return std::nullopt;
+}
+
+THistoryEntry HistoryEntryOf(const TMainFormCore& core, THistoryKind kind, std::string at)
+{
+    THistoryEntry entry;
+    entry.Kind = kind;
+    entry.At = std::move(at);
+    TakeMaintenanceLines(entry, MaintenanceLines(MaintenanceScreenOf(core.Screen)));
+    // The serial number the counter gave, never a text typed over it.
+    entry.Serial = core.RecordSerial;
+    entry.Firmware = core.RecordFirmware;
+    if (kind == THistoryKind::Read && !core.Fahrtenbuch.empty()) {
+        std::string wagon;
+        if (ParseLogbookLines(core.Fahrtenbuch, wagon, entry.Logbook))
+            entry.Logbook.clear();
+    }
+    // The file the operation saved names it, so that an import does not add it again.
+    for (const std::string& path : core.SavedExportFiles) {
+        const std::string name = FileNameOf(path);
+        const auto parsed = ParseExportFileName(name);
+        if (parsed && (entry.File.empty() || parsed->Maintenance))
+            entry.File = name;
+    }
+    return entry;
+}
+
+void RecordHistory(TMainFormCore& core, const THistoryEntry& entry)
+{
+    try {
+        TImportReport firstImport;
+        TResult r = OpenHistory(core, &firstImport);
+        if (r)
+            r = core.History.Record(entry);
+        if (!r)
+            ReportOnce(core, r.message);
+        if (!firstImport.Problems.empty())
+            core.Env.ShowMessage(ImportReportText(firstImport), HistoryCaption, TMessageIcon::Information);
+    } catch (const std::exception&) {
+        ReportOnce(core, HistoryFailureText(HistoryDatabasePath(core.Folders), "gespeichert werden",
+                                            "Unerwarteter Fehler."));
+    }
+}
+
+}  // namespace odoline
