@@ -3,7 +3,6 @@
 #include "record/Dates.h"
 #include "record/ExportFiles.h"
 #include "record/Logbook.h"
-#include "text/TextLines.h"
 
 #include <array>
 #include <charconv>
@@ -67,6 +66,20 @@ std::vector<std::string_view> SplitLogbookFields(std::string_view line)
     }
     parts[0] = line;
     return parts;
+}
+
+// The value of a maintenance file's "key;value" line (the first of that key, exact key).
+std::optional<std::string_view> FieldValue(const std::vector<std::string>& lines, std::string_view key)
+{
+    for (const std::string& line : lines)
+        if (line.size() > key.size() && line[key.size()] == ';' && std::string_view(line).starts_with(key))
+            return std::string_view(line).substr(key.size() + 1);
+    return std::nullopt;
+}
+
+std::string_view Field(const std::vector<std::string>& lines, std::string_view key)
+{
+    return FieldValue(lines, key).value_or(std::string_view());
 }
 
 }  // namespace
@@ -182,16 +195,16 @@ std::optional<std::string> TakeMaintenanceLines(THistoryEntry& entry, std::vecto
     // it a counter's.
     if (lines.size() < 2 || !lines[0].starts_with("Halter;") || !lines[1].starts_with("Wagennummer;"))
         return "keine Wartungsdatei (erste Zeilen nicht „Halter“ und „Wagennummer“)";
-    const auto serial = FindKeyValue(lines, "SerienNrLLZ");
+    const auto serial = FieldValue(lines, "SerienNrLLZ");
     if (!serial)
         return "keine Seriennummer (Zeile „SerienNrLLZ“ fehlt)";
-    entry.Wagon = TrimWagonNumber(KeyValue(lines, "Wagennummer"));
+    entry.Wagon = TrimWagonNumber(Field(lines, "Wagennummer"));
     entry.Serial = std::string(Trimmed(*serial));
-    entry.Km = ParseExportNumber(KeyValue(lines, "Kilometerstand"));
-    entry.IL = ParseExportDate(KeyValue(lines, "LetzteIL"));
-    entry.IS1 = ParseExportDate(KeyValue(lines, "LetzteIS1"));
-    entry.IS2 = ParseExportDate(KeyValue(lines, "LetzteIS2"));
-    entry.ZeroDay = ParseExportDate(KeyValue(lines, "Nullstellung Datum"));
+    entry.Km = ParseExportNumber(Field(lines, "Kilometerstand"));
+    entry.IL = ParseExportDate(Field(lines, "LetzteIL"));
+    entry.IS1 = ParseExportDate(Field(lines, "LetzteIS1"));
+    entry.IS2 = ParseExportDate(Field(lines, "LetzteIS2"));
+    entry.ZeroDay = ParseExportDate(Field(lines, "Nullstellung Datum"));
     entry.Record = std::move(lines);
     return std::nullopt;
 }

@@ -1,0 +1,334 @@
+// The history file: what the export files turn into, how entries and logbook days are kept,
+// the schema of the previous version, and files that cannot be used.
+#include "history/HistoryImport.h"
+#include "record/Dates.h"
+#include "support/TempDir.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace odoline {
+namespace {
+
+namespace fs = std::filesystem;
+
+int Day(int y, int m, int d) { return DayNumber(TCivilDate{y, m, d}); }
+
+// Runs SQL on the file with a connection of its own (another program, or an older copy).
+void RunSql(const std::string& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int code = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const std::string text = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(code, SQLITE_OK) << text;
+}
+
+TEST(ExportNumbers, EveryLocaleThatWroteAFileReadsBack)
+{
+    const struct {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        {"77.711,2", 77711.2}, {"77,711.2", 77711.2}, {"547,0", 547.0},  {"0", 0.0},
+        {"1 234,5", 1234.5},   {"1'234.5", 1234.5},   {"1.071", 1071.0}, {"-3,5", -3.5},
+        {"", std::nullopt},    {"abc", std::nullopt}, {"1,,0", std::nullopt}, {"12a", std::nullopt},
+        {"1.", std::nullopt},  {",5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseExportNumber(c.text), c.value) << c.text;
+}
+
+TEST(ExportFileNames, SayKindWagonAndTime)
+{
+    const auto read = ParseExportFileName("Wartung lesen 338047952183_20261214-093005.csv");
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->Maintenance);
+    EXPECT_EQ(read->Kind, THistoryKind::Read);
+    EXPECT_EQ(read->Wagon, "338047952183");
+    EXPECT_EQ(read->Stamp, "20261214-093005");
+    const auto write = ParseExportFileName("Fahrten schreiben 31 80 4_5_20260101-000000.csv");
+    ASSERT_TRUE(write);
+    EXPECT_FALSE(write->Maintenance);
+    EXPECT_EQ(write->Kind, THistoryKind::Write);
+    EXPECT_EQ(write->Wagon, "31 80 4_5");
+    for (const char* other : {"Wartung lesen 1_20261314-093005.csv", "Wartung lesen _20261214-093005.csv.bak",
+                              "Notiz.csv", "Wartung prüfen 1_20261214-093005.csv", "Fahrten lesen 20261214-093005.csv"})
+        EXPECT_FALSE(ParseExportFileName(other)) << other;
+}
+
+class HistoryDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folders.UserDataDir = dir.SubFolder("data");
+        folders.ExportDir = dir.SubFolder("export");
+        folders.ArchiveDir = folders.ExportDir + "Archiv/";
+        fs::create_directories(folders.ArchiveDir);
+        path = HistoryDatabasePath(folders);
+    }
+    static THistoryEntry Entry(THistoryKind kind, std::string at, std::string wagon, std::vector<TLogbookDay> days = {})
+    {
+        THistoryEntry e;
+        e.Kind = kind;
+        e.At = std::move(at);
+        e.Wagon = std::move(wagon);
+        e.Serial = "LZ1";
+        e.Logbook = std::move(days);
+        if (!e.Logbook.empty())
+            e.Km = e.Logbook.back().Km;
+        return e;
+    }
+    void CopyExpected(const std::string& into)
+    {
+        for (const auto& f : fs::directory_iterator(ODOLINE_EXPECTED_DIR))
+            fs::copy_file(f.path(), fs::path(into) / f.path().filename());
+    }
+    test::TTempDir dir{"odoline-history"};
+    TDataFolders folders;
+    std::string path;
+    THistoryDatabase db;
+};
+
+TEST_F(HistoryDatabase, TheExportFilesOfAReadBecomeOneEntryWithItsLogbook)
+{
+    CopyExpected(folders.ExportDir);
+    // The same read again in the archive, a file that is no export file, one that cannot be read.
+    CopyExpected(folders.ArchiveDir);
+    std::ofstream(folders.ExportDir + "Notizen.csv") << "nichts";
+    std::ofstream(folders.ArchiveDir + "Fahrten lesen 4711_20250101-120000.csv") << "Wagennummer;Datum\r\n";
+
+    ASSERT_TRUE(db.Open(path)) << path;
+    const TImportReport report = ImportExportFiles(db, ExportFolders(folders));
+    ASSERT_TRUE(report.Database) << report.Database.message;
+    EXPECT_EQ(report.Entries, 1);
+    ASSERT_EQ(report.Problems.size(), 1u) << ImportReportText(report);
+    EXPECT_EQ(fs::path(report.Problems[0].File).filename(), "Fahrten lesen 4711_20250101-120000.csv");
+    EXPECT_EQ(report.Problems[0].Reason, "kein Fahrtenbuch (Kopfzeile fehlt)");
+    EXPECT_NE(ImportReportText(report).find("1 Datei konnte nicht gelesen werden:"), std::string::npos);
+
+    std::vector<THistoryOperation> ops;
+    ASSERT_TRUE(db.Operations("338047952183", ops));
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].Kind, THistoryKind::Read);
+    EXPECT_EQ(ops[0].At, "2026-12-14 09:30:05");
+    EXPECT_EQ(ops[0].Serial, "LZ190417");
+    EXPECT_EQ(ops[0].File, "Wartung lesen 338047952183_20261214-093005.csv");
+    EXPECT_EQ(ops[0].Record.size(), 33u);
+    ASSERT_TRUE(ops[0].Km);
+    EXPECT_DOUBLE_EQ(*ops[0].Km, 77711.2);
+
+    std::vector<TLogbookDay> days;
+    ASSERT_TRUE(db.Logbook("338047952183", days));
+    ASSERT_EQ(days.size(), 367u);
+    EXPECT_EQ(days.front().Day, Day(2025, 12, 13));
+    EXPECT_EQ(days[4], (TLogbookDay{Day(2025, 12, 17), 1071.5, 524.5}));
+    EXPECT_EQ(days.back().Day, Day(2026, 12, 14));
+
+    std::vector<TWagonSummary> wagons;
+    ASSERT_TRUE(db.Wagons(wagons));
+    ASSERT_EQ(wagons.size(), 1u);
+    EXPECT_EQ(wagons[0].IL, Day(2026, 7, 5));
+    EXPECT_EQ(wagons[0].IS2, Day(2021, 9, 29));
+    EXPECT_EQ(wagons[0].Days, 367);
+    EXPECT_EQ(wagons[0].LastDay, Day(2026, 12, 14));
+    ASSERT_TRUE(wagons[0].Avg90);
+
+    // On demand again: nothing twice.
+    const TImportReport again = ImportExportFiles(db, ExportFolders(folders));
+    EXPECT_EQ(again.Entries, 0);
+    EXPECT_EQ(again.Known, 1);
+}
+
+TEST_F(HistoryDatabase, DaysAreKeptAcrossZeroingsAndAnOlderFileDoesNotReplaceANewerRead)
+{
+    ASSERT_TRUE(db.Open(path));
+    const int d = Day(2026, 3, 1);
+    ASSERT_TRUE(db.Record(Entry(THistoryKind::Read, "2026-03-05 10:00:00", "W1",
+                                {{d, 100, 50}, {d + 1, 150, 50}, {d + 2, 210, 60}})));
+    ASSERT_TRUE(db.Record(Entry(THistoryKind::Zeroing, "2026-03-05 10:05:00", "W1")));
+    // After the zeroing the counter starts again at 0; its logbook begins on the zeroing day.
+    ASSERT_TRUE(db.Record(Entry(THistoryKind::Read, "2026-03-09 08:00:00", "W1",
+                                {{d + 4, 0, 0}, {d + 5, 80, 80}, {d + 6, 200, 120}})));
+    // A file of the first read, imported later, corrects nothing the newer read gave.
+    THistoryEntry old = Entry(THistoryKind::Read, "2026-03-05 09:00:00", "W1", {{d + 2, 999, 999}, {d + 3, 260, 50}});
+    old.File = "Wartung lesen W1_20260305-090000.csv";
+    ASSERT_TRUE(db.Record(old));
+
+    std::vector<TLogbookDay> days;
+    ASSERT_TRUE(db.Logbook("W1", days));
+    ASSERT_EQ(days.size(), 7u);
+    EXPECT_EQ(days[2], (TLogbookDay{d + 2, 210, 60}));
+    EXPECT_EQ(days[3], (TLogbookDay{d + 3, 260, 50}));
+    EXPECT_EQ(days[6], (TLogbookDay{d + 6, 200, 120}));
+
+    std::vector<int> zeroings;
+    ASSERT_TRUE(db.ZeroingDays("W1", zeroings));
+    EXPECT_EQ(zeroings, std::vector<int>{d + 4});
+
+    std::vector<TWagonSummary> wagons;
+    ASSERT_TRUE(db.Wagons(wagons, "w"));  // letter case ignored
+    ASSERT_EQ(wagons.size(), 1u);
+    EXPECT_EQ(wagons[0].LastAt, "2026-03-09 08:00:00");
+    EXPECT_EQ(wagons[0].Operations, 4);
+    EXPECT_DOUBLE_EQ(*wagons[0].Avg90, (50.0 + 50 + 60 + 50 + 0 + 80 + 120) / 7);
+    ASSERT_TRUE(db.Wagons(wagons, "%"));  // no pattern
+    EXPECT_TRUE(wagons.empty());
+
+    // A file recorded once is not added again.
+    bool added = true;
+    ASSERT_TRUE(db.Record(old, &added));
+    EXPECT_FALSE(added);
+}
+
+TEST_F(HistoryDatabase, AFileOfThePreviousSchemaIsMigratedWithItsEntries)
+{
+    // Version 1 as the previous program wrote it: no wagon list, no time of a day's read.
+    RunSql(path, R"sql(
+CREATE TABLE operations(id INTEGER PRIMARY KEY, at TEXT NOT NULL, kind TEXT NOT NULL, wagon TEXT NOT NULL,
+  serial TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '',
+  km REAL, il INTEGER, is1 INTEGER, is2 INTEGER, zero_day INTEGER, record TEXT NOT NULL DEFAULT '', file TEXT UNIQUE);
+CREATE INDEX operations_wagon ON operations(wagon, at);
+CREATE TABLE logbook(wagon TEXT NOT NULL, day INTEGER NOT NULL, km REAL NOT NULL, day_km REAL NOT NULL,
+  serial TEXT NOT NULL DEFAULT '', PRIMARY KEY(wagon, day)) WITHOUT ROWID;
+CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+INSERT INTO settings VALUES ('import', 'ja');
+INSERT INTO operations(at, kind, wagon, serial, km, il) VALUES ('2025-05-01 08:00:00', 'lesen', 'A7', 'LZ7', 1234.5, 45000);
+INSERT INTO logbook VALUES ('A7', 45770, 1200, 30, 'LZ7'), ('A7', 45771, 1234.5, 34.5, 'LZ7');
+PRAGMA user_version = 1;
+)sql");
+    ASSERT_TRUE(db.Open(path));
+    EXPECT_TRUE(db.ImportDone());
+    std::vector<TWagonSummary> wagons;
+    ASSERT_TRUE(db.Wagons(wagons));
+    ASSERT_EQ(wagons.size(), 1u);
+    EXPECT_EQ(wagons[0].Wagon, "A7");
+    EXPECT_EQ(wagons[0].Serial, "LZ7");
+    EXPECT_EQ(wagons[0].IL, 45000);
+    EXPECT_EQ(wagons[0].Days, 2);
+    EXPECT_DOUBLE_EQ(*wagons[0].Avg90, 32.25);
+    // A newer read of a migrated day replaces it.
+    ASSERT_TRUE(db.Record(Entry(THistoryKind::Read, "2025-05-02 08:00:00", "A7", {{45771, 1240, 40}})));
+    std::vector<TLogbookDay> days;
+    ASSERT_TRUE(db.Logbook("A7", days));
+    EXPECT_EQ(days.back(), (TLogbookDay{45771, 1240, 40}));
+    db.Close();
+
+    // The file now says version 2; a newer one is refused, not altered.
+    RunSql(path, "PRAGMA user_version = 3");
+    const TResult newer = db.Open(path);
+    EXPECT_FALSE(newer);
+    EXPECT_NE(newer.message.find("neueren Version"), std::string::npos) << newer.message;
+}
+
+TEST_F(HistoryDatabase, AFileThatCannotBeUsedGivesAGermanReason)
+{
+    // Corrupt: not a database at all.
+    std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
+    TResult r = db.Open(path);
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find("beschädigt"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(path), std::string::npos);
+    fs::remove(path);
+
+    // Locked: another program holds a write transaction.
+    ASSERT_TRUE(db.Open(path));
+    db.SetBusyTimeoutMs(50);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    r = db.Record(Entry(THistoryKind::Read, "2026-01-01 00:00:00", "W2"));
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find("gesperrt"), std::string::npos) << r.message;
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(db.Record(Entry(THistoryKind::Read, "2026-01-01 00:00:00", "W2")));
+    db.Close();
+}
+
+#ifndef _WIN32
+// A file the user may not write: as root only an immutable file is one.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path) : path_(path)
+    {
+        if (geteuid() != 0) {
+            ok_ = chmod(path.c_str(), 0444) == 0;
+            return;
+        }
+        const int fd = open(path.c_str(), O_RDONLY);
+        int flags = 0;
+        ok_ = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+              (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0)
+            close(fd);
+    }
+    ~ReadOnlyFile()
+    {
+        const int fd = open(path_.c_str(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            close(fd);
+        chmod(path_.c_str(), 0644);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    std::string path_;
+    bool ok_ = false;
+};
+
+TEST_F(HistoryDatabase, AReadOnlyFileIsReportedWhenWritten)
+{
+    ASSERT_TRUE(db.Open(path));
+    db.Close();
+    RunSql(path, "PRAGMA journal_mode=DELETE");  // no WAL file beside it to write into
+    ReadOnlyFile readOnly(path);
+    if (!readOnly.Ok())
+        GTEST_SKIP() << "this file system cannot make a file read-only for this user";
+    TResult r = db.Open(path);
+    if (r)
+        r = db.Record(Entry(THistoryKind::Read, "2026-01-01 00:00:00", "W3"));
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.message.find("schreibgeschützt"), std::string::npos) << r.message;
+    db.Close();
+}
+#endif
+
+TEST(MaintenanceHints, IntervalsComeFromThePresetAndDueDatesKeepTheMonthEnd)
+{
+    TPresetText preset;
+    preset.Lines = {"MASTER=1", "INTERVALL_IL=72", "INTERVALL_IS1=abc", "INTERVALL_IS2=0"};
+    const TMaintenanceIntervals i = MaintenanceIntervalsOf(preset);
+    EXPECT_EQ(i.IL, 72);
+    EXPECT_FALSE(i.IS1);
+    EXPECT_FALSE(i.IS2);
+    EXPECT_TRUE(i.Any());
+    EXPECT_FALSE(MaintenanceIntervalsOf(TPresetText{}).Any());
+    EXPECT_EQ(AddMonths(Day(2026, 8, 31), 6), Day(2027, 2, 28));
+    EXPECT_EQ(AddMonths(Day(2027, 8, 31), 6), Day(2028, 2, 29));
+    EXPECT_EQ(DueDay(Day(2020, 7, 5), 72), Day(2026, 7, 5));
+    EXPECT_FALSE(DueDay(std::nullopt, 72));
+}
+
+}  // namespace
+}  // namespace odoline
