@@ -30,12 +30,18 @@ void ReportOnce(TMainFormCore& core, const std::string& message)
 
 }  // namespace
 
-TResult OpenHistory(TMainFormCore& core, TImportReport* firstImport)
+namespace {
+
+TResult OpenHistoryFile(TMainFormCore& core)
 {
     if (core.History.IsOpen())
         return TResult::Success();
-    if (TResult r = core.History.Open(HistoryDatabasePath(core.Folders)); !r)
-        return r;
+    return core.History.Open(HistoryDatabasePath(core.Folders));
+}
+
+// The first use of a history file reads the export files that are already there.
+TResult ImportOnce(TMainFormCore& core, TImportReport* firstImport)
+{
     if (core.History.ImportDone())
         return TResult::Success();
     TImportReport report = ImportExportFiles(core.History, ExportFolders(core.Folders));
@@ -45,6 +51,15 @@ TResult OpenHistory(TMainFormCore& core, TImportReport* firstImport)
     if (firstImport)
         *firstImport = std::move(report);
     return r;
+}
+
+}  // namespace
+
+TResult OpenHistory(TMainFormCore& core, TImportReport* firstImport)
+{
+    if (TResult r = OpenHistoryFile(core); !r)
+        return r;
+    return ImportOnce(core, firstImport);
 }
 
 std::string HistoryTimeOf(LocalDateTime moment)
@@ -87,10 +102,14 @@ THistoryEntry HistoryEntryOf(const TMainFormCore& core, THistoryKind kind, std::
 void RecordHistory(TMainFormCore& core, const THistoryEntry& entry)
 {
     try {
-        TImportReport firstImport;
-        TResult r = OpenHistory(core, &firstImport);
+        // The entry first: the files this operation saved are then known to the first import,
+        // and the entry keeps what only the device gave (the firmware).
+        TResult r = OpenHistoryFile(core);
         if (r)
             r = core.History.Record(entry);
+        TImportReport firstImport;
+        if (r)
+            r = ImportOnce(core, &firstImport);
         if (!r)
             ReportOnce(core, r.message);
         if (!firstImport.Problems.empty())

@@ -47,9 +47,10 @@ std::string HistoryDatabasePath(const TDataFolders& folders)
 
 std::vector<std::string> ExportFolders(const TDataFolders& folders)
 {
-    std::vector<std::string> dirs{folders.ExportDir};
-    if (folders.ArchiveDir != folders.ExportDir)
-        dirs.push_back(folders.ArchiveDir);
+    std::vector<std::string> dirs;
+    for (const std::string* dir : {&folders.ExportDir, &folders.ArchiveDir})
+        if (!dir->empty() && (dirs.empty() || dirs.front() != *dir))
+            dirs.push_back(*dir);
     return dirs;
 }
 

@@ -2,6 +2,7 @@
 // the schema of the previous version, and files that cannot be used.
 #include "history/HistoryImport.h"
 #include "record/Dates.h"
+#include "support/ReadOnlyFile.h"
 #include "support/TempDir.h"
 
 #include <sqlite3.h>
@@ -11,13 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace odoline {
 namespace {
@@ -262,47 +256,12 @@ TEST_F(HistoryDatabase, AFileThatCannotBeUsedGivesAGermanReason)
 }
 
 #ifndef _WIN32
-// A file the user may not write: as root only an immutable file is one.
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& path) : path_(path)
-    {
-        if (geteuid() != 0) {
-            ok_ = chmod(path.c_str(), 0444) == 0;
-            return;
-        }
-        const int fd = open(path.c_str(), O_RDONLY);
-        int flags = 0;
-        ok_ = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-              (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-        if (fd >= 0)
-            close(fd);
-    }
-    ~ReadOnlyFile()
-    {
-        const int fd = open(path_.c_str(), O_RDONLY);
-        int flags = 0;
-        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (fd >= 0)
-            close(fd);
-        chmod(path_.c_str(), 0644);
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    std::string path_;
-    bool ok_ = false;
-};
-
 TEST_F(HistoryDatabase, AReadOnlyFileIsReportedWhenWritten)
 {
     ASSERT_TRUE(db.Open(path));
     db.Close();
     RunSql(path, "PRAGMA journal_mode=DELETE");  // no WAL file beside it to write into
-    ReadOnlyFile readOnly(path);
+    test::ReadOnlyFile readOnly(path);
     if (!readOnly.Ok())
         GTEST_SKIP() << "this file system cannot make a file read-only for this user";
     TResult r = db.Open(path);
