@@ -89,7 +89,10 @@ THistoryEntry HistoryEntryOf(const TMainFormCore& core, THistoryKind kind, std::
         if (ParseLogbookLines(core.Fahrtenbuch, wagon, entry.Logbook))
             entry.Logbook.clear();
     }
-    // The file the operation saved names it, so that an import does not add it again.
+    // The file the operation saved names it, so that an import does not add it again. A
+    // zeroing saves none (those of an earlier read are not its own).
+    if (kind == THistoryKind::Zeroing)
+        return entry;
     for (const std::string& path : core.SavedExportFiles) {
         const std::string name = FileNameOf(path);
         const auto parsed = ParseExportFileName(name);

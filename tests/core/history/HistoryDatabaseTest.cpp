@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 
-
 namespace odoline {
 namespace {
 
@@ -39,8 +38,8 @@ TEST(ExportNumbers, EveryLocaleThatWroteAFileReadsBack)
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"77.711,2", 77711.2}, {"77,711.2", 77711.2}, {"547,0", 547.0},  {"0", 0.0},
-        {"1 234,5", 1234.5},   {"1'234.5", 1234.5},   {"1.071", 1071.0}, {"-3,5", -3.5},
+        {"77.711,2", 77711.2}, {"77,711.2", 77711.2}, {"547,0", 547.0},       {"0", 0.0},
+        {"1 234,5", 1234.5},   {"1'234.5", 1234.5},   {"1.071", 1071.0},      {"-3,5", -3.5},
         {"", std::nullopt},    {"abc", std::nullopt}, {"1,,0", std::nullopt}, {"12a", std::nullopt},
         {"1.", std::nullopt},  {",5", std::nullopt},
     };
@@ -61,8 +60,9 @@ TEST(ExportFileNames, SayKindWagonAndTime)
     EXPECT_FALSE(write->Maintenance);
     EXPECT_EQ(write->Kind, THistoryKind::Write);
     EXPECT_EQ(write->Wagon, "31 80 4_5");
-    for (const char* other : {"Wartung lesen 1_20261314-093005.csv", "Wartung lesen _20261214-093005.csv.bak",
-                              "Notiz.csv", "Wartung prüfen 1_20261214-093005.csv", "Fahrten lesen 20261214-093005.csv"})
+    for (const char* other :
+         {"Wartung lesen 1_20261314-093005.csv", "Wartung lesen _20261214-093005.csv.bak", "Notiz.csv",
+          "Wartung prüfen 1_20261214-093005.csv", "Fahrten lesen 20261214-093005.csv"})
         EXPECT_FALSE(ParseExportFileName(other)) << other;
 }
 
@@ -76,7 +76,8 @@ protected:
         fs::create_directories(folders.ArchiveDir);
         path = HistoryDatabasePath(folders);
     }
-    static THistoryEntry Entry(THistoryKind kind, std::string at, std::string wagon, std::vector<TLogbookDay> days = {})
+    static THistoryEntry Entry(THistoryKind kind, std::string at, std::string wagon,
+                               std::vector<TLogbookDay> days = {})
     {
         THistoryEntry e;
         e.Kind = kind;
@@ -160,7 +161,8 @@ TEST_F(HistoryDatabase, DaysAreKeptAcrossZeroingsAndAnOlderFileDoesNotReplaceANe
     ASSERT_TRUE(db.Record(Entry(THistoryKind::Read, "2026-03-09 08:00:00", "W1",
                                 {{d + 4, 0, 0}, {d + 5, 80, 80}, {d + 6, 200, 120}})));
     // A file of the first read, imported later, corrects nothing the newer read gave.
-    THistoryEntry old = Entry(THistoryKind::Read, "2026-03-05 09:00:00", "W1", {{d + 2, 999, 999}, {d + 3, 260, 50}});
+    THistoryEntry old =
+        Entry(THistoryKind::Read, "2026-03-05 09:00:00", "W1", {{d + 2, 999, 999}, {d + 3, 260, 50}});
     old.File = "Wartung lesen W1_20260305-090000.csv";
     ASSERT_TRUE(db.Record(old));
 
