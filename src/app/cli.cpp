@@ -14,6 +14,7 @@
 // texts. The exit code is 0 only when everything asked for succeeded.
 #include "EditRules.h"
 #include "Environment.h"
+#include "HistoryRecorder.h"
 #include "MainFormCore.h"
 #include "OdolineVersion.h"
 #include "PlatformConfig.h"
@@ -22,6 +23,7 @@
 #include "ZeroingWorkflow.h"
 #include "protocol/RecordFields.h"
 #include "record/Dates.h"
+#include "record/NumberFormat.h"
 #include "record/ReadRules.h"
 #include "settings/DataFolders.h"
 #include "settings/Preset.h"
@@ -58,6 +60,8 @@ void Usage(std::ostream& out)
     out << "Aufruf: odoline-cli read  [--port N] [PQZN]\n"
            "        odoline-cli write [--port N] [--from DATEI] [--set SCHLÜSSEL=WERT]... [PQZN]\n"
            "        odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]\n"
+           "        odoline-cli history [WAGEN] [--csv] [PQZN]\n"
+           "        odoline-cli history --import [PQZN]\n"
            "        odoline-cli --version\n"
            "\n"
            "  read        liest den Zähler am eingestellten Port aus und schreibt die Exportdateien\n"
@@ -81,6 +85,12 @@ void Usage(std::ostream& out)
            "  --name NAME Bearbeiter, höchstens "
         << ZusatzdatenLen("Bearbeiter")
         << " Zeichen\n"
+           "  history     der Verlauf: alle bekannten Wagen mit letztem Lesen, Kilometerstand,\n"
+           "              km pro Tag (Mittel der letzten 90 Tage), Tagen seit IL, IS1, IS2 und,\n"
+           "              wo die Voreinstellung Intervalle hat (INTERVALL_IL, INTERVALL_IS1,\n"
+           "              INTERVALL_IS2 in Monaten), den Fälligkeiten; mit WAGEN dessen Vorgänge\n"
+           "  --csv       dasselbe als CSV (Semikolon, Zahlen im Format des Systems)\n"
+           "  --import    liest die Exportdateien im Export- und Archivordner in den Verlauf\n"
            "  --port N    Port COM<N> statt des Ports aus der Voreinstellung\n"
            "  PQZN        alle Datenordner im Programmordner (genau so geschrieben)\n"
            "\n"
@@ -92,7 +102,9 @@ void Usage(std::ostream& out)
            "Neulesen nach dem Schreiben); 1 Fehler am Zähler oder am Anschluss, 2 Aufruf,\n"
            "3 kein Lesegerät, 4 Umgebung (Datenordner, Voreinstellung oder Installation.ini\n"
            "nicht lesbar), 5 abgelehnt (Eingabe, Zugangscode, kein Master-Modus),\n"
-           "6 Zähler gelesen, aber eine Exportdatei konnte nicht gespeichert werden.\n";
+           "6 Zähler gelesen, aber eine Exportdatei konnte nicht gespeichert werden.\n"
+           "history: 0 gelungen, 1 Wagen nicht im Verlauf, 4 Verlauf nicht lesbar,\n"
+           "6 eingelesen, aber Dateien nicht lesbar (sie werden aufgeführt).\n";
 }
 
 // A message of the program for the terminal: its CR line breaks as LF.
@@ -331,13 +343,13 @@ struct TSession {
 // Folders, preset and port as at start-up. masterText: the command needs master mode and
 // refuses with this text before the port is touched (nullptr: it does not). Returns an exit
 // code when the session could not be set up.
-std::optional<int> OpenSession(TSession& session, const TOptions& options, const char* argv0,
-                               const TPlatformConfig& config, const char* masterText,
-                               const char* noAdapterText)
+// Folders and preset as at start-up, no port. Returns an exit code when they cannot be set up.
+std::optional<int> OpenSettings(TSession& session, bool portable, const char* argv0,
+                                const TPlatformConfig& config)
 {
     std::vector<char*> argv{const_cast<char*>(argv0)};
     std::string word = "PQZN";
-    if (options.portable)
+    if (portable)
         argv.push_back(word.data());
     TDataFolders folders;
     try {
@@ -352,14 +364,26 @@ std::optional<int> OpenSession(TSession& session, const TOptions& options, const
     }
 
     session.core = std::make_unique<TMainFormCore>(session.env, session.preset, folders, config);
-    TMainFormCore& core = *session.core;
-    core.ApplyPreset();
+    session.core->ApplyPreset();
     // Settings that are there but cannot be read: said so, and nothing is done on guesses
     // (COM1, read-only mode) in their place.
     if (!session.preset.LoadError.empty()) {
         std::cerr << "Fehler: " << ConsoleText(session.preset.LoadError) << '\n';
         return ExitEnvironment;
     }
+    return std::nullopt;
+}
+
+// Folders, preset and port as at start-up. masterText: the command needs master mode and
+// refuses with this text before the port is touched (nullptr: it does not). Returns an exit
+// code when the session could not be set up.
+std::optional<int> OpenSession(TSession& session, const TOptions& options, const char* argv0,
+                               const TPlatformConfig& config, const char* masterText,
+                               const char* noAdapterText)
+{
+    if (const auto failed = OpenSettings(session, options.portable, argv0, config))
+        return failed;
+    TMainFormCore& core = *session.core;
     if (masterText && !core.MasterMode) {
         std::cerr << "Fehler: " << masterText << " (MASTER=1 in der Voreinstellung \""
                   << session.preset.FileName << "\").\n";
@@ -706,6 +730,156 @@ int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& conf
     return ok ? ExitOk : ExitFailed;
 }
 
+// --- The history ---
+
+// A CSV field: quoted when it holds the separator, a quote or a line break.
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(";\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Rows printed as CSV, or as columns padded to their widest text (in characters).
+void PrintTable(const std::vector<std::vector<std::string>>& rows, bool csv)
+{
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            widths.resize(std::max(widths.size(), row.size()));
+            widths[i] = std::max(widths[i], Utf8Length(row[i]));
+        }
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (csv) {
+                line += (i ? ";" : "") + CsvField(row[i]);
+            } else {
+                line += row[i];
+                if (i + 1 < row.size())
+                    line += std::string(widths[i] - Utf8Length(row[i]) + 2, ' ');
+            }
+        }
+        std::cout << line << '\n';
+    }
+}
+
+int History(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config)
+{
+    bool csv = false, import = false, portable = false;
+    std::optional<std::string> wagon;
+    for (const std::string& a : args) {
+        if (a == "--csv") {
+            csv = true;
+        } else if (a == "--import") {
+            import = true;
+        } else if (a == "PQZN") {
+            portable = true;
+        } else if (a.rfind("-", 0) == 0 || wagon) {
+            std::cerr << "odoline-cli: history kennt \"" << a
+                      << "\" nicht\n(odoline-cli --help zeigt den Aufruf)\n";
+            return ExitUsage;
+        } else {
+            wagon = a;
+        }
+    }
+    if (import && (wagon || csv)) {
+        std::cerr << "odoline-cli: history --import nimmt keinen Wagen und kein --csv\n";
+        return ExitUsage;
+    }
+    TSession session;
+    if (const auto failed = OpenSettings(session, portable, argv0, config))
+        return *failed;
+    TMainFormCore& core = *session.core;
+    TImportReport firstImport;
+    if (const TResult r = OpenHistory(core, &firstImport); !r) {
+        std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
+        return ExitEnvironment;
+    }
+    if (!firstImport.Problems.empty())
+        std::cerr << ConsoleText(ImportReportText(firstImport)) << '\n';
+
+    if (import) {
+        const TImportReport report = ImportExportFiles(core.History, ExportFolders(core.Folders));
+        std::cout << ConsoleText(ImportReportText(report)) << '\n';
+        if (!report.Database)
+            return ExitEnvironment;
+        return report.Problems.empty() ? ExitOk : ExitExportFailed;
+    }
+
+    const auto km = [&](std::optional<double> v) {
+        return v ? FormatNumber(*v, core.Separators) : std::string("-");
+    };
+    const auto number = [](std::optional<int> v) { return v ? std::to_string(*v) : std::string("-"); };
+    const auto date = [](std::optional<int> v) { return v ? HistoryDateText(*v) : std::string("-"); };
+    const auto text = [](const std::string& t) { return t.empty() ? std::string("-") : t; };
+    std::vector<std::vector<std::string>> rows;
+    if (!wagon) {
+        std::vector<TWagonSummary> wagons;
+        if (const TResult r = core.History.Wagons(wagons); !r) {
+            std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
+            return ExitEnvironment;
+        }
+        const TMaintenanceIntervals intervals = MaintenanceIntervalsOf(core.Preset.PresetText);
+        const int today = DayNumberOf(core.Env.Now());
+        std::vector<std::string> header{"Wagennummer",    "Zuletzt gelesen",  "Vorgang",
+                                        "Kilometerstand", "km/Tag (90 Tage)", "Tage seit IL",
+                                        "Tage seit IS1",  "Tage seit IS2"};
+        const std::pair<const char*, std::optional<int>> dues[] = {
+            {"IL fällig", intervals.IL}, {"IS1 fällig", intervals.IS1}, {"IS2 fällig", intervals.IS2}};
+        for (const auto& [caption, months] : dues)
+            if (months)
+                header.push_back(caption);
+        if (intervals.Any())
+            header.push_back("Überfällig");
+        rows.push_back(header);
+        for (const TWagonSummary& w : wagons) {
+            const TWagonDue due = WagonDueOf(w, intervals, today);
+            std::vector<std::string> row{text(w.Wagon),
+                                         w.LastAt.empty() ? "-" : HistoryTimeText(w.LastAt),
+                                         w.LastKind ? std::string(HistoryKindText(*w.LastKind)) : "-",
+                                         km(w.Km),
+                                         km(w.Avg90),
+                                         number(due.SinceIL),
+                                         number(due.SinceIS1),
+                                         number(due.SinceIS2)};
+            if (intervals.IL)
+                row.push_back(date(due.DueIL));
+            if (intervals.IS1)
+                row.push_back(date(due.DueIS1));
+            if (intervals.IS2)
+                row.push_back(date(due.DueIS2));
+            if (intervals.Any())
+                row.push_back(due.Overdue ? "ja" : "nein");
+            rows.push_back(std::move(row));
+        }
+        PrintTable(rows, csv);
+        return ExitOk;
+    }
+
+    std::vector<THistoryOperation> operations;
+    if (const TResult r = core.History.Operations(*wagon, operations); !r) {
+        std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
+        return ExitEnvironment;
+    }
+    if (operations.empty()) {
+        std::cerr << "Fehler: Der Wagen \"" << *wagon << "\" ist im Verlauf nicht bekannt.\n";
+        return ExitFailed;
+    }
+    rows.push_back({"Datum", "Vorgang", "Seriennummer", "Firmware", "Bearbeiter", "Kilometerstand", "Datei"});
+    for (const THistoryOperation& o : operations)
+        rows.push_back({HistoryTimeText(o.At), std::string(HistoryKindText(o.Kind)), text(o.Serial),
+                        text(o.Firmware), text(o.Operator), km(o.Km), text(o.File)});
+    PrintTable(rows, csv);
+    return ExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -732,6 +906,18 @@ int main(int argc, char** argv)
     if (command == "--version") {
         std::cout << "odoline-cli " << ODOLINE_VERSION_TEXT << '\n';
         return ExitOk;
+    }
+    if (command == "history") {
+        if (help) {
+            Usage(std::cout);
+            return ExitOk;
+        }
+        try {
+            return History(args, argv[0], config);
+        } catch (const std::exception& e) {
+            std::cerr << "Fehler: " << e.what() << '\n';
+            return ExitFailed;
+        }
     }
     if (!known) {
         std::cerr << "odoline-cli: unbekannter Befehl \"" << command << "\"\n";

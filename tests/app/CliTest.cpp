@@ -200,6 +200,41 @@ TEST(Cli, NoAdapterAndUnknownCommand)
     EXPECT_EQ(user.Run(sim, {"lesen", "--port", "4"}).exitCode, 2);
 }
 
+TEST(Cli, HistoryListsTheWagonsReadAndImportsExportFilesOnDemand)
+{
+    CounterSim sim(WagonFile("sample"), CounterSimOptions{4, false, {}, {}, {}});
+    const CliUser user;
+    user.Preset({"COMPORT=4", "INTERVALL_IL=3"});
+    ASSERT_EQ(user.Run(sim, {"read"}).exitCode, 0);
+
+    const CliRun list = user.Run(sim, {"history", "--csv"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    const std::string header =
+        "Wagennummer;Zuletzt gelesen;Vorgang;Kilometerstand;km/Tag (90 Tage);Tage seit IL;"
+        "Tage seit IS1;Tage seit IS2;IL fällig;Überfällig\n";
+    EXPECT_EQ(list.out.rfind(header, 0), 0u) << list.out;
+    // LANG=C: no digit grouping, "." for decimals; IL 05.07.26 + 3 months lies in the past.
+    EXPECT_NE(list.out.find("\n338047952183;"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(";Lesen;77711.2;"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(";05.10.2026;ja\n"), std::string::npos) << list.out;
+
+    const CliRun one = user.Run(sim, {"history", "338047952183"});
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_NE(one.out.find("Lesen"), std::string::npos) << one.out;
+    EXPECT_NE(one.out.find("LZ190417"), std::string::npos) << one.out;
+    EXPECT_EQ(user.Run(sim, {"history", "4711"}).exitCode, 1);
+    EXPECT_EQ(user.Run(sim, {"history", "--import", "4711"}).exitCode, 2);
+
+    // Another read's files, one of them broken, arrive in the archive.
+    fs::create_directories(user.ExportDir() / "Archiv");
+    std::ofstream(user.ExportDir() / "Archiv" / "Wartung lesen 4711_20240101-080000.csv") << "kaputt\r\n";
+    const CliRun import = user.Run(sim, {"history", "--import"});
+    EXPECT_EQ(import.exitCode, 6) << import.out << import.err;
+    EXPECT_NE(import.out.find("Wartung lesen 4711_20240101-080000.csv: keine Wartungsdatei"),
+              std::string::npos)
+        << import.out;
+}
+
 // Each case: a wagon, a user, a command line; what the program must answer, print, leave
 // in the counter and in the export folder.
 TEST(Cli, AnswersOnlyWithWhatItGotAndWritesOnlyWhatItWasGiven)

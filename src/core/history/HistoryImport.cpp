@@ -196,4 +196,22 @@ std::optional<int> DueDay(std::optional<int> last, std::optional<int> months)
     return AddMonths(*last, *months);
 }
 
+TWagonDue WagonDueOf(const TWagonSummary& wagon, const TMaintenanceIntervals& intervals, int today)
+{
+    auto since = [today](std::optional<int> day) {
+        return day ? std::optional<int>(today - *day) : std::nullopt;
+    };
+    TWagonDue due;
+    due.SinceIL = since(wagon.IL);
+    due.SinceIS1 = since(wagon.IS1);
+    due.SinceIS2 = since(wagon.IS2);
+    due.DueIL = DueDay(wagon.IL, intervals.IL);
+    due.DueIS1 = DueDay(wagon.IS1, intervals.IS1);
+    due.DueIS2 = DueDay(wagon.IS2, intervals.IS2);
+    for (const auto& d : {due.DueIL, due.DueIS1, due.DueIS2})
+        if (d && *d < today)
+            due.Overdue = true;
+    return due;
+}
+
 }  // namespace odoline

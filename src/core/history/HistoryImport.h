@@ -57,4 +57,13 @@ int AddMonths(int day, int months);
 // When the next maintenance is due: last + interval; none without either.
 std::optional<int> DueDay(std::optional<int> last, std::optional<int> months);
 
+// What the list says about a wagon's maintenance on a day: days since each date, and where
+// an interval is set the due date; overdue when a due date lies before today.
+struct TWagonDue {
+    std::optional<int> SinceIL, SinceIS1, SinceIS2;
+    std::optional<int> DueIL, DueIS1, DueIS2;
+    bool Overdue = false;
+};
+TWagonDue WagonDueOf(const TWagonSummary& wagon, const TMaintenanceIntervals& intervals, int today);
+
 }  // namespace odoline

@@ -160,6 +160,22 @@ std::optional<std::string> HistoryTimeFromStamp(std::string_view stamp)
     return std::string(text);
 }
 
+std::string HistoryDateText(int day)
+{
+    const TCivilDate d = DateFromDayNumber(day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", d.day, d.month, d.year);
+    return text;
+}
+
+std::string HistoryTimeText(std::string_view at)
+{
+    if (at.size() != 19 || at[4] != '-' || at[7] != '-' || at[10] != ' ')
+        return std::string(at);
+    return std::string(at.substr(8, 2)) + "." + std::string(at.substr(5, 2)) + "." +
+           std::string(at.substr(0, 4)) + " " + std::string(at.substr(11, 5));
+}
+
 std::optional<TExportFileName> ParseExportFileName(std::string_view fileName)
 {
     TExportFileName name;

@@ -58,6 +58,11 @@ std::optional<int> ParseExportDate(std::string_view text);
 // "YYYYMMDD-hhmmss" as "YYYY-MM-DD hh:mm:ss"; nothing when it is no such stamp.
 std::optional<std::string> HistoryTimeFromStamp(std::string_view stamp);
 
+// "14.12.2026": a day as the history shows it.
+std::string HistoryDateText(int day);
+// "14.12.2026 09:30" for "2026-12-14 09:30:05"; the text unchanged when it is no such time.
+std::string HistoryTimeText(std::string_view at);
+
 // What an export file's name says: "Wartung lesen 338047952183_20261214-093005.csv".
 struct TExportFileName {
     bool Maintenance = false;  // "Wartung", else "Fahrten"

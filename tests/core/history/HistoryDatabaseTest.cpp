@@ -289,6 +289,17 @@ TEST(MaintenanceHints, IntervalsComeFromThePresetAndDueDatesKeepTheMonthEnd)
     EXPECT_EQ(AddMonths(Day(2027, 8, 31), 6), Day(2028, 2, 29));
     EXPECT_EQ(DueDay(Day(2020, 7, 5), 72), Day(2026, 7, 5));
     EXPECT_FALSE(DueDay(std::nullopt, 72));
+
+    TWagonSummary w;
+    w.IL = Day(2020, 7, 5);
+    w.IS1 = Day(2026, 1, 1);
+    const TWagonDue due = WagonDueOf(w, i, Day(2026, 12, 14));
+    EXPECT_EQ(due.SinceIL, Day(2026, 12, 14) - Day(2020, 7, 5));
+    EXPECT_EQ(due.DueIL, Day(2026, 7, 5));
+    EXPECT_FALSE(due.DueIS1) << "no interval for IS1";
+    EXPECT_FALSE(due.SinceIS2) << "no IS2 date";
+    EXPECT_TRUE(due.Overdue);
+    EXPECT_FALSE(WagonDueOf(w, i, Day(2026, 7, 5)).Overdue) << "due today is not overdue yet";
 }
 
 }  // namespace
