@@ -1,0 +1,236 @@
+// History benchmark: export files of many wagons are generated, imported into a new history
+// file, and the history is used as the window uses it: the wagon list, a wagon's operations,
+// and the chart of a wagon with a full logbook (2191 days). Prints the figures.
+//
+//   QT_QPA_PLATFORM=offscreen history_bench [--wagons N] [--days D] [--dir DIR] [--keep]
+//
+// Defaults: 10,000 wagons with 500 logbook days each (5 million days).
+#include "KmChart.h"
+#include "history/HistoryImport.h"
+#include "record/Dates.h"
+#include "record/ExportFiles.h"
+#include "record/Logbook.h"
+#include "record/NumberFormat.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+using namespace odoline;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+namespace {
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Ms(Clock::duration d) { return Seconds(d) * 1000.0; }
+
+double PeakMiB()
+{
+#ifndef _WIN32
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+#else
+    return 0;
+#endif
+}
+
+double FolderMiB(const fs::path& dir)
+{
+    std::uintmax_t bytes = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            bytes += e.file_size();
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+std::string WagonNumber(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "3180%08d", n);
+    return text;
+}
+
+// One read of a wagon as the program saves it: the maintenance file and the logbook file.
+void WriteRead(const std::string& dir, const std::string& wagon, int firstDay, int days, int seed)
+{
+    const TNumberSeparators sep;
+    const int lastDay = firstDay + days - 1;
+    const TCivilDate last = DateFromDayNumber(lastDay);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-101500", last.year, last.month, last.day);
+
+    std::vector<std::string> book{LogbookHeaderLine()};
+    book.reserve(days + 1);
+    double km = 0;
+    unsigned state = static_cast<unsigned>(seed) * 2654435761u + 1;
+    for (int i = 0; i < days; ++i) {
+        state = state * 1664525u + 1013904223u;
+        // Wagons stand still on about a third of the days.
+        const double dayKm = (state >> 8) % 3 == 0 ? 0.0 : static_cast<double>((state >> 12) % 7000) / 10.0;
+        km += dayKm;
+        book.push_back("\"" + wagon + "\";" + std::to_string(i) + ";" + FormatNumber(km, sep) + ";" +
+                       FormatNumber(dayKm, sep) + ";" + FormatShortDate(firstDay + i));
+    }
+
+    TMaintenanceScreen m;
+    m.BesitzerEdit = "Benchmark Wagenvermietung GmbH";
+    m.WagenEdit = wagon;
+    for (int n = 0; n < 6; ++n) {
+        m.RadsatzEdit[n] = "RS 24 " + std::to_string(10000 + seed % 80000) + "-" + std::to_string(n + 1);
+        m.RadsRevEdit[n] = std::to_string(n * 1000);
+    }
+    m.SerienNrText = "LZ" + std::to_string(100000 + seed);
+    m.LetzteILDTP = lastDay - 400 - seed % 2000;
+    m.LetzteIS1DTP = lastDay - 100 - seed % 700;
+    m.LetzteIS2DTP = lastDay - 50 - seed % 300;
+    m.WerkstattILCombo = "D-1473";
+    m.WerkstattIS1Combo = "D-2208";
+    m.WerkstattIS2Combo = "D-0916";
+    m.RadEdit = "905";
+    m.KMText = FormatNumber(km, sep);
+    m.KMDateText = FormatShortDate(lastDay);
+    m.LaufzeitText = RunningTimeText(static_cast<std::uint32_t>(days * 300));
+    m.MaxSpeedText = "98";
+    m.MaxTempText = "41";
+    m.BatteryGaugePosition = 70;
+    m.BatterieText = "01.01.25";
+    m.NullDatumText = FormatShortDate(firstDay);
+    m.NullZeitText = "08:15";
+    m.BearbeiterText = "Werk";
+    const std::string name = wagon + "_" + stamp + ".csv";
+    WriteLinesCp1252(dir + "Wartung lesen " + name, MaintenanceLines(m), true);
+    WriteLinesCp1252(dir + "Fahrten lesen " + name, book, true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int wagons = 10000, days = 500;
+    std::string dirArg;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--wagons") && i + 1 < argc)
+            wagons = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--days") && i + 1 < argc)
+            days = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
+            dirArg = argv[++i];
+        else if (!std::strcmp(argv[i], "--keep"))
+            keep = true;
+        else {
+            std::fprintf(stderr, "Aufruf: history_bench [--wagons N] [--days D] [--dir ORDNER] [--keep]\n");
+            return 2;
+        }
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    test::TTempDir temp("odoline-history-bench");
+    if (keep)
+        temp.Keep();
+    const fs::path root = dirArg.empty() ? temp.Path() : fs::path(dirArg);
+    const std::string exportDir = (root / "Export").string() + "/";
+    fs::create_directories(exportDir);
+    const std::string dbPath = (root / "Verlauf.sqlite").string();
+    fs::remove(dbPath);
+
+    const int today = DayNumber(TCivilDate{2026, 12, 14});
+    auto t0 = Clock::now();
+    for (int w = 0; w < wagons; ++w)
+        WriteRead(exportDir, WagonNumber(w), today - days - w % 300, days, w);
+    const double generate = Seconds(Clock::now() - t0);
+    std::printf("data: %d wagons x %d logbook days = %lld days; %d export files, %.1f MiB (generated in %.1f s)\n",
+                wagons, days, static_cast<long long>(wagons) * days, wagons * 2, FolderMiB(exportDir), generate);
+
+    THistoryDatabase db;
+    if (const TResult r = db.Open(dbPath); !r) {
+        std::fprintf(stderr, "%s\n", r.message.c_str());
+        return 1;
+    }
+    t0 = Clock::now();
+    const TImportReport report = ImportExportFiles(db, {exportDir});
+    const double import = Seconds(Clock::now() - t0);
+    if (!report.Database || !report.Problems.empty()) {
+        std::fprintf(stderr, "%s\n", ImportReportText(report).c_str());
+        return 1;
+    }
+    std::printf("import: %.1f s for %d operations and %d days (%.0f days/s); history file %.1f MiB\n", import,
+                report.Entries, report.Days, report.Days / import, fs::file_size(dbPath) / (1024.0 * 1024.0));
+
+    // A read of a wagon with a full logbook (six years) and a zeroing: what the user waits for
+    // after a read, in a history that already holds millions of days.
+    THistoryEntry full;
+    full.Kind = THistoryKind::Read;
+    full.At = "2026-12-14 10:30:00";
+    full.Wagon = "338047952183";
+    full.Serial = "LZ190417";
+    double km = 0;
+    for (int i = 0; i < 2191; ++i) {
+        const double dayKm = i % 3 ? 180.0 + i % 250 : 0.0;
+        km += dayKm;
+        full.Logbook.push_back({today - 2190 + i, km, dayKm});
+    }
+    full.ZeroDay = today - 2190;
+    THistoryEntry zeroing;
+    zeroing.Kind = THistoryKind::Zeroing;
+    zeroing.At = "2024-06-01 09:00:00";
+    zeroing.Wagon = full.Wagon;
+    zeroing.Operator = "Werk";
+    db.Record(zeroing);
+    t0 = Clock::now();
+    if (const TResult r = db.Record(full); !r) {
+        std::fprintf(stderr, "%s\n", r.message.c_str());
+        return 1;
+    }
+    std::printf("recording a read with 2191 logbook days: %.1f ms\n", Ms(Clock::now() - t0));
+
+    db.Close();
+    t0 = Clock::now();
+    THistoryDatabase reopened;
+    reopened.Open(dbPath);
+    std::vector<TWagonSummary> list;
+    reopened.Wagons(list);
+    std::printf("wagon list (open the file, %zu wagons): %.1f ms\n", list.size(), Ms(Clock::now() - t0));
+    t0 = Clock::now();
+    reopened.Wagons(list, "4711");
+    std::printf("search \"4711\": %zu wagons in %.1f ms\n", list.size(), Ms(Clock::now() - t0));
+
+    t0 = Clock::now();
+    std::vector<THistoryOperation> ops;
+    std::vector<TLogbookDay> book;
+    std::vector<int> zeroings;
+    reopened.Operations(full.Wagon, ops);
+    reopened.Logbook(full.Wagon, book);
+    reopened.ZeroingDays(full.Wagon, zeroings);
+    const double query = Ms(Clock::now() - t0);
+    TKmChart chart;
+    chart.resize(1000, 420);
+    t0 = Clock::now();
+    chart.SetData(QStringLiteral("338047952183 – Kilometer pro Tag"), book, zeroings);
+    QImage image = chart.Image();
+    const double first = Ms(Clock::now() - t0);
+    t0 = Clock::now();
+    image = chart.Image();
+    const double again = Ms(Clock::now() - t0);
+    std::printf("chart of %d days, %d zeroings: %.1f ms to query, %.1f ms to draw (%dx%d; the first drawing "
+                "of the process, fonts loaded, %.1f ms)\n",
+                chart.PointCount(), chart.ZeroingCount(), query, again, image.width(), image.height(), first);
+    std::printf("peak memory: %.0f MiB\n", PeakMiB());
+    if (keep)
+        std::printf("kept: %s\n", root.string().c_str());
+    return 0;
+}

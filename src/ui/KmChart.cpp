@@ -1,0 +1,250 @@
+#include "KmChart.h"
+
+#include "record/Dates.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace odoline {
+
+namespace {
+
+const QColor LineColour(0, 90, 170);
+const QColor ZeroingColour(200, 30, 30);
+const QColor GridColour(220, 220, 220);
+
+QString DateText(int day, bool withDay)
+{
+    const TCivilDate d = DateFromDayNumber(day);
+    return withDay ? QString::asprintf("%02d.%02d.%04d", d.day, d.month, d.year)
+                   : QString::asprintf("%02d.%04d", d.month, d.year);
+}
+
+}  // namespace
+
+TAxisScale NiceScale(double maximum)
+{
+    if (!(maximum > 0))
+        return {};
+    const double raw = maximum / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (double f : {1.0, 2.0, 5.0, 10.0}) {
+        step = f * power;
+        if (step >= raw)
+            break;
+    }
+    return {std::ceil(maximum / step) * step, step};
+}
+
+TKmChart::TKmChart(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(QStringLiteral("Diagramm Kilometer pro Tag"));
+}
+
+void TKmChart::SetData(const QString& title, std::vector<TLogbookDay> days, std::vector<int> zeroings)
+{
+    title_ = title;
+    days_ = std::move(days);
+    zeroings_ = std::move(zeroings);
+    maxKm_ = 0;
+    for (const TLogbookDay& d : days_)
+        maxKm_ = std::max(maxKm_, d.DayKm);
+    update();
+}
+
+void TKmChart::Clear() { SetData({}, {}, {}); }
+
+QImage TKmChart::Image() const
+{
+    const QSize size = isVisible() ? this->size().expandedTo({800, 400}) : QSize(800, 400);
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    Paint(p, size);
+    return image;
+}
+
+bool TKmChart::SavePng(const QString& path, QString* error) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (!Image().save(&file, "PNG") || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        file.close();
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+void TKmChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    Paint(p, size());
+}
+
+void TKmChart::Paint(QPainter& p, const QSize& size) const
+{
+    p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QFontMetrics fm = p.fontMetrics();
+    const int line = fm.height();
+
+    QFont bold = p.font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 4, size.width(), line + 4), Qt::AlignHCenter | Qt::AlignVCenter,
+               title_.isEmpty() ? QStringLiteral("Kilometer pro Tag") : title_);
+    p.setFont(font());
+
+    if (days_.empty()) {
+        p.setPen(Qt::darkGray);
+        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QStringLiteral("Keine Fahrtenbuchtage im Verlauf"));
+        return;
+    }
+
+    const TAxisScale y = NiceScale(maxKm_ > 0 ? maxKm_ : 1);
+    const QString topLabel = QLocale(QLocale::German).toString(y.top, 'f', 0);
+    const int left = fm.horizontalAdvance(topLabel) + 14;
+    const int top = line * 2 + 10;
+    const int right = size.width() - 16;
+    const int bottom = size.height() - line * 2 - 12;
+    if (right - left < 40 || bottom - top < 40)
+        return;
+    const QRect plot(QPoint(left, top), QPoint(right, bottom));
+
+    const int first = days_.front().Day;
+    const int last = std::max(days_.back().Day, first + 1);
+    const auto xOf = [&](double day) { return plot.left() + (day - first) * plot.width() / double(last - first); };
+    const auto yOf = [&](double km) { return plot.bottom() - km * plot.height() / y.top; };
+
+    // Horizontal grid and y labels.
+    const QLocale german(QLocale::German);
+    for (double v = 0; v <= y.top + y.step / 2; v += y.step) {
+        const int py = static_cast<int>(std::lround(yOf(v)));
+        p.setPen(GridColour);
+        p.drawLine(plot.left(), py, plot.right(), py);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, py - line / 2, left - 6, line), Qt::AlignRight | Qt::AlignVCenter,
+                   german.toString(v, 'f', y.step < 1 ? 1 : 0));
+    }
+    // Vertical grid at month or year starts, labelled so that the labels do not overlap.
+    const TCivilDate from = DateFromDayNumber(first);
+    const bool years = last - first > 2 * 366;
+    const int labelWidth = fm.horizontalAdvance(QStringLiteral("00.0000")) + 12;
+    int monthStep = 1;
+    const double monthsShown = (last - first) / 30.44;
+    while (monthsShown / monthStep * labelWidth > plot.width() && monthStep < 12 * 100)
+        monthStep = monthStep < 3 ? monthStep + 1 : monthStep < 6 ? 6 : monthStep < 12 ? 12 : monthStep + 12;
+    if (years && monthStep < 12)
+        monthStep = 12;
+    int y0 = from.year, m0 = from.month;
+    if (monthStep >= 12)
+        m0 = 1;
+    for (int index = 0;; ++index) {
+        const int months = (y0 * 12 + m0 - 1) + index * monthStep;
+        const int day = DayNumber(TCivilDate{months / 12, months % 12 + 1, 1});
+        if (day > last)
+            break;
+        if (day < first)
+            continue;
+        const int px = static_cast<int>(std::lround(xOf(day)));
+        p.setPen(GridColour);
+        p.drawLine(px, plot.top(), px, plot.bottom());
+        p.setPen(Qt::black);
+        const QString label = monthStep >= 12 ? QString::number(months / 12) : DateText(day, false);
+        p.drawText(QRect(px - labelWidth / 2, plot.bottom() + 4, labelWidth, line), Qt::AlignCenter, label);
+    }
+    p.setPen(Qt::black);
+    p.drawRect(plot);
+    p.drawText(QRect(4, top - line - 6, plot.width(), line), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("km/Tag"));
+
+    // The days as lines, broken where days are missing. Days that fall into one pixel column
+    // draw as that column's first, lowest, highest and last value: a six-year logbook draws
+    // as fast as a month's.
+    // A cosmetic one-pixel pen: a wider one makes the painter fill the outline of thousands
+    // of joined segments, which takes a second.
+    QPen pen(LineColour, 0);
+    pen.setCosmetic(true);
+    p.setPen(pen);
+    QPolygonF run;
+    const auto flush = [&] {
+        if (run.size() > 1)
+            p.drawPolyline(run);
+        run.clear();
+    };
+    int previous = days_.front().Day - 2;
+    long column = -1;
+    double low = 0, high = 0, lastY = 0;
+    const auto closeColumn = [&] {
+        if (column < 0)
+            return;
+        run.append(QPointF(column, low));
+        run.append(QPointF(column, high));
+        run.append(QPointF(column, lastY));
+    };
+    for (const TLogbookDay& d : days_) {
+        const double px = xOf(d.Day);
+        const double py = yOf(std::max(0.0, d.DayKm));
+        if (d.Day != previous + 1) {
+            closeColumn();
+            flush();
+            column = -1;
+        }
+        previous = d.Day;
+        const long c = std::lround(px);
+        if (c != column) {
+            closeColumn();
+            column = c;
+            low = high = py;
+            run.append(QPointF(c, py));
+        }
+        low = std::min(low, py);
+        high = std::max(high, py);
+        lastY = py;
+    }
+    closeColumn();
+    flush();
+    if (days_.size() == 1)
+        p.drawEllipse(QPointF(xOf(days_.front().Day), yOf(days_.front().DayKm)), 2, 2);
+
+    // The zeroings: dashed red lines across the plot.
+    QPen zero(ZeroingColour);
+    zero.setStyle(Qt::DashLine);
+    zero.setWidthF(1.5);
+    p.setPen(zero);
+    for (int day : zeroings_)
+        if (day >= first && day <= last)
+            p.drawLine(QPointF(xOf(day), plot.top()), QPointF(xOf(day), plot.bottom()));
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+
+    // Legend under the plot.
+    const int ly = size.height() - line - 4;
+    int lx = plot.left();
+    p.setPen(QPen(LineColour, 2));
+    p.drawLine(lx, ly + line / 2, lx + 24, ly + line / 2);
+    p.setPen(Qt::black);
+    const QString kmText = QStringLiteral("Kilometer pro Tag (%1 Tage)").arg(days_.size());
+    p.drawText(lx + 30, ly, fm.horizontalAdvance(kmText) + 4, line, Qt::AlignVCenter, kmText);
+    lx += 30 + fm.horizontalAdvance(kmText) + 24;
+    p.setPen(zero);
+    p.drawLine(lx, ly + line / 2, lx + 24, ly + line / 2);
+    p.setPen(Qt::black);
+    const QString zeroText = QStringLiteral("Nullstellung");
+    p.drawText(lx + 30, ly, fm.horizontalAdvance(zeroText) + 4, line, Qt::AlignVCenter, zeroText);
+}
+
+}  // namespace odoline

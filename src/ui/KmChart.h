@@ -1,0 +1,55 @@
+// The history's chart: kilometres per day over a wagon's whole known logbook, the zeroings
+// marked. Drawn with QPainter: the same widget on every platform, with no chart library.
+#pragma once
+
+#include "history/HistoryRecord.h"
+
+#include <QPolygonF>
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+namespace odoline {
+
+class TKmChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TKmChart(QWidget* parent = nullptr);
+
+    // days: oldest first; zeroings: day numbers, oldest first.
+    void SetData(const QString& title, std::vector<TLogbookDay> days, std::vector<int> zeroings);
+    void Clear();
+
+    int PointCount() const noexcept { return static_cast<int>(days_.size()); }
+    int ZeroingCount() const noexcept { return static_cast<int>(zeroings_.size()); }
+    const QString& Title() const noexcept { return title_; }
+    // The chart as shown, at its size on screen (at least 800 × 400 when hidden or smaller).
+    QImage Image() const;
+    // Not ok with the system's reason when the file cannot be written.
+    bool SavePng(const QString& path, QString* error = nullptr) const;
+
+    QSize sizeHint() const override { return {640, 300}; }
+    QSize minimumSizeHint() const override { return {320, 180}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void Paint(QPainter& p, const QSize& size) const;
+
+    QString title_;
+    std::vector<TLogbookDay> days_;
+    std::vector<int> zeroings_;
+    double maxKm_ = 0;
+};
+
+// A round upper end of the y axis and its step: 0..top in steps of step (1, 2 or 5 times a
+// power of ten), about five steps.
+struct TAxisScale {
+    double top = 1;
+    double step = 1;
+};
+TAxisScale NiceScale(double maximum);
+
+}  // namespace odoline
