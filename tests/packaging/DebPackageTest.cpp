@@ -181,7 +181,7 @@ TEST_F(DebPackage, NameVersionAndDependencies)
         "libc6",           "libstdc++6",
         "libqt6core6",     "libqt6gui6",
         "libqt6widgets6",  "libqt6printsupport6",
-        "libqt6network6",                            // from the programs (shlibdeps)
+        "libqt6network6",  "libsqlite3-0",           // from the programs (shlibdeps)
         "qt6-qpa-plugins", "qt6-translations-l10n",  // named by the package
     };
     for (const char* name : needed)
