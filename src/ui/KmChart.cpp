@@ -2,7 +2,6 @@
 
 #include "record/Dates.h"
 
-#include <QFile>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
@@ -54,8 +53,12 @@ void TKmChart::SetData(const QString& title, std::vector<TLogbookDay> days, std:
     days_ = std::move(days);
     zeroings_ = std::move(zeroings);
     maxKm_ = 0;
-    for (const TLogbookDay& d : days_)
-        maxKm_ = std::max(maxKm_, d.DayKm);
+    runs_ = 0;
+    for (std::size_t i = 0; i < days_.size(); ++i) {
+        maxKm_ = std::max(maxKm_, days_[i].DayKm);
+        if (i == 0 || days_[i].Day != days_[i - 1].Day + 1)
+            ++runs_;
+    }
     update();
 }
 
@@ -63,29 +66,12 @@ void TKmChart::Clear() { SetData({}, {}, {}); }
 
 QImage TKmChart::Image() const
 {
-    const QSize size = isVisible() ? this->size().expandedTo({800, 400}) : QSize(800, 400);
+    const QSize size = isVisible() ? this->size() : QSize(800, 400);
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
+    p.setFont(font());
     Paint(p, size);
     return image;
-}
-
-bool TKmChart::SavePng(const QString& path, QString* error) const
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (!Image().save(&file, "PNG") || !file.flush()) {
-        if (error)
-            *error = file.errorString();
-        file.close();
-        file.remove();
-        return false;
-    }
-    return true;
 }
 
 void TKmChart::paintEvent(QPaintEvent*)
@@ -111,7 +97,8 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
 
     if (days_.empty()) {
         p.setPen(Qt::darkGray);
-        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, QStringLiteral("Keine Fahrtenbuchtage im Verlauf"));
+        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter,
+                   QStringLiteral("Keine Fahrtenbuchtage im Verlauf"));
         return;
     }
 
@@ -127,7 +114,9 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
 
     const int first = days_.front().Day;
     const int last = std::max(days_.back().Day, first + 1);
-    const auto xOf = [&](double day) { return plot.left() + (day - first) * plot.width() / double(last - first); };
+    const auto xOf = [&](double day) {
+        return plot.left() + (day - first) * plot.width() / double(last - first);
+    };
     const auto yOf = [&](double km) { return plot.bottom() - km * plot.height() / y.top; };
 
     // Horizontal grid and y labels.
@@ -169,7 +158,8 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
     }
     p.setPen(Qt::black);
     p.drawRect(plot);
-    p.drawText(QRect(4, top - line - 6, plot.width(), line), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("km/Tag"));
+    p.drawText(QRect(4, top - line - 6, plot.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("km/Tag"));
 
     // The days as lines, broken where days are missing. Days that fall into one pixel column
     // draw as that column's first, lowest, highest and last value: a six-year logbook draws

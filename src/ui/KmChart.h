@@ -23,11 +23,11 @@ public:
 
     int PointCount() const noexcept { return static_cast<int>(days_.size()); }
     int ZeroingCount() const noexcept { return static_cast<int>(zeroings_.size()); }
+    // Runs of consecutive days: each is one line, a gap in the logbook none.
+    int RunCount() const noexcept { return runs_; }
     const QString& Title() const noexcept { return title_; }
-    // The chart as shown, at its size on screen (at least 800 × 400 when hidden or smaller).
+    // The chart as shown, at its size on screen (800 × 400 while it is hidden).
     QImage Image() const;
-    // Not ok with the system's reason when the file cannot be written.
-    bool SavePng(const QString& path, QString* error = nullptr) const;
 
     QSize sizeHint() const override { return {640, 300}; }
     QSize minimumSizeHint() const override { return {320, 180}; }
@@ -42,6 +42,7 @@ private:
     std::vector<TLogbookDay> days_;
     std::vector<int> zeroings_;
     double maxKm_ = 0;
+    int runs_ = 0;
 };
 
 // A round upper end of the y axis and its step: 0..top in steps of step (1, 2 or 5 times a

@@ -2,12 +2,14 @@
 
 #include "Environment.h"
 #include "ErrorModel.h"
+#include "HistoryRecorder.h"
 #include "OdolineApplication.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 
 #include "AboutBox.h"
 #include "FieldInput.h"
+#include "HistoryForm.h"
 #include "MainFormBinder.h"
 #include "MainFormWidgets.h"
 #include "ScreenFit.h"
@@ -125,9 +127,11 @@ void TMainForm::showEvent(QShowEvent* e)
         problems += (problems.empty() ? "" : "\r\r") + core_->Preset.LoadError +
                     "\r\rDas Programm läuft ohne diese Voreinstellung: nur Lesen, Anschluss " +
                     TMainFormCore::PortName(core_->Com) + ".";
-    if (!problems.empty())
-        QTimer::singleShot(0, this,
-                           [this, problems] { env_->ShowMessage(problems, "Odoline", TMessageIcon::Error); });
+    QTimer::singleShot(0, this, [this, problems] {
+        if (!problems.empty())
+            env_->ShowMessage(problems, "Odoline", TMessageIcon::Error);
+        OpenHistoryAtStart();
+    });
     if (auto* w = WidgetOf("WartungGroupBox"))
         w->setFocus();
     qCInfo(lcStartup) << "main window shown";
@@ -253,6 +257,42 @@ void TMainForm::Fahrtenbuchdrucken1Click()
 {
     if (commands.fahrtenbuchDrucken)
         commands.fahrtenbuchDrucken();
+}
+
+void TMainForm::OpenHistoryAtStart()
+{
+    TImportReport report;
+    env_->SetBusyCursor(true);
+    const TResult r = OpenHistory(*core_, &report);
+    env_->SetBusyCursor(false);
+    if (!r) {
+        core_->HistoryFailureShown = true;
+        env_->ShowMessage(r.message +
+                              "\r\rDie Exportdateien sind davon nicht betroffen. Diese Meldung erscheint "
+                              "in diesem Programmlauf nur einmal.",
+                          HistoryCaption, TMessageIcon::Warning);
+    } else if (!report.Problems.empty()) {
+        env_->ShowMessage(ImportReportText(report), HistoryCaption, TMessageIcon::Information);
+    }
+}
+
+void TMainForm::Verlauf1Click()
+{
+    if (core_->OperationRunning)
+        return;
+    TImportReport report;
+    env_->SetBusyCursor(true);
+    const TResult r = OpenHistory(*core_, &report);
+    env_->SetBusyCursor(false);
+    if (!r) {
+        env_->ShowMessage(r.message, HistoryCaption, TMessageIcon::Error);
+        return;
+    }
+    if (!report.Problems.empty())
+        env_->ShowMessage(ImportReportText(report), HistoryCaption, TMessageIcon::Information);
+    THistoryForm form(core_->History, core_->Folders, MaintenanceIntervalsOf(core_->Preset.PresetText),
+                      DayNumberOf(env_->Now()), this);
+    form.exec();
 }
 
 void TMainForm::Hilfe1Click()

@@ -105,6 +105,8 @@ public slots:
     void Setup1Click();
     void WartungDrucken1Click();
     void Fahrtenbuchdrucken1Click();
+    // "Verlauf …": opens the history (a German message when it cannot) and its window.
+    void Verlauf1Click();
     void Hilfe1Click();
     void SpacePanelClick();
     void TimerTimer();
@@ -133,6 +135,9 @@ private:
     void BuildMenu();
     void LayoutToolBar();  // ToolBarResize
     void ApplyScale();
+    // Opens the history once after the first show: the first start reads the export files
+    // into it. What cannot be read, or a history that cannot be opened, is said once.
+    void OpenHistoryAtStart();
 
     std::unique_ptr<TQtEnvironment> env_;
     std::unique_ptr<TMainFormCore> core_;

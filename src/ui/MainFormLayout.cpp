@@ -307,6 +307,11 @@ void TMainForm::BuildMenu()
     QAction* fahrten = menu_->addAction(PrintMenuIcon(), QStringLiteral("Fahrtenbuch"), this,
                                         &TMainForm::Fahrtenbuchdrucken1Click);
     fahrten->setObjectName(QStringLiteral("Fahrtenbuchdrucken1"));
+    QAction* verlauf = menu_->addAction(QString::fromUtf8("Verlauf …"), this, &TMainForm::Verlauf1Click);
+    verlauf->setObjectName(QStringLiteral("Verlauf1"));
+    // Not while a read, write or zeroing runs: the window would hold the operation up.
+    connect(menu_, &QMenu::aboutToShow, this,
+            [this, verlauf] { verlauf->setEnabled(!core_->OperationRunning); });
     menu_->addSeparator();
     QAction* setup = menu_->addAction(SetupMenuIcon(), QStringLiteral("Setup (Kennwort erforderlich)"), this,
                                       &TMainForm::Setup1Click);

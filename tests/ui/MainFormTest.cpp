@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "AboutBox.h"
 #include "FieldInput.h"
+#include "HistoryForm.h"
 #include "MainFormWidgets.h"
 #include "ModalCloser.h"
 #include "OdolineApplication.h"
@@ -441,8 +442,91 @@ TEST_F(MainFormTest, ContextMenuItemsInOrder)
     QStringList texts;
     for (QAction* a : form->ContextMenu()->actions())
         texts << (a->isSeparator() ? QString("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Hilfe", "-", "Wartungsdaten", "Fahrtenbuch", "-",
-                                  "Setup (Kennwort erforderlich)"}));
+    EXPECT_EQ(texts, QStringList({"Hilfe", "-", "Wartungsdaten", "Fahrtenbuch",
+                                  QString::fromUtf8("Verlauf …"), "-", "Setup (Kennwort erforderlich)"}));
+}
+
+namespace {
+
+// Answers every message box and closes the history window, noting what they showed.
+struct THistoryWatcher {
+    THistoryWatcher()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                boxes << box->windowTitle() + ": " + box->text();
+                box->accept();
+            } else if (auto* history = qobject_cast<THistoryForm*>(modal)) {
+                windowRows << history->WagonRows();
+                history->reject();
+            }
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+    QStringList boxes;
+    QList<int> windowRows;
+};
+
+}  // namespace
+
+// The first show opens the history and reads the export folder into it, saying what it could
+// not read; "Verlauf …" opens the window on it.
+TEST_F(MainFormTest, HistoryIsOpenedAtTheFirstShowAndShownFromTheContextMenu)
+{
+    folders.ExportDir = dir + "/Export/";
+    std::filesystem::create_directories(folders.ExportDir);
+    const std::string bad = folders.ExportDir + "Wartung lesen 111122223333_20261214-093005.csv";
+    std::ofstream(bad) << "kein Inhalt\r\n";
+    THistoryWatcher watcher;
+    Open();
+    // QTest's own QTRY macros do not fail a GoogleTest case.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.boxes.isEmpty(); }, 5000));
+    ASSERT_EQ(watcher.boxes.size(), 1);
+    EXPECT_TRUE(watcher.boxes[0].startsWith("Verlauf: ")) << watcher.boxes[0].toStdString();
+    EXPECT_TRUE(watcher.boxes[0].contains(QString::fromStdString(bad))) << watcher.boxes[0].toStdString();
+    ASSERT_TRUE(form->Core().History.IsOpen());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/Verlauf.sqlite"));
+
+    THistoryEntry entry;
+    entry.At = "2026-12-14 09:30:00";
+    entry.Wagon = "338047952183";
+    ASSERT_TRUE(form->Core().History.Record(entry));
+    QAction* verlauf = form->ContextMenu()->findChild<QAction*>("Verlauf1");
+    ASSERT_NE(verlauf, nullptr);
+    // Not during an operation with the counter.
+    form->Core().OperationRunning = true;
+    emit form->ContextMenu()->aboutToShow();
+    EXPECT_FALSE(verlauf->isEnabled());
+    form->Verlauf1Click();
+    EXPECT_TRUE(watcher.windowRows.isEmpty());
+    form->Core().OperationRunning = false;
+    emit form->ContextMenu()->aboutToShow();
+    ASSERT_TRUE(verlauf->isEnabled());
+    verlauf->trigger();
+    EXPECT_EQ(watcher.windowRows, QList<int>({1}));
+    EXPECT_EQ(watcher.boxes.size(), 1) << "the export folder is read at the first start only";
+}
+
+// A history that cannot be opened is said once at the start (the operations do not say it
+// again) and again, with no window, when the user asks for it.
+TEST_F(MainFormTest, HistoryThatCannotBeOpenedIsSaidAndOpensNoWindow)
+{
+    std::filesystem::create_directories(dir + "/Verlauf.sqlite");
+    THistoryWatcher watcher;
+    Open();
+    // QTest's own QTRY macros do not fail a GoogleTest case.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.boxes.isEmpty(); }, 5000));
+    ASSERT_EQ(watcher.boxes.size(), 1);
+    EXPECT_TRUE(watcher.boxes[0].contains("Der Verlauf konnte nicht")) << watcher.boxes[0].toStdString();
+    EXPECT_TRUE(watcher.boxes[0].contains("Verlauf.sqlite")) << watcher.boxes[0].toStdString();
+    EXPECT_TRUE(form->Core().HistoryFailureShown);
+
+    form->Verlauf1Click();
+    ASSERT_EQ(watcher.boxes.size(), 2);
+    EXPECT_TRUE(watcher.boxes[1].contains("Der Verlauf konnte nicht")) << watcher.boxes[1].toStdString();
+    EXPECT_TRUE(watcher.windowRows.isEmpty());
 }
 
 // Settings that are there but cannot be read are not passed over: one box names the file,

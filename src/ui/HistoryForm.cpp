@@ -1,0 +1,654 @@
+#include "HistoryForm.h"
+
+#include "Environment.h"
+#include "HistoryRecorder.h"
+#include "KmChart.h"
+#include "QtEnvironment.h"
+#include "record/NumberFormat.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+namespace odoline {
+
+namespace {
+
+QString Q8(const std::string& s) { return QString::fromStdString(s); }
+
+std::string LowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+const QLocale& German()
+{
+    static const QLocale locale(QLocale::German, QLocale::Germany);
+    return locale;
+}
+
+QDate DateOf(int day) { return QDate(1899, 12, 30).addDays(day); }
+QString GermanDate(int day) { return DateOf(day).toString(QStringLiteral("dd.MM.yyyy")); }
+
+// "YYYY-MM-DD hh:mm:ss" as "dd.MM.yyyy hh:mm"; "-" for anything else.
+QString GermanTime(const std::string& at)
+{
+    if (at.size() < 16 || at[4] != '-' || at[7] != '-' || at[13] != ':')
+        return QStringLiteral("-");
+    return Q8(at.substr(8, 2) + "." + at.substr(5, 2) + "." + at.substr(0, 4) + " " + at.substr(11, 5));
+}
+
+QString Kilometres(std::optional<double> km)
+{
+    return km ? Q8(FormatNumber(*km, TNumberSeparators{})) : QStringLiteral("-");
+}
+
+// The maintenance kinds of the list: the date a wagon reported and the preset's interval.
+struct TMaintenance {
+    const char* Name;
+    std::optional<int> TWagonSummary::*Date;
+    std::optional<int> TMaintenanceIntervals::*Months;
+};
+constexpr std::array<TMaintenance, 3> Maintenances{
+    {{"IL", &TWagonSummary::IL, &TMaintenanceIntervals::IL},
+     {"IS1", &TWagonSummary::IS1, &TMaintenanceIntervals::IS1},
+     {"IS2", &TWagonSummary::IS2, &TMaintenanceIntervals::IS2}}};
+
+const QColor OverdueBackground(255, 214, 214);
+const QColor OverdueText(160, 0, 0);
+
+}  // namespace
+
+// --- The wagon list ---
+
+// The wagons as read from the history, filtered by the search and sorted in memory: a
+// keystroke or a click on a header never goes back to the file.
+class TWagonListModel : public QAbstractTableModel {
+public:
+    enum TColumn { Wagon, LastAt, Kind, Km, Avg90, SinceIL, SinceIS1, SinceIS2, FixedColumns };
+
+    TWagonListModel(const TMaintenanceIntervals& intervals, int today, QObject* parent)
+        : QAbstractTableModel(parent), intervals_(intervals), today_(today)
+    {
+        for (std::size_t i = 0; i < Maintenances.size(); ++i)
+            if (intervals_.*Maintenances[i].Months)
+                dueColumns_.push_back(i);
+    }
+
+    void SetWagons(std::vector<TWagonSummary> wagons)
+    {
+        all_.clear();
+        all_.reserve(wagons.size());
+        for (TWagonSummary& w : wagons) {
+            TRow row;
+            row.Key = LowerAscii(w.Wagon);
+            for (std::size_t i : dueColumns_) {
+                row.Due[i] = DueDay(w.*Maintenances[i].Date, intervals_.*Maintenances[i].Months);
+                row.Overdue = row.Overdue || (row.Due[i] && *row.Due[i] < today_);
+            }
+            row.Wagon = std::move(w);
+            all_.push_back(std::move(row));
+        }
+        Rebuild();
+    }
+    void SetSearch(const QString& text)
+    {
+        search_ = LowerAscii(text.trimmed().toStdString());
+        Rebuild();
+    }
+
+    int Total() const { return static_cast<int>(all_.size()); }
+    int OverdueShown() const { return overdueShown_; }
+    bool HasDueColumns() const { return !dueColumns_.empty(); }
+    const TWagonSummary* WagonAt(int row) const
+    {
+        return row >= 0 && row < rowCount() ? &all_[shown_[row]].Wagon : nullptr;
+    }
+    int RowOf(const QString& wagon) const
+    {
+        const std::string w = wagon.toStdString();
+        for (std::size_t r = 0; r < shown_.size(); ++r)
+            if (all_[shown_[r]].Wagon.Wagon == w)
+                return static_cast<int>(r);
+        return -1;
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : FixedColumns + static_cast<int>(dueColumns_.size());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+            return {};
+        if (role == Qt::DisplayRole) {
+            static const char* const fixed[FixedColumns] = {
+                "Wagennummer",        "Zuletzt gelesen", "Vorgang",       "Kilometerstand",
+                "Ø km/Tag (90 Tage)", "Tage seit IL",    "Tage seit IS1", "Tage seit IS2"};
+            if (section < FixedColumns)
+                return QString::fromUtf8(fixed[section]);
+            return QString::fromUtf8(Maintenances[DueIndex(section)].Name) + QString::fromUtf8(" fällig");
+        }
+        if (role == Qt::ToolTipRole && section >= FixedColumns) {
+            const TMaintenance& m = Maintenances[DueIndex(section)];
+            return QString::fromUtf8("Letzte %1 + %2 Monate (Voreinstellung INTERVALL_%1)")
+                .arg(QString::fromUtf8(m.Name))
+                .arg(*(intervals_.*m.Months));
+        }
+        return {};
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+            return {};
+        const TRow& row = all_[shown_[index.row()]];
+        const int column = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+            return Text(row, column);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(column >= Km && column < FixedColumns
+                                           ? Qt::AlignRight | Qt::AlignVCenter
+                                           : Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            return row.Overdue ? QVariant(OverdueBackground) : QVariant();
+        case Qt::ForegroundRole:
+            return DueCellOverdue(row, column) ? QVariant(OverdueText) : QVariant();
+        case Qt::ToolTipRole:
+            return row.Overdue ? QVariant(QString::fromUtf8("überfällig")) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+    void sort(int column, Qt::SortOrder order) override
+    {
+        sortColumn_ = column;
+        sortOrder_ = order;
+        Rebuild();
+    }
+
+private:
+    struct TRow {
+        TWagonSummary Wagon;
+        std::string Key;  // lower-case wagon number, what the search looks in
+        std::array<std::optional<int>, Maintenances.size()> Due;
+        bool Overdue = false;  // a due date lies before today
+    };
+    // What a cell sorts by: its number, or its text in the text columns; an empty cell has
+    // none and goes last in either order.
+    struct TSortKey {
+        bool Has = false;
+        double Number = 0;
+        std::string_view Text;
+    };
+
+    std::size_t DueIndex(int column) const
+    {
+        return dueColumns_[static_cast<std::size_t>(column - FixedColumns)];
+    }
+
+    std::optional<int> DaysSince(const TRow& row, int column) const
+    {
+        const auto date = row.Wagon.*Maintenances[static_cast<std::size_t>(column - SinceIL)].Date;
+        return date ? std::optional<int>(today_ - *date) : std::nullopt;
+    }
+
+    bool DueCellOverdue(const TRow& row, int column) const
+    {
+        if (column < FixedColumns)
+            return false;
+        const auto& due = row.Due[DueIndex(column)];
+        return due && *due < today_;
+    }
+
+    QVariant Text(const TRow& row, int column) const
+    {
+        const TWagonSummary& w = row.Wagon;
+        switch (column) {
+        case Wagon:
+            return Q8(w.Wagon);
+        case LastAt:
+            return GermanTime(w.LastAt);
+        case Kind:
+            return w.LastKind ? Q8(std::string(HistoryKindText(*w.LastKind))) : QStringLiteral("-");
+        case Km:
+            return Kilometres(w.Km);
+        case Avg90:
+            return Kilometres(w.Avg90);
+        case SinceIL:
+        case SinceIS1:
+        case SinceIS2: {
+            const auto days = DaysSince(row, column);
+            return days ? German().toString(*days) : QStringLiteral("-");
+        }
+        default: {
+            const auto& due = row.Due[DueIndex(column)];
+            return due ? GermanDate(*due) : QStringLiteral("-");
+        }
+        }
+    }
+
+    TSortKey Key(const TRow& row, int column) const
+    {
+        const TWagonSummary& w = row.Wagon;
+        auto number = [](auto value) {
+            return value ? TSortKey{true, static_cast<double>(*value), {}} : TSortKey{};
+        };
+        switch (column) {
+        case Wagon:
+            return {true, 0, w.Wagon};
+        case LastAt:
+            return w.LastAt.empty() ? TSortKey{} : TSortKey{true, 0, w.LastAt};
+        case Kind:
+            return w.LastKind ? TSortKey{true, 0, HistoryKindText(*w.LastKind)} : TSortKey{};
+        case Km:
+            return number(w.Km);
+        case Avg90:
+            return number(w.Avg90);
+        case SinceIL:
+        case SinceIS1:
+        case SinceIS2:
+            return number(DaysSince(row, column));
+        default:
+            return number(row.Due[DueIndex(column)]);
+        }
+    }
+
+    // shown_ := the rows that match the search, in the sort order (ties by wagon number).
+    void Rebuild()
+    {
+        beginResetModel();
+        shown_.clear();
+        overdueShown_ = 0;
+        for (std::size_t i = 0; i < all_.size(); ++i)
+            if (search_.empty() || all_[i].Key.find(search_) != std::string::npos) {
+                shown_.push_back(i);
+                overdueShown_ += all_[i].Overdue ? 1 : 0;
+            }
+        const bool byWagonAscending = sortColumn_ == Wagon && sortOrder_ == Qt::AscendingOrder;
+        if (!byWagonAscending && sortColumn_ >= 0 && sortColumn_ < columnCount()) {
+            const bool ascending = sortOrder_ == Qt::AscendingOrder;
+            std::stable_sort(shown_.begin(), shown_.end(), [&](std::size_t a, std::size_t b) {
+                const TSortKey ka = Key(all_[a], sortColumn_), kb = Key(all_[b], sortColumn_);
+                if (!ka.Has || !kb.Has)
+                    return ka.Has && !kb.Has;
+                if (ka.Number != kb.Number)
+                    return ascending ? ka.Number < kb.Number : kb.Number < ka.Number;
+                return ascending ? ka.Text < kb.Text : kb.Text < ka.Text;
+            });
+        }
+        endResetModel();
+    }
+
+    TMaintenanceIntervals intervals_;
+    int today_;
+    std::vector<std::size_t> dueColumns_;  // indices into Maintenances of the configured ones
+    std::vector<TRow> all_;                // by wagon number, as the history gives them
+    std::vector<std::size_t> shown_;       // indices into all_
+    std::string search_;
+    int sortColumn_ = Wagon;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    int overdueShown_ = 0;
+};
+
+// --- The window ---
+
+namespace {
+
+QPushButton* MakeButton(const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QLatin1String(name));
+    // Enter in the search field belongs to no button.
+    button->setAutoDefault(false);
+    return button;
+}
+
+// Column widths: the widest of the first rows, or the heading wrapped into two lines when that
+// is wider, so that eleven columns fit a 1024-pixel screen.
+void FitColumns(QTableView& view)
+{
+    QHeaderView& header = *view.horizontalHeader();
+    const QFontMetrics fm(header.font());
+    const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    const int padding = 4 * margin + header.style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, &header);
+    // The style draws the heading with these flags: the word wrap goes along.
+    header.setDefaultAlignment(Qt::AlignCenter | static_cast<Qt::Alignment>(Qt::TextWordWrap));
+    header.setMinimumHeight(2 * fm.lineSpacing() + 2 * margin + 4);
+    for (int c = 0; c < view.model()->columnCount(); ++c) {
+        const QString title = view.model()->headerData(c, Qt::Horizontal).toString();
+        const QStringList words = title.split(QLatin1Char(' '));
+        int heading = fm.horizontalAdvance(title);
+        for (qsizetype i = 1; i < words.size(); ++i)
+            heading = std::min(heading, std::max(fm.horizontalAdvance(words.mid(0, i).join(QLatin1Char(' '))),
+                                                 fm.horizontalAdvance(words.mid(i).join(QLatin1Char(' ')))));
+        const int content = static_cast<const QAbstractItemView&>(view).sizeHintForColumn(c);
+        view.setColumnWidth(c, std::max(content, heading + padding));
+    }
+}
+
+// How many date labels fit a chart of this width: about one per 90 pixels.
+
+enum TOperationColumn { OpDate, OpKind, OpSerial, OpFirmware, OpOperator, OpKm, OpFile, OpColumns };
+
+}  // namespace
+
+THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintenanceIntervals intervals,
+                           int today, QWidget* parent)
+    : QDialog(parent), db_(db), folders_(std::move(folders))
+{
+    setObjectName(QStringLiteral("HistoryForm"));
+    setWindowTitle(QStringLiteral("Verlauf"));
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setSizeGripEnabled(true);
+
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("SearchEdit"));
+    search_->setPlaceholderText(QString::fromUtf8("Wagennummer suchen …"));
+    search_->setClearButtonEnabled(true);
+
+    model_ = new TWagonListModel(intervals, today, this);
+    wagonView_ = new QTableView;
+    wagonView_->setObjectName(QStringLiteral("WagonView"));
+    wagonView_->setModel(model_);
+    wagonView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    wagonView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    wagonView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    wagonView_->setAlternatingRowColors(true);
+    wagonView_->setWordWrap(false);
+    wagonView_->verticalHeader()->hide();
+    wagonView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    wagonView_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    wagonView_->horizontalHeader()->setHighlightSections(false);
+    // Column widths from the first rows: the whole list would take long with many wagons.
+    wagonView_->horizontalHeader()->setResizeContentsPrecision(200);
+    // The wagon shown stays marked while the search field has the focus.
+    QPalette palette = wagonView_->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setBrush(QPalette::Inactive, role, palette.brush(QPalette::Active, role));
+    wagonView_->setPalette(palette);
+    wagonView_->setSortingEnabled(true);
+    wagonView_->sortByColumn(TWagonListModel::Wagon, Qt::AscendingOrder);
+
+    status_ = new QLabel;
+    status_->setObjectName(QStringLiteral("StatusLabel"));
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    operations_ = new QTableWidget(0, OpColumns);
+    operations_->setObjectName(QStringLiteral("OperationsTable"));
+    operations_->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Vorgang"),
+                                            QStringLiteral("Seriennummer"), QStringLiteral("Firmware"),
+                                            QStringLiteral("Bearbeiter"), QStringLiteral("Kilometerstand"),
+                                            QStringLiteral("Datei")});
+    operations_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    operations_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    operations_->setWordWrap(false);
+    operations_->verticalHeader()->hide();
+    operations_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    operations_->horizontalHeader()->setStretchLastSection(true);
+
+    chart_ = new TKmChart;
+    chart_->setObjectName(QStringLiteral("Chart"));
+    chart_->setMinimumSize(320, 220);
+
+    importBtn_ = MakeButton(QStringLiteral("Exportdateien einlesen"), "ImportBtn");
+    importBtn_->setToolTip(
+        QStringLiteral("Liest die Dateien im Export-Ordner und im Archiv in den Verlauf ein"));
+    saveChartBtn_ = MakeButton(QString::fromUtf8("Diagramm als PNG speichern …"), "SaveChartBtn");
+    saveChartBtn_->setEnabled(false);
+    QPushButton* closeBtn = MakeButton(QString::fromUtf8("Schließen"), "CloseBtn");
+
+    auto* listBox = new QWidget;
+    auto* listLayout = new QVBoxLayout(listBox);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(wagonView_);
+    listLayout->addWidget(status_);
+
+    auto* details = new QSplitter(Qt::Horizontal);
+    details->setObjectName(QStringLiteral("DetailSplitter"));
+    details->addWidget(operations_);
+    details->addWidget(chart_);
+    details->setStretchFactor(0, 1);
+    details->setStretchFactor(1, 1);
+    details->setSizes({480, 520});
+    details->setChildrenCollapsible(false);
+
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setObjectName(QStringLiteral("ListSplitter"));
+    split->addWidget(listBox);
+    split->addWidget(details);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes({560, 440});
+    split->setChildrenCollapsible(false);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(importBtn_);
+    buttons->addWidget(saveChartBtn_);
+    buttons->addStretch(1);
+    buttons->addWidget(closeBtn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(search_);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->SetSearch(text); });
+    // After a search or a sort the wagon shown stays selected while it is in the list.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        UpdateStatus();
+        const int row = model_->RowOf(shownWagon_);
+        if (shownWagon_.isEmpty() || row < 0)
+            return;
+        const QModelIndex index = model_->index(row, 0);
+        wagonView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                 QItemSelectionModel::Rows);
+        wagonView_->scrollTo(index);
+    });
+    connect(wagonView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                // A current row that the keyboard focus set is marked as well.
+                wagonView_->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+                if (const TWagonSummary* w = model_->WagonAt(current.row()); w && Q8(w->Wagon) != shownWagon_)
+                    ShowWagon(Q8(w->Wagon));
+            });
+    connect(importBtn_, &QPushButton::clicked, this, &THistoryForm::ImportClick);
+    connect(saveChartBtn_, &QPushButton::clicked, this, &THistoryForm::SaveChartClick);
+    connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    ClearChart(QString::fromUtf8("Kein Wagen ausgewählt"));
+    Reload();
+    FitColumns(*wagonView_);
+    operations_->resizeColumnsToContents();
+
+    // Fits a 1024 x 768 desktop; larger desktops get a little more.
+    QSize size(1200, 720);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    setMinimumSize(QSize(640, 460).boundedTo(size));
+    resize(size);
+}
+
+THistoryForm::~THistoryForm() = default;
+
+int THistoryForm::WagonRows() const { return model_->rowCount(); }
+
+void THistoryForm::Reload()
+{
+    std::vector<TWagonSummary> wagons;
+    const TResult r = db_.Wagons(wagons);
+    listError_ = r ? std::string() : r.message;
+    model_->SetWagons(std::move(wagons));
+    // The wagon shown may have new operations (an import).
+    if (!shownWagon_.isEmpty())
+        ShowWagon(shownWagon_);
+    UpdateStatus();
+}
+
+bool THistoryForm::SelectWagon(const QString& wagon)
+{
+    const int row = model_->RowOf(wagon);
+    if (row < 0)
+        return false;
+    const QModelIndex index = model_->index(row, 0);
+    wagonView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+    wagonView_->scrollTo(index);
+    return shownWagon_ == wagon;
+}
+
+void THistoryForm::UpdateStatus()
+{
+    if (!listError_.empty() || !detailError_.empty()) {
+        status_->setStyleSheet(QStringLiteral("color: #a00000;"));
+        status_->setText(MessageText(listError_.empty() ? detailError_ : listError_));
+        return;
+    }
+    status_->setStyleSheet(QString());
+    const int shown = model_->rowCount(), total = model_->Total();
+    QString text =
+        shown == total
+            ? QStringLiteral("%1 Wagen").arg(German().toString(total))
+            : QStringLiteral("%1 von %2 Wagen").arg(German().toString(shown), German().toString(total));
+    if (model_->HasDueColumns())
+        text += QString::fromUtf8(", davon %1 überfällig").arg(German().toString(model_->OverdueShown()));
+    if (total == 0)
+        text += QString::fromUtf8(" – der Verlauf ist noch leer.");
+    status_->setText(text);
+}
+
+void THistoryForm::ShowWagon(const QString& wagon)
+{
+    shownWagon_ = wagon;
+    detailError_.clear();
+    const std::string w = wagon.toStdString();
+    ShowOperations(w);
+    ShowChart(w);
+    saveChartBtn_->setEnabled(true);
+    UpdateStatus();
+}
+
+void THistoryForm::ShowOperations(const std::string& wagon)
+{
+    std::vector<THistoryOperation> operations;
+    if (const TResult r = db_.Operations(wagon, operations); !r)
+        detailError_ = r.message;
+    operations_->setRowCount(0);
+    operations_->setRowCount(static_cast<int>(operations.size()));
+    int row = 0;
+    for (const THistoryOperation& o : operations) {
+        const QString texts[OpColumns] = {GermanTime(o.At), Q8(std::string(HistoryKindText(o.Kind))),
+                                          Q8(o.Serial),     Q8(o.Firmware),
+                                          Q8(o.Operator),   Kilometres(o.Km),
+                                          Q8(o.File)};
+        for (int c = 0; c < OpColumns; ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            if (c == OpKm)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            operations_->setItem(row, c, item);
+        }
+        ++row;
+    }
+    operations_->resizeColumnsToContents();
+}
+
+void THistoryForm::ClearChart(const QString& title) { chart_->SetData(title, {}, {}); }
+
+void THistoryForm::ShowChart(const std::string& wagon)
+{
+    std::vector<TLogbookDay> days;
+    std::vector<int> zeroings;
+    TResult r = db_.Logbook(wagon, days);
+    if (r)
+        r = db_.ZeroingDays(wagon, zeroings);
+    if (!r)
+        detailError_ = r.message;
+
+    QString title = QString::fromUtf8("%1 – Kilometer pro Tag").arg(Q8(wagon));
+    if (days.empty())
+        title += QString::fromUtf8(" (kein Fahrtenbuch im Verlauf)");
+    chart_->SetData(title, std::move(days), std::move(zeroings));
+}
+
+TResult THistoryForm::SaveChartPng(const QString& path)
+{
+    const QImage picture = chart_->Image();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !picture.save(&buffer, "PNG"))
+        return TResult::Failure("Das Diagramm konnte nicht als Bild erzeugt werden.");
+    TResult r = WriteWholeFile(path.toStdString(), bytes.toStdString(), TNewFileAccess::Default);
+    if (!r)
+        r.message = "Das Diagramm konnte nicht gespeichert werden.\r\rDatei: " + path.toStdString() + "\r" +
+                    r.message;
+    return r;
+}
+
+void THistoryForm::SaveChartClick()
+{
+    if (shownWagon_.isEmpty())
+        return;
+    QString name = QString::fromUtf8("%1 Kilometer pro Tag.png").arg(shownWagon_.trimmed());
+    for (QChar c : QStringLiteral("\\/:*?\"<>|"))
+        name.replace(c, QLatin1Char('_'));
+    const QString exportDir = Q8(folders_.ExportDir);
+    const QString folder = !exportDir.isEmpty() && QDir(exportDir).exists() ? exportDir : QDir::homePath();
+
+    QFileDialog dialog(this, QString::fromUtf8("Diagramm als PNG speichern"), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("PNG-Bilder (*.png)"));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    if (const TResult r = SaveChartPng(dialog.selectedFiles().first()); !r)
+        ShowMessage(r.message, true);
+}
+
+void THistoryForm::ImportClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TImportReport report = ImportExportFiles(db_, ExportFolders(folders_));
+    QApplication::restoreOverrideCursor();
+    Reload();
+    ShowMessage(ImportReportText(report), !report.Database || !report.Problems.empty());
+}
+
+void THistoryForm::ShowMessage(const std::string& text, bool warning)
+{
+    TQtEnvironment env(this);
+    env.ShowMessage(text, HistoryCaption, warning ? TMessageIcon::Warning : TMessageIcon::Information);
+}
+
+}  // namespace odoline

@@ -1,0 +1,92 @@
+// The history window ("Verlauf"): every wagon of the history database with its newest
+// operation, the mean of its logbook and its maintenance dates; for the wagon selected its
+// operations and a chart of its kilometres per day.
+//
+// The list is read once when the window opens (and after an import); the search filters it
+// in memory, so typing stays fast with thousands of wagons. Days are day numbers
+// (record/Dates.h); "today" is a parameter, so that tests see fixed day counts.
+#pragma once
+
+#include "history/HistoryImport.h"
+#include "settings/DataFolders.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTableWidget;
+
+namespace odoline {
+
+class TKmChart;
+class TWagonListModel;
+
+class THistoryForm : public QDialog {
+    Q_OBJECT
+public:
+    // db must be open and outlive the window. intervals: the maintenance intervals of the
+    // preset; with none configured there are no due columns. today: the day number the days
+    // since a maintenance and the overdue marks count from.
+    THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintenanceIntervals intervals, int today,
+                 QWidget* parent = nullptr);
+    ~THistoryForm() override;
+
+    // Reads the wagon list again (after an import); the search and the wagon shown stay.
+    void Reload();
+    // Selects a wagon of the list shown and shows its operations and chart; false when the
+    // list (as filtered) does not hold it.
+    bool SelectWagon(const QString& wagon);
+    // The wagon whose details are shown; empty when none.
+    QString ShownWagon() const { return shownWagon_; }
+    // Writes the chart as it is shown as a PNG file. Not ok with a German message.
+    TResult SaveChartPng(const QString& path);
+
+    // For tests and the screenshots.
+    QLineEdit* SearchEdit() const noexcept { return search_; }
+    QTableView* WagonView() const noexcept { return wagonView_; }
+    QLabel* StatusLabel() const noexcept { return status_; }
+    QTableWidget* OperationsTable() const noexcept { return operations_; }
+    TKmChart* Chart() const noexcept { return chart_; }
+    QPushButton* ImportButton() const noexcept { return importBtn_; }
+    QPushButton* SaveChartButton() const noexcept { return saveChartBtn_; }
+    int WagonRows() const;
+
+public slots:
+    // "Exportdateien einlesen": reads the export folder and its archive into the history
+    // and shows what it found.
+    void ImportClick();
+    // "Diagramm als PNG speichern …": asks for the file, then SaveChartPng.
+    void SaveChartClick();
+
+private:
+    void ShowWagon(const QString& wagon);
+    void ShowOperations(const std::string& wagon);
+    void ShowChart(const std::string& wagon);
+    void ClearChart(const QString& title);
+    void UpdateStatus();
+    void ShowMessage(const std::string& text, bool warning);
+
+    THistoryDatabase& db_;
+    TDataFolders folders_;
+    // What could not be read from the history (the list, the wagon's details): shown in the
+    // status line instead of the counts.
+    std::string listError_;
+    std::string detailError_;
+    QString shownWagon_;
+
+    QLineEdit* search_ = nullptr;
+    QTableView* wagonView_ = nullptr;
+    TWagonListModel* model_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTableWidget* operations_ = nullptr;
+    TKmChart* chart_ = nullptr;
+    QPushButton* importBtn_ = nullptr;
+    QPushButton* saveChartBtn_ = nullptr;
+};
+
+}  // namespace odoline
