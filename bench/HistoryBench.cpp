@@ -5,6 +5,7 @@
 //   QT_QPA_PLATFORM=offscreen history_bench [--wagons N] [--days D] [--dir DIR] [--keep]
 //
 // Defaults: 10,000 wagons with 500 logbook days each (5 million days).
+#include "HistoryForm.h"
 #include "KmChart.h"
 #include "history/HistoryImport.h"
 #include "record/Dates.h"
@@ -14,6 +15,7 @@
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QTest>
 
 #include <chrono>
 #include <cstdio>
@@ -229,6 +231,28 @@ int main(int argc, char** argv)
     std::printf("chart of %d days, %d zeroings: %.1f ms to query, %.1f ms to draw (%dx%d; the first drawing "
                 "of the process, fonts loaded, %.1f ms)\n",
                 chart.PointCount(), chart.ZeroingCount(), query, again, image.width(), image.height(), first);
+
+    // The window as the user opens it: the list of every wagon, then the full wagon selected.
+    TMaintenanceIntervals intervals;
+    intervals.IL = 72;
+    intervals.IS1 = 24;
+    intervals.IS2 = 12;
+    t0 = Clock::now();
+    {
+        THistoryForm form(reopened, TDataFolders{}, intervals, today);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            std::fprintf(stderr, "the history window was not shown\n");
+        QApplication::processEvents();
+        const double open = Ms(Clock::now() - t0);
+        t0 = Clock::now();
+        form.SelectWagon(QString::fromStdString(full.Wagon));
+        form.repaint();
+        const double select = Ms(Clock::now() - t0);
+        std::printf("history window: opened with %d wagons in %.1f ms; the full wagon selected, its operations "
+                    "and chart shown, in %.1f ms\n",
+                    form.WagonRows(), open, select);
+    }
     std::printf("peak memory: %.0f MiB\n", PeakMiB());
     if (keep)
         std::printf("kept: %s\n", root.string().c_str());
