@@ -6,6 +6,7 @@
 #include "record/Dates.h"
 #include "record/NumberFormat.h"
 #include "text/Codepage1252.h"
+#include "text/DeviceText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -145,13 +146,22 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     if (ok) {
         THistoryEntry entry = HistoryEntryOf(core, THistoryKind::Zeroing, HistoryTimeOf(confirmed));
         entry.Operator = answer.name;
-        // The zeroing itself does not ask the counter who it is: only a read in this run tells
-        // which wagon's record is on screen.
-        if (core.RecordSerial.empty()) {
-            entry.Wagon.clear();
+        // The zeroing itself does not ask the counter who it is: for the history it is asked
+        // now. The record on screen is this counter's only when a read in this run got the
+        // same serial number.
+        std::string serial, wagon;
+        bool identified = false;
+        try {
+            identified = link.ReadSerialNumber(serial) && link.ReadField("Wagennummer", wagon);
+        } catch (...) {
+            identified = false;  // the zeroing is done; only its entry lacks the wagon
+        }
+        serial = CleanDeviceText(serial);
+        if (!identified || serial != core.RecordSerial) {
             entry.Record.clear();
-            entry.Km.reset();
             entry.IL = entry.IS1 = entry.IS2 = std::nullopt;
+            entry.Serial = identified ? serial : std::string();
+            entry.Wagon = identified ? TrimWagonNumber(CleanDeviceText(wagon)) : std::string();
         }
         RecordHistory(core, entry);
     }

@@ -102,6 +102,22 @@ TEST_F(HistoryTest, AReadAWriteAndAZeroingLeaveThreeEntriesAndTheDaysBeforeTheZe
     EXPECT_EQ(HistoryMessages(), 0);
 }
 
+TEST_F(HistoryTest, AZeroingWithoutAReadInThisRunAsksTheCounterWhoItIs)
+{
+    Start(WagonFile("sample"));
+    // The record on screen is not this counter's: nothing of it goes into the entry.
+    core->Screen.WagenEdit.SetText("999999999999");
+    Dialog dialog;
+    ASSERT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
+    Load(HistoryPath());
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].Kind, THistoryKind::Zeroing);
+    EXPECT_EQ(ops[0].Serial, "LZ190417");
+    EXPECT_EQ(ops[0].Operator, "Meier");
+    EXPECT_TRUE(ops[0].Record.empty());
+    EXPECT_DOUBLE_EQ(ops[0].Km.value_or(-1), 0.0) << "read back after the zeroing";
+}
+
 TEST_F(HistoryTest, ImportingTheExpectedFilesOfTheReadGivesTheSameEntry)
 {
     Start(WagonFile("sample"));

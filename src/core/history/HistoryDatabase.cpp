@@ -331,15 +331,22 @@ TResult THistoryDatabase::RefreshPending()
 
 TResult THistoryDatabase::RefreshWagon(const std::string& wagon)
 {
+    // The newest operation names the list line; the record (serial number, maintenance
+    // dates) and the kilometres come from the newest operation that has them, since a zeroing
+    // of a counter not read in that run carries neither.
     TStatement q(db_, R"sql(
-WITH last AS (SELECT at, kind, serial, km, il, is1, is2 FROM operations WHERE wagon = ?1
-              ORDER BY at DESC, id DESC LIMIT 1),
+WITH last AS (SELECT at, kind FROM operations WHERE wagon = ?1 ORDER BY at DESC, id DESC LIMIT 1),
+     rec AS (SELECT il, is1, is2 FROM operations WHERE wagon = ?1 AND record <> ''
+             ORDER BY at DESC, id DESC LIMIT 1),
      book AS (SELECT max(day) AS last_day, count(*) AS days FROM logbook WHERE wagon = ?1)
 INSERT OR REPLACE INTO wagons(wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations)
-SELECT ?1, last.at, last.kind, last.serial, last.km, last.il, last.is1, last.is2, book.last_day,
+SELECT ?1, last.at, last.kind,
+       (SELECT serial FROM operations WHERE wagon = ?1 AND serial <> '' ORDER BY at DESC, id DESC LIMIT 1),
+       (SELECT km FROM operations WHERE wagon = ?1 AND km IS NOT NULL ORDER BY at DESC, id DESC LIMIT 1),
+       rec.il, rec.is1, rec.is2, book.last_day,
        (SELECT avg(day_km) FROM logbook WHERE wagon = ?1 AND day > book.last_day - 90),
        book.days, (SELECT count(*) FROM operations WHERE wagon = ?1)
-FROM book LEFT JOIN last ON 1)sql");
+FROM book LEFT JOIN last ON 1 LEFT JOIN rec ON 1)sql");
     q.Bind(1, wagon);
     q.Step();
     return q.Ok() ? TResult::Success() : Failure(q.Code(), "gespeichert werden");

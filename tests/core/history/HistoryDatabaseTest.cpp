@@ -204,7 +204,10 @@ CREATE TABLE logbook(wagon TEXT NOT NULL, day INTEGER NOT NULL, km REAL NOT NULL
   serial TEXT NOT NULL DEFAULT '', PRIMARY KEY(wagon, day)) WITHOUT ROWID;
 CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 INSERT INTO settings VALUES ('import', 'ja');
-INSERT INTO operations(at, kind, wagon, serial, km, il) VALUES ('2025-05-01 08:00:00', 'lesen', 'A7', 'LZ7', 1234.5, 45000);
+INSERT INTO operations(at, kind, wagon, serial, km, il, record)
+  VALUES ('2025-05-01 08:00:00', 'lesen', 'A7', 'LZ7', 1234.5, 45000, 'Halter;X
+Wagennummer;A7
+SerienNrLLZ;LZ7');
 INSERT INTO logbook VALUES ('A7', 45770, 1200, 30, 'LZ7'), ('A7', 45771, 1234.5, 34.5, 'LZ7');
 PRAGMA user_version = 1;
 )sql");
