@@ -13,7 +13,8 @@ namespace odoline {
 
 namespace {
 
-const QColor LineColour(0, 90, 170);
+const QColor DayColour(140, 180, 225);
+const QColor MeanColour(0, 55, 135);
 const QColor ZeroingColour(200, 30, 30);
 const QColor GridColour(220, 220, 220);
 
@@ -22,6 +23,49 @@ QString DateText(int day, bool withDay)
     const TCivilDate d = DateFromDayNumber(day);
     return withDay ? QString::asprintf("%02d.%02d.%04d", d.day, d.month, d.year)
                    : QString::asprintf("%02d.%04d", d.month, d.year);
+}
+
+// Each run of consecutive days as one polyline; a gap in the days is no line. Days that fall
+// into one pixel column draw as that column's first, lowest, highest and last value, so a
+// six-year logbook draws as fast as a month's.
+template <class XOf, class YOf>
+void DrawRuns(QPainter& p, const std::vector<TLogbookDay>& values, const XOf& xOf, const YOf& yOf)
+{
+    QPolygonF run;
+    long column = -1;
+    double low = 0, high = 0, lastY = 0;
+    const auto closeColumn = [&] {
+        if (column < 0)
+            return;
+        run.append(QPointF(column, low));
+        run.append(QPointF(column, high));
+        run.append(QPointF(column, lastY));
+    };
+    const auto flush = [&] {
+        closeColumn();
+        if (run.size() > 1)
+            p.drawPolyline(run);
+        run.clear();
+        column = -1;
+    };
+    int previous = values.empty() ? 0 : values.front().Day - 2;
+    for (const TLogbookDay& d : values) {
+        if (d.Day != previous + 1)
+            flush();
+        previous = d.Day;
+        const double py = yOf(std::max(0.0, d.DayKm));
+        const long c = std::lround(xOf(d.Day));
+        if (c != column) {
+            closeColumn();
+            column = c;
+            low = high = py;
+            run.append(QPointF(c, py));
+        }
+        low = std::min(low, py);
+        high = std::max(high, py);
+        lastY = py;
+    }
+    flush();
 }
 
 }  // namespace
@@ -54,6 +98,17 @@ void TKmChart::SetData(const QString& title, std::vector<TLogbookDay> days, std:
     zeroings_ = std::move(zeroings);
     maxKm_ = 0;
     runs_ = 0;
+    // The mean of the known days among the last MeanDays days, for each day.
+    mean_.clear();
+    mean_.reserve(days_.size());
+    double sum = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < days_.size(); ++i) {
+        sum += days_[i].DayKm;
+        while (days_[from].Day <= days_[i].Day - MeanDays)
+            sum -= days_[from++].DayKm;
+        mean_.push_back({days_[i].Day, 0, sum / static_cast<double>(i - from + 1)});
+    }
     for (std::size_t i = 0; i < days_.size(); ++i) {
         maxKm_ = std::max(maxKm_, days_[i].DayKm);
         if (i == 0 || days_[i].Day != days_[i - 1].Day + 1)
@@ -161,52 +216,16 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
     p.drawText(QRect(4, top - line - 6, plot.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("km/Tag"));
 
-    // The days as lines, broken where days are missing. Days that fall into one pixel column
-    // draw as that column's first, lowest, highest and last value: a six-year logbook draws
-    // as fast as a month's.
-    // A cosmetic one-pixel pen: a wider one makes the painter fill the outline of thousands
-    // of joined segments, which takes a second.
-    QPen pen(LineColour, 0);
-    pen.setCosmetic(true);
-    p.setPen(pen);
-    QPolygonF run;
-    const auto flush = [&] {
-        if (run.size() > 1)
-            p.drawPolyline(run);
-        run.clear();
+    const auto draw = [&](const std::vector<TLogbookDay>& values, const QColor& colour, int width) {
+        // A cosmetic pen: a wide geometric one makes the painter fill the outline of
+        // thousands of joined segments, which takes a second.
+        QPen pen(colour, width);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        DrawRuns(p, values, xOf, yOf);
     };
-    int previous = days_.front().Day - 2;
-    long column = -1;
-    double low = 0, high = 0, lastY = 0;
-    const auto closeColumn = [&] {
-        if (column < 0)
-            return;
-        run.append(QPointF(column, low));
-        run.append(QPointF(column, high));
-        run.append(QPointF(column, lastY));
-    };
-    for (const TLogbookDay& d : days_) {
-        const double px = xOf(d.Day);
-        const double py = yOf(std::max(0.0, d.DayKm));
-        if (d.Day != previous + 1) {
-            closeColumn();
-            flush();
-            column = -1;
-        }
-        previous = d.Day;
-        const long c = std::lround(px);
-        if (c != column) {
-            closeColumn();
-            column = c;
-            low = high = py;
-            run.append(QPointF(c, py));
-        }
-        low = std::min(low, py);
-        high = std::max(high, py);
-        lastY = py;
-    }
-    closeColumn();
-    flush();
+    draw(days_, DayColour, 1);
+    draw(mean_, MeanColour, 2);
     if (days_.size() == 1)
         p.drawEllipse(QPointF(xOf(days_.front().Day), yOf(days_.front().DayKm)), 2, 2);
 
@@ -219,22 +238,33 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
         if (day >= first && day <= last)
             p.drawLine(QPointF(xOf(day), plot.top()), QPointF(xOf(day), plot.bottom()));
     p.setClipping(false);
+    // A mark above the plot, visible also where the line meets the plot's frame.
+    p.setPen(Qt::NoPen);
+    p.setBrush(ZeroingColour);
+    for (int day : zeroings_) {
+        if (day < first || day > last)
+            continue;
+        const double x = xOf(day);
+        p.drawPolygon(QPolygonF(
+            {QPointF(x - 5, plot.top() - 9), QPointF(x + 5, plot.top() - 9), QPointF(x, plot.top() - 1)}));
+    }
+    p.setBrush(Qt::NoBrush);
     p.setRenderHint(QPainter::Antialiasing, false);
 
     // Legend under the plot.
     const int ly = size.height() - line - 4;
     int lx = plot.left();
-    p.setPen(QPen(LineColour, 2));
-    p.drawLine(lx, ly + line / 2, lx + 24, ly + line / 2);
-    p.setPen(Qt::black);
-    const QString kmText = QStringLiteral("Kilometer pro Tag (%1 Tage)").arg(days_.size());
-    p.drawText(lx + 30, ly, fm.horizontalAdvance(kmText) + 4, line, Qt::AlignVCenter, kmText);
-    lx += 30 + fm.horizontalAdvance(kmText) + 24;
-    p.setPen(zero);
-    p.drawLine(lx, ly + line / 2, lx + 24, ly + line / 2);
-    p.setPen(Qt::black);
-    const QString zeroText = QStringLiteral("Nullstellung");
-    p.drawText(lx + 30, ly, fm.horizontalAdvance(zeroText) + 4, line, Qt::AlignVCenter, zeroText);
+    const auto entry = [&](const QPen& pen, const QString& text) {
+        p.setPen(pen);
+        p.drawLine(lx, ly + line / 2, lx + 24, ly + line / 2);
+        p.setPen(Qt::black);
+        p.drawText(lx + 30, ly, fm.horizontalAdvance(text) + 4, line, Qt::AlignVCenter, text);
+        lx += 30 + fm.horizontalAdvance(text) + 24;
+    };
+    entry(QPen(DayColour, 2), QStringLiteral("Kilometer pro Tag (%1 Tage)").arg(days_.size()));
+    entry(QPen(MeanColour, 2), QStringLiteral("Mittel über %1 Tage").arg(MeanDays));
+    if (!zeroings_.empty())
+        entry(zero, QStringLiteral("Nullstellung"));
 }
 
 }  // namespace odoline

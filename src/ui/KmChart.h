@@ -1,5 +1,5 @@
-// The history's chart: kilometres per day over a wagon's whole known logbook, the zeroings
-// marked. Drawn with QPainter: the same widget on every platform, with no chart library.
+// The history's chart: kilometres per day over a wagon's whole known logbook with a 30-day
+// mean, the zeroings marked. Drawn with QPainter: the same widget on every platform, with no chart library.
 #pragma once
 
 #include "history/HistoryRecord.h"
@@ -16,6 +16,9 @@ class TKmChart : public QWidget {
     Q_OBJECT
 public:
     explicit TKmChart(QWidget* parent = nullptr);
+
+    // The trend line: the mean of the known days among this many.
+    static constexpr int MeanDays = 30;
 
     // days: oldest first; zeroings: day numbers, oldest first.
     void SetData(const QString& title, std::vector<TLogbookDay> days, std::vector<int> zeroings);
@@ -41,6 +44,7 @@ private:
     QString title_;
     std::vector<TLogbookDay> days_;
     std::vector<int> zeroings_;
+    std::vector<TLogbookDay> mean_;  // DayKm: the mean up to that day
     double maxKm_ = 0;
     int runs_ = 0;
 };
