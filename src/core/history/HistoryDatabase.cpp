@@ -336,7 +336,8 @@ TResult THistoryDatabase::RefreshWagon(const std::string& wagon)
     // of a counter not read in that run carries neither.
     TStatement q(db_, R"sql(
 WITH last AS (SELECT at, kind FROM operations WHERE wagon = ?1 ORDER BY at DESC, id DESC LIMIT 1),
-     rec AS (SELECT il, is1, is2 FROM operations WHERE wagon = ?1 AND record <> ''
+     rec AS (SELECT il, is1, is2 FROM operations
+             WHERE wagon = ?1 AND (record <> '' OR il IS NOT NULL OR is1 IS NOT NULL OR is2 IS NOT NULL)
              ORDER BY at DESC, id DESC LIMIT 1),
      book AS (SELECT max(day) AS last_day, count(*) AS days FROM logbook WHERE wagon = ?1)
 INSERT OR REPLACE INTO wagons(wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations)
