@@ -265,13 +265,9 @@ void TMainForm::OpenHistoryAtStart()
     env_->SetBusyCursor(true);
     const TResult r = OpenHistory(*core_, &report);
     env_->SetBusyCursor(false);
-    if (!r) {
-        core_->HistoryFailureShown = true;
-        env_->ShowMessage(r.message +
-                              "\r\rDie Exportdateien sind davon nicht betroffen. Diese Meldung erscheint "
-                              "in diesem Programmlauf nur einmal.",
-                          HistoryCaption, TMessageIcon::Warning);
-    } else if (!report.Problems.empty()) {
+    if (!r)
+        ReportHistoryFailure(*core_, r.message);
+    else if (!report.Problems.empty()) {
         env_->ShowMessage(ImportReportText(report), HistoryCaption, TMessageIcon::Information);
     }
 }

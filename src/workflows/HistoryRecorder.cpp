@@ -17,7 +17,9 @@ std::string FileNameOf(const std::string& path)
     return std::string(name.begin(), name.end());
 }
 
-void ReportOnce(TMainFormCore& core, const std::string& message)
+}  // namespace
+
+void ReportHistoryFailure(TMainFormCore& core, const std::string& message)
 {
     if (core.HistoryFailureShown)
         return;
@@ -27,8 +29,6 @@ void ReportOnce(TMainFormCore& core, const std::string& message)
                   "Programmlauf nur einmal.",
         HistoryCaption, TMessageIcon::Warning);
 }
-
-}  // namespace
 
 namespace {
 
@@ -114,12 +114,12 @@ void RecordHistory(TMainFormCore& core, const THistoryEntry& entry)
         if (r)
             r = ImportOnce(core, &firstImport);
         if (!r)
-            ReportOnce(core, r.message);
+            ReportHistoryFailure(core, r.message);
         if (!firstImport.Problems.empty())
             core.Env.ShowMessage(ImportReportText(firstImport), HistoryCaption, TMessageIcon::Information);
     } catch (const std::exception&) {
-        ReportOnce(core, HistoryFailureText(HistoryDatabasePath(core.Folders), "gespeichert werden",
-                                            "Unerwarteter Fehler."));
+        ReportHistoryFailure(core, HistoryFailureText(HistoryDatabasePath(core.Folders), "gespeichert werden",
+                                                      "Unerwarteter Fehler."));
     }
 }
 

@@ -27,6 +27,10 @@ std::string HistoryTimeOf(LocalDateTime moment);
 // The time in the names of the export files the last read saved; nothing when it saved none.
 std::optional<std::string> SavedExportTime(const TMainFormCore& core);
 
+// The message of a history that cannot be used, with the note that the export files are not
+// affected; only the first time in a run (HistoryFailureShown).
+void ReportHistoryFailure(TMainFormCore& core, const std::string& message);
+
 // Records the entry; on failure the message (once per run) and nothing else.
 void RecordHistory(TMainFormCore& core, const THistoryEntry& entry);
 

@@ -177,6 +177,7 @@ namespace {
 struct TBrokenHistory {
     const char* name;
     std::function<void(const std::string& path, std::vector<std::function<void()>>& undo)> make;
+    friend void PrintTo(const TBrokenHistory& c, std::ostream* os) { *os << c.name; }
 };
 
 }  // namespace
