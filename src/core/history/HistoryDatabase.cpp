@@ -183,6 +183,8 @@ std::string LowerAscii(std::string_view text)
     return lower;
 }
 
+TResult NotOpen() { return {false, 0, "Der Verlauf ist nicht geöffnet."}; }
+
 }  // namespace
 
 std::string HistoryFailureText(const std::string& path, std::string_view doing, std::string_view reason)
@@ -298,7 +300,7 @@ TResult THistoryDatabase::Migrate()
 TResult THistoryDatabase::Begin()
 {
     if (!db_)
-        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+        return NotOpen();
     if (TResult r = Exec("BEGIN IMMEDIATE"); !r)
         return r;
     batch_ = true;
@@ -358,7 +360,7 @@ TResult THistoryDatabase::Record(const THistoryEntry& e, bool* added)
     if (added)
         *added = false;
     if (!db_)
-        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+        return NotOpen();
     const bool own = !batch_;
     if (own)
         if (TResult r = Begin(); !r)
@@ -438,7 +440,7 @@ TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string
 {
     wagons.clear();
     if (!db_)
-        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+        return NotOpen();
     // instr on lower-case ASCII: a "%" or "_" typed into the search is no pattern.
     TStatement q(db_, R"sql(
 SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations
@@ -467,7 +469,7 @@ TResult THistoryDatabase::Operations(std::string_view wagon, std::vector<THistor
 {
     operations.clear();
     if (!db_)
-        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+        return NotOpen();
     TStatement q(db_, R"sql(
 SELECT kind, at, serial, firmware, operator, km, ifnull(file, ''), record FROM operations
 WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql");
@@ -491,7 +493,7 @@ TResult THistoryDatabase::Logbook(std::string_view wagon, std::vector<TLogbookDa
 {
     days.clear();
     if (!db_)
-        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+        return NotOpen();
     TStatement q(db_, "SELECT day, km, day_km FROM logbook WHERE wagon = ?1 ORDER BY day");
     q.Bind(1, wagon);
     while (q.Step())
@@ -503,7 +505,7 @@ TResult THistoryDatabase::ZeroingDays(std::string_view wagon, std::vector<int>& 
 {
     days.clear();
     if (!db_)
-        return {false, 0, "Der Verlauf ist nicht geöffnet."};
+        return NotOpen();
     // A zeroing's own day is its date; the dates counters reported are their zeroing dates.
     TStatement q(db_, R"sql(
 SELECT CAST(julianday(substr(at, 1, 10)) - julianday('1899-12-30') AS INTEGER) AS d FROM operations
