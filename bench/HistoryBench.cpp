@@ -37,16 +37,14 @@ namespace {
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 double Ms(Clock::duration d) { return Seconds(d) * 1000.0; }
 
+#ifndef _WIN32
 double PeakMiB()
 {
-#ifndef _WIN32
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
-#else
-    return 0;
-#endif
 }
+#endif
 
 double FolderMiB(const fs::path& dir)
 {
@@ -253,7 +251,9 @@ int main(int argc, char** argv)
                     "and chart shown, in %.1f ms\n",
                     form.WagonRows(), open, select);
     }
+#ifndef _WIN32
     std::printf("peak memory: %.0f MiB\n", PeakMiB());
+#endif
     if (keep)
         std::printf("kept: %s\n", root.string().c_str());
     return 0;
