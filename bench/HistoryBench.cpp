@@ -153,8 +153,9 @@ int main(int argc, char** argv)
     for (int w = 0; w < wagons; ++w)
         WriteRead(exportDir, WagonNumber(w), today - days - w % 300, days, w);
     const double generate = Seconds(Clock::now() - t0);
-    std::printf("data: %d wagons x %d logbook days = %lld days; %d export files, %.1f MiB (generated in %.1f s)\n",
-                wagons, days, static_cast<long long>(wagons) * days, wagons * 2, FolderMiB(exportDir), generate);
+    std::printf(
+        "data: %d wagons x %d logbook days = %lld days; %d export files, %.1f MiB (generated in %.1f s)\n",
+        wagons, days, static_cast<long long>(wagons) * days, wagons * 2, FolderMiB(exportDir), generate);
 
     THistoryDatabase db;
     if (const TResult r = db.Open(dbPath); !r) {
@@ -247,9 +248,10 @@ int main(int argc, char** argv)
         form.SelectWagon(QString::fromStdString(full.Wagon));
         form.repaint();
         const double select = Ms(Clock::now() - t0);
-        std::printf("history window: opened with %d wagons in %.1f ms; the full wagon selected, its operations "
-                    "and chart shown, in %.1f ms\n",
-                    form.WagonRows(), open, select);
+        std::printf(
+            "history window: opened with %d wagons in %.1f ms; the full wagon selected, its operations "
+            "and chart shown, in %.1f ms\n",
+            form.WagonRows(), open, select);
     }
 #ifndef _WIN32
     std::printf("peak memory: %.0f MiB\n", PeakMiB());
