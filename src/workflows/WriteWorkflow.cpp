@@ -255,17 +255,24 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
     }
     operation.SetOk(ok);
     if (ok) {
-        outcome.ReadAgain = ReadCounter(core, TReadSender::SchreibenBtn);
+        // What the history keeps of the write: the values as confirmed, by the counter that was
+        // checked above; replaced by the read afterwards when that reads the whole counter.
+        THistoryEntry entry = HistoryEntryOf(core, THistoryKind::Write, HistoryTimeOf(core.Env.Now()));
+        entry.File.clear();  // the files on record are the earlier read's
+        try {
+            outcome.ReadAgain = ReadCounter(core, TReadSender::SchreibenBtn);
+        } catch (...) {
+            RecordHistory(core, entry);  // the write itself is complete
+            throw;
+        }
         const std::string written = only ? "Alle angegebenen Werte geschrieben und bestätigt"
                                          : "Alle Werte geschrieben und bestätigt";
         s.SpacePanel.SetText(written + (outcome.ReadAgain ? "." : "; das Nachlesen war unvollständig."));
+        if (outcome.ReadAgain)
+            entry = HistoryEntryOf(core, THistoryKind::Write, SavedExportTime(core).value_or(entry.At));
+        RecordHistory(core, entry);
     }
     outcome.Written = ok;
-    if (ok) {
-        // The time of the file the read after the write saved, else the time now.
-        const std::string at = SavedExportTime(core).value_or(HistoryTimeOf(core.Env.Now()));
-        RecordHistory(core, HistoryEntryOf(core, THistoryKind::Write, at));
-    }
     return outcome;
 }
 

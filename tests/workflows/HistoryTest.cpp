@@ -102,6 +102,26 @@ TEST_F(HistoryTest, AReadAWriteAndAZeroingLeaveThreeEntriesAndTheDaysBeforeTheZe
     EXPECT_EQ(HistoryMessages(), 0);
 }
 
+TEST_F(HistoryTest, AWriteWhoseReadAfterwardsFailsIsRecordedWithTheValuesItConfirmed)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(DatenLesenClick(*core));
+    core->Screen.BesitzerEdit.SetText("Neuer Halter GmbH");
+    EditChange(*core, core->Screen.BesitzerEdit);
+    sim->SetFaults({"no-reply:code=00C0"});  // the firmware version: the read after the write stops at once
+    const TWriteOutcome outcome = WriteRecord(*core, std::nullopt);
+    ASSERT_TRUE(outcome.Written);
+    ASSERT_FALSE(outcome.ReadAgain);
+
+    Load(HistoryPath());
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0].Kind, THistoryKind::Write);
+    EXPECT_EQ(ops[0].Serial, "LZ190417");
+    EXPECT_EQ(ops[0].Record.at(0), "Halter;Neuer Halter GmbH");
+    EXPECT_EQ(ops[0].Record.at(10), "LetzteIL;05.07.26") << "a date confirmed by the write";
+    EXPECT_TRUE(ops[0].File.empty()) << "not the earlier read's file";
+}
+
 TEST_F(HistoryTest, AZeroingWithoutAReadInThisRunAsksTheCounterWhoItIs)
 {
     Start(WagonFile("sample"));
