@@ -3,6 +3,17 @@
 
 namespace odoline {
 
+std::filesystem::path Utf8Path(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8PathText(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::string NotARegularFileText()
 {
     return "Unter diesem Namen steht keine gewöhnliche Datei (sondern ein Gerät, eine Pipe oder ein "

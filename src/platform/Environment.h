@@ -5,6 +5,7 @@
 #include "Result.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,11 @@ TResult WriteWholeFile(const std::string& path, const std::string& bytes,
                        TNewFileAccess access = TNewFileAccess::UserOnly);
 
 // The German texts of ReadWholeFile's own refusals.
+// A file name in UTF-8 (as the program keeps every text) as a path and back: on Windows the
+// characters survive, not only those of the code page.
+std::filesystem::path Utf8Path(const std::string& utf8);
+std::string Utf8PathText(const std::filesystem::path& path);
+
 std::string NotARegularFileText();
 std::string FileTooLargeText(std::size_t maxBytes);
 

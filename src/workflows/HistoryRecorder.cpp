@@ -1,21 +1,16 @@
 #include "HistoryRecorder.h"
 
+#include "Environment.h"
 #include "ReadWorkflow.h"
 #include "record/ExportFiles.h"
 
 #include <exception>
-#include <filesystem>
 
 namespace odoline {
 
 namespace {
 
-std::string FileNameOf(const std::string& path)
-{
-    const std::u8string name =
-        std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
-    return std::string(name.begin(), name.end());
-}
+std::string FileNameOf(const std::string& path) { return Utf8PathText(Utf8Path(path).filename()); }
 
 }  // namespace
 

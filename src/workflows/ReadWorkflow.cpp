@@ -1,5 +1,6 @@
 #include "ReadWorkflow.h"
 
+#include "Environment.h"
 #include "ErrorModel.h"
 #include "HistoryRecorder.h"
 #include "record/Battery.h"
@@ -400,7 +401,7 @@ private:
     {
         for (const std::string& path : core_.SavedExportFiles) {
             std::error_code ec;
-            std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+            std::filesystem::remove(Utf8Path(path), ec);
         }
         core_.SavedExportFiles.clear();
     }

@@ -4,8 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace odoline {
@@ -173,14 +171,6 @@ std::int64_t SeenNumber(std::string_view at)
         if (c >= '0' && c <= '9')
             n = n * 10 + (c - '0');
     return n;
-}
-
-std::string LowerAscii(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
 }
 
 TResult NotOpen() { return {false, 0, "Der Verlauf ist nicht geöffnet."}; }
@@ -445,7 +435,7 @@ TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string
     TStatement q(db_, R"sql(
 SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations
 FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql");
-    q.Bind(1, LowerAscii(search));
+    q.Bind(1, LowerAsciiText(search));
     while (q.Step()) {
         TWagonSummary w;
         w.Wagon = q.Text(0);

@@ -14,14 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
-std::string Utf8Text(const fs::path& path)
-{
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 // One read or write as its files show it.
 struct TFilePair {
     TExportFileName Name;
@@ -67,7 +59,7 @@ TImportReport ImportExportFiles(THistoryDatabase& db, const std::vector<std::str
             std::error_code typeEc;
             if (!it->is_regular_file(typeEc))
                 continue;
-            const std::string fileName = Utf8Text(it->path().filename());
+            const std::string fileName = Utf8PathText(it->path().filename());
             const auto name = ParseExportFileName(fileName);
             if (!name)
                 continue;
@@ -76,7 +68,7 @@ TImportReport ImportExportFiles(THistoryDatabase& db, const std::vector<std::str
             pair.Name = *name;
             std::string& path = name->Maintenance ? pair.MaintenancePath : pair.LogbookPath;
             if (path.empty()) {
-                path = Utf8Text(it->path());
+                path = Utf8PathText(it->path());
                 (name->Maintenance ? pair.MaintenanceName : pair.LogbookName) = fileName;
             }
         }

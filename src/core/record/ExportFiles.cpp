@@ -19,8 +19,6 @@ bool IsForbiddenInFileName(unsigned char c)
     return c < 32 || c == 127 || std::strchr("/\\:*?\"<>|", c) != nullptr;
 }
 
-fs::path Utf8Path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
 std::string ExportFileName(std::string_view kind, std::string_view actionWord, std::string_view wagon,
                            std::string_view timeStamp)
 {

@@ -74,6 +74,14 @@ std::string JoinLines(const std::vector<std::string>& lines)
     return text;
 }
 
+std::string LowerAsciiText(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = LowerAscii(c);
+    return lower;
+}
+
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())

@@ -29,6 +29,8 @@ std::string JoinLines(const std::vector<std::string>& lines);
 
 // Letter case ignored for A-Z only (keys are plain ASCII).
 bool SameTextAscii(std::string_view a, std::string_view b);
+// A-Z as a-z, every other byte as it is: what a search that ignores letter case compares.
+std::string LowerAsciiText(std::string_view text);
 
 // Index of the first line whose text before its first "=" equals key (letter case ignored),
 // or -1. A line without "=" never matches.
