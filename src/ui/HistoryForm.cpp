@@ -4,7 +4,9 @@
 #include "HistoryRecorder.h"
 #include "KmChart.h"
 #include "QtEnvironment.h"
+#include "record/ExportFiles.h"
 #include "record/NumberFormat.h"
+#include "text/TextLines.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -26,7 +28,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -36,28 +37,16 @@ namespace {
 
 QString Q8(const std::string& s) { return QString::fromStdString(s); }
 
-std::string LowerAscii(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 const QLocale& German()
 {
     static const QLocale locale(QLocale::German, QLocale::Germany);
     return locale;
 }
 
-QDate DateOf(int day) { return QDate(1899, 12, 30).addDays(day); }
-QString GermanDate(int day) { return DateOf(day).toString(QStringLiteral("dd.MM.yyyy")); }
-
-// "YYYY-MM-DD hh:mm:ss" as "dd.MM.yyyy hh:mm"; "-" for anything else.
+// "dd.MM.yyyy hh:mm" of a stored time; "-" for none.
 QString GermanTime(const std::string& at)
 {
-    if (at.size() < 16 || at[4] != '-' || at[7] != '-' || at[13] != ':')
-        return QStringLiteral("-");
-    return Q8(at.substr(8, 2) + "." + at.substr(5, 2) + "." + at.substr(0, 4) + " " + at.substr(11, 5));
+    return at.empty() ? QStringLiteral("-") : Q8(HistoryTimeText(at));
 }
 
 QString Kilometres(std::optional<double> km)
@@ -65,16 +54,18 @@ QString Kilometres(std::optional<double> km)
     return km ? Q8(FormatNumber(*km, TNumberSeparators{})) : QStringLiteral("-");
 }
 
-// The maintenance kinds of the list: the date a wagon reported and the preset's interval.
+// The maintenance kinds of the list: the days since and the due date that WagonDueOf gives,
+// and the preset's interval.
 struct TMaintenance {
     const char* Name;
-    std::optional<int> TWagonSummary::*Date;
+    std::optional<int> TWagonDue::*Since;
+    std::optional<int> TWagonDue::*Due;
     std::optional<int> TMaintenanceIntervals::*Months;
 };
 constexpr std::array<TMaintenance, 3> Maintenances{
-    {{"IL", &TWagonSummary::IL, &TMaintenanceIntervals::IL},
-     {"IS1", &TWagonSummary::IS1, &TMaintenanceIntervals::IS1},
-     {"IS2", &TWagonSummary::IS2, &TMaintenanceIntervals::IS2}}};
+    {{"IL", &TWagonDue::SinceIL, &TWagonDue::DueIL, &TMaintenanceIntervals::IL},
+     {"IS1", &TWagonDue::SinceIS1, &TWagonDue::DueIS1, &TMaintenanceIntervals::IS1},
+     {"IS2", &TWagonDue::SinceIS2, &TWagonDue::DueIS2, &TMaintenanceIntervals::IS2}}};
 
 const QColor OverdueBackground(255, 214, 214);
 const QColor OverdueText(160, 0, 0);
@@ -103,11 +94,8 @@ public:
         all_.reserve(wagons.size());
         for (TWagonSummary& w : wagons) {
             TRow row;
-            row.Key = LowerAscii(w.Wagon);
-            for (std::size_t i : dueColumns_) {
-                row.Due[i] = DueDay(w.*Maintenances[i].Date, intervals_.*Maintenances[i].Months);
-                row.Overdue = row.Overdue || (row.Due[i] && *row.Due[i] < today_);
-            }
+            row.Key = LowerAsciiText(w.Wagon);
+            row.Due = WagonDueOf(w, intervals_, today_);
             row.Wagon = std::move(w);
             all_.push_back(std::move(row));
         }
@@ -115,7 +103,7 @@ public:
     }
     void SetSearch(const QString& text)
     {
-        search_ = LowerAscii(text.trimmed().toStdString());
+        search_ = LowerAsciiText(text.trimmed().toStdString());
         Rebuild();
     }
 
@@ -179,11 +167,11 @@ public:
                                            ? Qt::AlignRight | Qt::AlignVCenter
                                            : Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::BackgroundRole:
-            return row.Overdue ? QVariant(OverdueBackground) : QVariant();
+            return row.Due.Overdue ? QVariant(OverdueBackground) : QVariant();
         case Qt::ForegroundRole:
             return DueCellOverdue(row, column) ? QVariant(OverdueText) : QVariant();
         case Qt::ToolTipRole:
-            return row.Overdue ? QVariant(QString::fromUtf8("überfällig")) : QVariant();
+            return row.Due.Overdue ? QVariant(QString::fromUtf8("überfällig")) : QVariant();
         default:
             return {};
         }
@@ -200,8 +188,7 @@ private:
     struct TRow {
         TWagonSummary Wagon;
         std::string Key;  // lower-case wagon number, what the search looks in
-        std::array<std::optional<int>, Maintenances.size()> Due;
-        bool Overdue = false;  // a due date lies before today
+        TWagonDue Due;    // days since, due dates (configured intervals only), overdue
     };
     // What a cell sorts by: its number, or its text in the text columns; an empty cell has
     // none and goes last in either order.
@@ -216,17 +203,20 @@ private:
         return dueColumns_[static_cast<std::size_t>(column - FixedColumns)];
     }
 
-    std::optional<int> DaysSince(const TRow& row, int column) const
+    static std::optional<int> DaysSince(const TRow& row, int column)
     {
-        const auto date = row.Wagon.*Maintenances[static_cast<std::size_t>(column - SinceIL)].Date;
-        return date ? std::optional<int>(today_ - *date) : std::nullopt;
+        return row.Due.*Maintenances[static_cast<std::size_t>(column - SinceIL)].Since;
+    }
+    std::optional<int> DueDate(const TRow& row, int column) const
+    {
+        return row.Due.*Maintenances[DueIndex(column)].Due;
     }
 
     bool DueCellOverdue(const TRow& row, int column) const
     {
         if (column < FixedColumns)
             return false;
-        const auto& due = row.Due[DueIndex(column)];
+        const auto due = DueDate(row, column);
         return due && *due < today_;
     }
 
@@ -251,8 +241,8 @@ private:
             return days ? German().toString(*days) : QStringLiteral("-");
         }
         default: {
-            const auto& due = row.Due[DueIndex(column)];
-            return due ? GermanDate(*due) : QStringLiteral("-");
+            const auto due = DueDate(row, column);
+            return due ? Q8(HistoryDateText(*due)) : QStringLiteral("-");
         }
         }
     }
@@ -279,7 +269,7 @@ private:
         case SinceIS2:
             return number(DaysSince(row, column));
         default:
-            return number(row.Due[DueIndex(column)]);
+            return number(DueDate(row, column));
         }
     }
 
@@ -292,7 +282,7 @@ private:
         for (std::size_t i = 0; i < all_.size(); ++i)
             if (search_.empty() || all_[i].Key.find(search_) != std::string::npos) {
                 shown_.push_back(i);
-                overdueShown_ += all_[i].Overdue ? 1 : 0;
+                overdueShown_ += all_[i].Due.Overdue ? 1 : 0;
             }
         const bool byWagonAscending = sortColumn_ == Wagon && sortOrder_ == Qt::AscendingOrder;
         if (!byWagonAscending && sortColumn_ >= 0 && sortColumn_ < columnCount()) {
@@ -355,8 +345,6 @@ void FitColumns(QTableView& view)
         view.setColumnWidth(c, std::max(content, heading + padding));
     }
 }
-
-// How many date labels fit a chart of this width: about one per 90 pixels.
 
 enum TOperationColumn { OpDate, OpKind, OpSerial, OpFirmware, OpOperator, OpKm, OpFile, OpColumns };
 
@@ -486,7 +474,7 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
     connect(saveChartBtn_, &QPushButton::clicked, this, &THistoryForm::SaveChartClick);
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
 
-    ClearChart(QString::fromUtf8("Kein Wagen ausgewählt"));
+    chart_->SetData(QString::fromUtf8("Kein Wagen ausgewählt"), {}, {});
     Reload();
     FitColumns(*wagonView_);
     operations_->resizeColumnsToContents();
@@ -582,8 +570,6 @@ void THistoryForm::ShowOperations(const std::string& wagon)
     operations_->resizeColumnsToContents();
 }
 
-void THistoryForm::ClearChart(const QString& title) { chart_->SetData(title, {}, {}); }
-
 void THistoryForm::ShowChart(const std::string& wagon)
 {
     std::vector<TLogbookDay> days;
@@ -619,9 +605,7 @@ void THistoryForm::SaveChartClick()
 {
     if (shownWagon_.isEmpty())
         return;
-    QString name = QString::fromUtf8("%1 Kilometer pro Tag.png").arg(shownWagon_.trimmed());
-    for (QChar c : QStringLiteral("\\/:*?\"<>|"))
-        name.replace(c, QLatin1Char('_'));
+    const QString name = Q8(SafeFileNamePart(shownWagon_.trimmed().toStdString() + " Kilometer pro Tag.png"));
     const QString exportDir = Q8(folders_.ExportDir);
     const QString folder = !exportDir.isEmpty() && QDir(exportDir).exists() ? exportDir : QDir::homePath();
 

@@ -67,7 +67,6 @@ private:
     void ShowWagon(const QString& wagon);
     void ShowOperations(const std::string& wagon);
     void ShowChart(const std::string& wagon);
-    void ClearChart(const QString& title);
     void UpdateStatus();
     void ShowMessage(const std::string& text, bool warning);
 

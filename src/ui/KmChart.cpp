@@ -18,11 +18,10 @@ const QColor MeanColour(0, 55, 135);
 const QColor ZeroingColour(200, 30, 30);
 const QColor GridColour(220, 220, 220);
 
-QString DateText(int day, bool withDay)
+QString MonthText(int day)
 {
     const TCivilDate d = DateFromDayNumber(day);
-    return withDay ? QString::asprintf("%02d.%02d.%04d", d.day, d.month, d.year)
-                   : QString::asprintf("%02d.%04d", d.month, d.year);
+    return QString::asprintf("%02d.%04d", d.month, d.year);
 }
 
 // Each run of consecutive days as one polyline; a gap in the days is no line. Days that fall
@@ -68,7 +67,12 @@ void DrawRuns(QPainter& p, const std::vector<TLogbookDay>& values, const XOf& xO
     flush();
 }
 
-}  // namespace
+// A round upper end of the y axis and its step: 0..top in steps of step (1, 2 or 5 times a
+// power of ten), about five steps.
+struct TAxisScale {
+    double top = 1;
+    double step = 1;
+};
 
 TAxisScale NiceScale(double maximum)
 {
@@ -85,6 +89,8 @@ TAxisScale NiceScale(double maximum)
     return {std::ceil(maximum / step) * step, step};
 }
 
+}  // namespace
+
 TKmChart::TKmChart(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -98,7 +104,8 @@ void TKmChart::SetData(const QString& title, std::vector<TLogbookDay> days, std:
     zeroings_ = std::move(zeroings);
     maxKm_ = 0;
     runs_ = 0;
-    // The mean of the known days among the last MeanDays days, for each day.
+    // One pass: for each day the mean of the known days among the last MeanDays, the highest
+    // value, and the runs of consecutive days.
     mean_.clear();
     mean_.reserve(days_.size());
     double sum = 0;
@@ -108,16 +115,12 @@ void TKmChart::SetData(const QString& title, std::vector<TLogbookDay> days, std:
         while (days_[from].Day <= days_[i].Day - MeanDays)
             sum -= days_[from++].DayKm;
         mean_.push_back({days_[i].Day, 0, sum / static_cast<double>(i - from + 1)});
-    }
-    for (std::size_t i = 0; i < days_.size(); ++i) {
         maxKm_ = std::max(maxKm_, days_[i].DayKm);
         if (i == 0 || days_[i].Day != days_[i - 1].Day + 1)
             ++runs_;
     }
     update();
 }
-
-void TKmChart::Clear() { SetData({}, {}, {}); }
 
 QImage TKmChart::Image() const
 {
@@ -157,8 +160,9 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
         return;
     }
 
+    const QLocale german(QLocale::German);
     const TAxisScale y = NiceScale(maxKm_ > 0 ? maxKm_ : 1);
-    const QString topLabel = QLocale(QLocale::German).toString(y.top, 'f', 0);
+    const QString topLabel = german.toString(y.top, 'f', 0);
     const int left = fm.horizontalAdvance(topLabel) + 14;
     const int top = line * 2 + 10;
     const int right = size.width() - 16;
@@ -175,7 +179,6 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
     const auto yOf = [&](double km) { return plot.bottom() - km * plot.height() / y.top; };
 
     // Horizontal grid and y labels.
-    const QLocale german(QLocale::German);
     for (double v = 0; v <= y.top + y.step / 2; v += y.step) {
         const int py = static_cast<int>(std::lround(yOf(v)));
         p.setPen(GridColour);
@@ -208,7 +211,7 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
         p.setPen(GridColour);
         p.drawLine(px, plot.top(), px, plot.bottom());
         p.setPen(Qt::black);
-        const QString label = monthStep >= 12 ? QString::number(months / 12) : DateText(day, false);
+        const QString label = monthStep >= 12 ? QString::number(months / 12) : MonthText(day);
         p.drawText(QRect(px - labelWidth / 2, plot.bottom() + 4, labelWidth, line), Qt::AlignCenter, label);
     }
     p.setPen(Qt::black);

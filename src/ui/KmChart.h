@@ -22,7 +22,6 @@ public:
 
     // days: oldest first; zeroings: day numbers, oldest first.
     void SetData(const QString& title, std::vector<TLogbookDay> days, std::vector<int> zeroings);
-    void Clear();
 
     int PointCount() const noexcept { return static_cast<int>(days_.size()); }
     int ZeroingCount() const noexcept { return static_cast<int>(zeroings_.size()); }
@@ -48,13 +47,5 @@ private:
     double maxKm_ = 0;
     int runs_ = 0;
 };
-
-// A round upper end of the y axis and its step: 0..top in steps of step (1, 2 or 5 times a
-// power of ten), about five steps.
-struct TAxisScale {
-    double top = 1;
-    double step = 1;
-};
-TAxisScale NiceScale(double maximum);
 
 }  // namespace odoline
