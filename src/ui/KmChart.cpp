@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace odoline {
 
@@ -254,20 +255,33 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
     p.setBrush(Qt::NoBrush);
     p.setRenderHint(QPainter::Antialiasing, false);
 
-    // Legend under the plot.
+    // Legend under the plot, on one line: where the full texts do not fit (a narrow window),
+    // the count of days is left out and the entries move closer.
+    std::vector<std::pair<QPen, QString>> entries{
+        {QPen(DayColour, 2), QStringLiteral("Kilometer pro Tag (%1 Tage)").arg(days_.size())},
+        {QPen(MeanColour, 2), QStringLiteral("Mittel über %1 Tage").arg(MeanDays)}};
+    if (!zeroings_.empty())
+        entries.emplace_back(zero, QStringLiteral("Nullstellung"));
+    int gap = 24;
+    const auto width = [&] {
+        int w = 0;
+        for (const auto& e : entries)
+            w += 30 + fm.horizontalAdvance(e.second) + gap;
+        return w - gap;
+    };
+    if (plot.left() + width() > size.width()) {
+        entries[0].second = QStringLiteral("Kilometer pro Tag");
+        gap = 12;
+    }
     const int ly = size.height() - line - 4;
-    int lx = plot.left();
-    const auto entry = [&](const QPen& pen, const QString& text) {
+    int lx = std::max(4, std::min(plot.left(), size.width() - width()));
+    for (const auto& [pen, text] : entries) {
         p.setPen(pen);
         p.drawLine(lx, ly + line / 2, lx + 24, ly + line / 2);
         p.setPen(Qt::black);
         p.drawText(lx + 30, ly, fm.horizontalAdvance(text) + 4, line, Qt::AlignVCenter, text);
-        lx += 30 + fm.horizontalAdvance(text) + 24;
-    };
-    entry(QPen(DayColour, 2), QStringLiteral("Kilometer pro Tag (%1 Tage)").arg(days_.size()));
-    entry(QPen(MeanColour, 2), QStringLiteral("Mittel über %1 Tage").arg(MeanDays));
-    if (!zeroings_.empty())
-        entry(zero, QStringLiteral("Nullstellung"));
+        lx += 30 + fm.horizontalAdvance(text) + gap;
+    }
 }
 
 }  // namespace odoline
