@@ -85,30 +85,31 @@ void WriteRead(const std::string& dir, const std::string& wagon, int firstDay, i
     }
 
     TMaintenanceScreen m;
-    m.BesitzerEdit = "Benchmark Wagenvermietung GmbH";
-    m.WagenEdit = wagon;
+    m["Halter"].Text = "Benchmark Wagenvermietung GmbH";
+    m["Wagennummer"].Text = wagon;
     for (int n = 0; n < 6; ++n) {
-        m.RadsatzEdit[n] = "RS 24 " + std::to_string(10000 + seed % 80000) + "-" + std::to_string(n + 1);
-        m.RadsRevEdit[n] = std::to_string(n * 1000);
+        m["Radsatznummer" + std::to_string(n + 1)].Text =
+            "RS 24 " + std::to_string(10000 + seed % 80000) + "-" + std::to_string(n + 1);
+        m["DifferenzRadsatz" + std::to_string(n + 1) + "/km"].Text = std::to_string(n * 1000);
     }
-    m.SerienNrText = "LZ" + std::to_string(100000 + seed);
-    m.LetzteILDTP = lastDay - 400 - seed % 2000;
-    m.LetzteIS1DTP = lastDay - 100 - seed % 700;
-    m.LetzteIS2DTP = lastDay - 50 - seed % 300;
-    m.WerkstattILCombo = "D-1473";
-    m.WerkstattIS1Combo = "D-2208";
-    m.WerkstattIS2Combo = "D-0916";
-    m.RadEdit = "905";
-    m.KMText = FormatNumber(km, sep);
-    m.KMDateText = FormatShortDate(lastDay);
-    m.LaufzeitText = RunningTimeText(static_cast<std::uint32_t>(days * 300));
-    m.MaxSpeedText = "98";
-    m.MaxTempText = "41";
-    m.BatteryGaugePosition = 70;
-    m.BatterieText = "01.01.25";
-    m.NullDatumText = FormatShortDate(firstDay);
-    m.NullZeitText = "08:15";
-    m.BearbeiterText = "Werk";
+    m["SerienNrLLZ"].Text = "LZ" + std::to_string(100000 + seed);
+    m["LetzteIL"].Day = lastDay - 400 - seed % 2000;
+    m["LetzteIS1"].Day = lastDay - 100 - seed % 700;
+    m["LetzteIS2"].Day = lastDay - 50 - seed % 300;
+    m["WerkstattNrIL"].Text = "D-1473";
+    m["WerkstattNrIS1"].Text = "D-2208";
+    m["WerkstattNrIS2"].Text = "D-0916";
+    m["RadDMR"].Text = "905";
+    m["Kilometerstand"].Text = FormatNumber(km, sep);
+    m["LetzteFahrt"].Text = FormatShortDate(lastDay);
+    m["Laufzeit"].Text = RunningTimeText(static_cast<std::uint32_t>(days * 300));
+    m["TempoMax"].Text = "98";
+    m["TemperaturMax"].Text = "41";
+    m["Batterie"].Number = 70;
+    m["Batteriedatum"].Text = "01.01.25";
+    m["Nullstellung Datum"].Text = FormatShortDate(firstDay);
+    m["Nullstellung Uhrzeit"].Text = "08:15";
+    m["Bearbeiter"].Text = "Werk";
     const std::string name = wagon + "_" + stamp + ".csv";
     WriteLinesCp1252(dir + "Wartung lesen " + name, MaintenanceLines(m), true);
     WriteLinesCp1252(dir + "Fahrten lesen " + name, book, true);

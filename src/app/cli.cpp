@@ -25,6 +25,7 @@
 #include "record/Dates.h"
 #include "record/NumberFormat.h"
 #include "record/ReadRules.h"
+#include "record/WagonRecord.h"
 #include "settings/DataFolders.h"
 #include "settings/Preset.h"
 #include "text/Codepage1252.h"
@@ -259,16 +260,14 @@ void PrintRecord(const TMainFormCore& core)
 {
     TScreenModel& s = const_cast<TScreenModel&>(core.Screen);
     std::printf("%s\n\nWartungsdaten\n", s.Caption.Text().c_str());
-    Line("Halter", Shown(s.BesitzerEdit, s.BesitzerEdit.Text()));
-    Line("Wagennummer", Shown(s.WagenEdit, s.WagenEdit.Text()));
-    const std::pair<const char*, const TDatePicker*> dates[] = {{"Letzte IL", &s.LetzteILDTP},
-                                                                {"Letzte IS1", &s.LetzteIS1DTP},
-                                                                {"Letzte IS2 / Neubau", &s.LetzteIS2DTP}};
-    const TComboBox* workshops[] = {&s.WerkstattILCombo, &s.WerkstattIS1Combo, &s.WerkstattIS2Combo};
-    const char* workshopLabels[] = {"Werkstatt Nr. IL", "Werkstatt Nr. IS1", "Werkstatt Nr. IS2"};
-    for (int i = 0; i < 3; ++i) {
-        Line(dates[i].first, Shown(*dates[i].second, PickerText(*dates[i].second)));
-        Line(workshopLabels[i], Shown(*workshops[i], workshops[i]->Text()));
+    for (const TRecordField* f : RecordFieldsInWriteOrder()) {
+        if (f->Group != TFieldGroup::Wartung)
+            continue;
+        const TControl& c = s.FieldControl(*f);
+        const std::string text = f->ControlKind == TFieldControl::DatePicker
+                                     ? PickerText(static_cast<const TDatePicker&>(c))
+                                     : c.Text();
+        Line(std::string(f->Caption), Shown(c, text));
     }
 
     // The wheelset that carries the counter: the buttons' state says whether the counter's
@@ -438,11 +437,8 @@ struct TRecordValue {
 // record the write stores: skipped, so that an export file can serve as input.
 bool IsReadingKey(std::string_view key)
 {
-    static const char* const keys[] = {
-        "SerienNrLLZ",        "Kilometerstand",       "LetzteFahrt", "Laufzeit",
-        "TempoMax",           "TemperaturMax",        "Batterie",    "Batteriedatum",
-        "Nullstellung Datum", "Nullstellung Uhrzeit", "Bearbeiter"};
-    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+    const TRecordField* f = FindRecordField(key);
+    return f && f->WriteRow == 0;
 }
 
 // The text of a values file: UTF-8 (with or without byte-order mark) or, as the program's
@@ -483,33 +479,8 @@ bool ReadValuesFile(const std::string& path, std::vector<TRecordValue>& out)
 // The control a record value goes to, or nullptr for a reading key or an unknown key.
 TControl* ControlOf(TScreenModel& s, const std::string& key)
 {
-    auto numbered = [&](const char* prefix, const char* suffix) -> int {
-        const std::string p = prefix, sfx = suffix;
-        if (key.size() != p.size() + 1 + sfx.size() || key.rfind(p, 0) != 0 || !key.ends_with(sfx))
-            return 0;
-        const char n = key[p.size()];
-        return n >= '1' && n <= '6' ? n - '0' : 0;
-    };
-    const std::pair<const char*, TControl*> named[] = {
-        {"Halter", &s.BesitzerEdit},
-        {"Wagennummer", &s.WagenEdit},
-        {"WerkstattNrIL", &s.WerkstattILCombo},
-        {"WerkstattNrIS1", &s.WerkstattIS1Combo},
-        {"WerkstattNrIS2", &s.WerkstattIS2Combo},
-        {"RadDMR", &s.RadEdit},
-        {"LetzteIL", &s.LetzteILDTP},
-        {"LetzteIS1", &s.LetzteIS1DTP},
-        {"LetzteIS2", &s.LetzteIS2DTP},
-        {"RadsatznummerLLZ", &s.Rads1Btn},
-    };
-    for (const auto& [name, control] : named)
-        if (key == name)
-            return control;
-    if (const int n = numbered("Radsatznummer", ""))
-        return &s.RadsatzEdit(n);
-    if (const int n = numbered("DifferenzRadsatz", "/km"))
-        return &s.RadsRevEdit(n);
-    return nullptr;
+    const TRecordField* f = FindRecordField(key);
+    return f && f->WriteRow != 0 ? &s.FieldControl(*f) : nullptr;
 }
 
 // Puts one value on screen as typing it would: the text the field's typing rule makes of
@@ -548,7 +519,7 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
     const TFieldText typed = CheckFieldText(control->Name(), v.value);
     if (!typed.Accepted)
         return v.key + ": " + typed.Refusal;
-    if (control == &s.RadEdit && !WheelDiameterAccepted(typed.Text))
+    if (FindRecordField(v.key)->Typing == TTypingRule::Diameter && !WheelDiameterAccepted(typed.Text))
         return v.key + ": 700..1000 mm oder 9999";
     // As the window's change events: the value is the user's now.
     control->SetText(typed.Text);

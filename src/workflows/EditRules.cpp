@@ -17,28 +17,11 @@ bool In(char32_t c, std::u32string_view set) { return set.find(c) != std::u32str
 
 constexpr char32_t Backspace = 8;
 
-bool IsOneOf(const TControl& c, std::initializer_list<const TControl*> controls)
+// The record field a control of the screen shows, or nullptr for any other control.
+const TRecordField* FieldOf(const TScreenModel& s, const TControl& c)
 {
-    for (const TControl* x : controls)
-        if (x == &c)
-            return true;
-    return false;
-}
-
-bool IsRadsatzEdit(const TScreenModel& s, const TControl& c)
-{
-    for (int n = 1; n <= 6; ++n)
-        if (&c == &const_cast<TScreenModel&>(s).RadsatzEdit(n))
-            return true;
-    return false;
-}
-
-bool IsRadsRevEdit(const TScreenModel& s, const TControl& c)
-{
-    for (int n = 1; n <= 6; ++n)
-        if (&c == &const_cast<TScreenModel&>(s).RadsRevEdit(n))
-            return true;
-    return false;
+    const TRecordField* f = FindRecordFieldByControl(c.Name());
+    return f && &s.FieldControl(*f) == &c ? f : nullptr;
 }
 
 }  // namespace
@@ -69,47 +52,43 @@ char32_t RaddurchmesserKeyPress(char32_t key) { return (key == Backspace || Digi
 
 namespace {
 
-struct TFieldRule {
-    std::string_view Field;
-    int MaxLength;
-    TKeyPressFilter Filter;  // nullptr: the window's filter alone (the workshop combo boxes)
-    const char* Allowed;     // the characters it takes, for the refusal
+// What typing by each rule allows: the key filter (nullptr: the window's filter alone), the
+// characters it takes (for a refusal) and the on-screen keyboard's keys.
+struct TTyping {
+    TKeyPressFilter Filter;
+    const char* Allowed;
+    const TKeySet* Keys;
 };
 
 const char* const AllowedText = "Buchstaben ohne Umlaute, Ziffern, Leerzeichen, \"-\", \".\" und \"/\"";
 const char* const AllowedNumber = "Buchstaben ohne Umlaute, Ziffern, Leerzeichen, \"-\" und \".\"";
-const char* const AllowedKilometres = "Ziffern und \"-\"";
-const char* const AllowedWorkshop = "Buchstaben ohne Umlaute, Ziffern, Leerzeichen und Satzzeichen";
 
-consteval int Len(std::string_view recordField) { return ZusatzdatenLen(recordField); }
-
-const TFieldRule FieldRules[] = {
-    {"BesitzerEdit", Len("Halter"), BesitzerEditKeyPress, AllowedText},
-    {"WagenEdit", WagenEditMaxLength, WagenEditKeyPress, AllowedNumber},
-    {"RadsatzEdit1", Len("Radsatznummer1"), RadEditKeyPress, AllowedText},
-    {"RadsatzEdit2", Len("Radsatznummer2"), RadEditKeyPress, AllowedText},
-    {"RadsatzEdit3", Len("Radsatznummer3"), RadEditKeyPress, AllowedText},
-    {"RadsatzEdit4", Len("Radsatznummer4"), RadEditKeyPress, AllowedText},
-    {"RadsatzEdit5", Len("Radsatznummer5"), RadEditKeyPress, AllowedText},
-    {"RadsatzEdit6", Len("Radsatznummer6"), RadEditKeyPress, AllowedText},
-    {"RadsRevEdit1", Len("DifferenzRadsatz1/km"), RadsRevEditKeyPress, AllowedKilometres},
-    {"RadsRevEdit2", Len("DifferenzRadsatz2/km"), RadsRevEditKeyPress, AllowedKilometres},
-    {"RadsRevEdit3", Len("DifferenzRadsatz3/km"), RadsRevEditKeyPress, AllowedKilometres},
-    {"RadsRevEdit4", Len("DifferenzRadsatz4/km"), RadsRevEditKeyPress, AllowedKilometres},
-    {"RadsRevEdit5", Len("DifferenzRadsatz5/km"), RadsRevEditKeyPress, AllowedKilometres},
-    {"RadsRevEdit6", Len("DifferenzRadsatz6/km"), RadsRevEditKeyPress, AllowedKilometres},
-    {"RadEdit", RadEditMaxLength, RaddurchmesserKeyPress, "nur Ziffern"},
-    {"WerkstattILCombo", Len("IL-Werkstatt"), nullptr, AllowedWorkshop},
-    {"WerkstattIS1Combo", Len("IS1-Werkstatt"), nullptr, AllowedWorkshop},
-    {"WerkstattIS2Combo", Len("IS2-Werkstatt"), nullptr, AllowedWorkshop},
-};
-
-const TFieldRule* FindFieldRule(std::string_view field)
+TTyping TypingOf(TTypingRule rule)
 {
-    for (const TFieldRule& r : FieldRules)
-        if (r.Field == field)
-            return &r;
-    return nullptr;
+    switch (rule) {
+    case TTypingRule::Keeper:
+        return {BesitzerEditKeyPress, AllowedText, &KeySetText};
+    case TTypingRule::WagonNumber:
+        return {WagenEditKeyPress, AllowedNumber, &KeySetNumber};
+    case TTypingRule::WheelsetNumber:
+        return {RadEditKeyPress, AllowedText, &KeySetText};
+    case TTypingRule::Kilometres:
+        return {RadsRevEditKeyPress, "Ziffern und \"-\"", &KeySetKilometres};
+    case TTypingRule::Diameter:
+        return {RaddurchmesserKeyPress, "nur Ziffern", &KeySetDigits};
+    case TTypingRule::Workshop:
+        return {nullptr, "Buchstaben ohne Umlaute, Ziffern, Leerzeichen und Satzzeichen", &KeySetNumber};
+    case TTypingRule::None:
+        break;
+    }
+    return {nullptr, "", nullptr};
+}
+
+// The typed field of a control name ("WagenEdit", "WerkstattILCombo"), or nullptr.
+const TRecordField* TypedField(std::string_view control)
+{
+    const TRecordField* f = FindRecordFieldByControl(control);
+    return f && f->Typing != TTypingRule::None ? f : nullptr;
 }
 
 // The characters of a UTF-8 text (malformed bytes become U+FFFD).
@@ -165,14 +144,15 @@ std::string CharacterName(char32_t c)
 TFieldText CheckFieldText(std::string_view field, std::string_view text)
 {
     TFieldText r;
-    const TFieldRule* rule = FindFieldRule(field);
+    const TRecordField* rule = TypedField(field);
     if (!rule) {
         r.Refusal = "kein Eingabefeld des Datensatzes";
         return r;
     }
+    const TTyping typing = TypingOf(rule->Typing);
     const std::u32string chars = CodePoints(text);
-    if (chars.size() > static_cast<std::size_t>(rule->MaxLength)) {
-        r.Refusal = "höchstens " + std::to_string(rule->MaxLength) +
+    if (chars.size() > static_cast<std::size_t>(rule->TypingLimit)) {
+        r.Refusal = "höchstens " + std::to_string(rule->TypingLimit) +
                     " Zeichen (angegeben: " + std::to_string(chars.size()) + ")";
         return r;
     }
@@ -181,9 +161,9 @@ TFieldText CheckFieldText(std::string_view field, std::string_view text)
         // As characters, the control codes that the window's filter lets through (Ctrl+C,
         // Backspace, Ctrl+V) are keys, not text.
         const bool windowTakes = c >= 32 && MainFormKeyAllowed(c);
-        const char32_t k = !windowTakes ? 0 : rule->Filter ? rule->Filter(c) : c;
+        const char32_t k = !windowTakes ? 0 : typing.Filter ? typing.Filter(c) : c;
         if (k == 0) {
-            r.Refusal = CharacterName(c) + " ist hier nicht erlaubt (erlaubt: " + rule->Allowed + ")";
+            r.Refusal = CharacterName(c) + " ist hier nicht erlaubt (erlaubt: " + typing.Allowed + ")";
             return r;
         }
         typed += static_cast<char>(k);  // both filters let ASCII through only
@@ -195,23 +175,14 @@ TFieldText CheckFieldText(std::string_view field, std::string_view text)
 
 int FieldTypingLimit(std::string_view field)
 {
-    const TFieldRule* rule = FindFieldRule(field);
-    return rule ? rule->MaxLength : 0;
+    const TRecordField* rule = TypedField(field);
+    return rule ? rule->TypingLimit : 0;
 }
 
 TKeyPressFilter KeyPressFilterOf(const TScreenModel& s, const TControl& control)
 {
-    if (&control == &s.WagenEdit)
-        return WagenEditKeyPress;
-    if (&control == &s.BesitzerEdit)
-        return BesitzerEditKeyPress;
-    if (&control == &s.RadEdit)
-        return RaddurchmesserKeyPress;
-    if (IsRadsatzEdit(s, control))
-        return RadEditKeyPress;
-    if (IsRadsRevEdit(s, control))
-        return RadsRevEditKeyPress;
-    return nullptr;
+    const TRecordField* f = FieldOf(s, control);
+    return f && f->ControlKind == TFieldControl::Edit ? TypingOf(f->Typing).Filter : nullptr;
 }
 
 bool IsRecordEdit(const TScreenModel& s, const TControl& control)
@@ -221,7 +192,8 @@ bool IsRecordEdit(const TScreenModel& s, const TControl& control)
 
 bool IsWorkshopCombo(const TScreenModel& s, const TControl& control)
 {
-    return IsOneOf(control, {&s.WerkstattILCombo, &s.WerkstattIS1Combo, &s.WerkstattIS2Combo});
+    const TRecordField* f = FieldOf(s, control);
+    return f && f->ControlKind == TFieldControl::ComboBox;
 }
 
 void EditChange(TMainFormCore& core, TControl& edit)
@@ -270,40 +242,16 @@ std::optional<TTastenfeldRequest> EditEnter(TMainFormCore& core, const TControl&
         return std::nullopt;
     core.IsGeandert = true;
     const TScreenModel& s = core.Screen;
+    const TRecordField* f = FieldOf(s, field);
+    const bool edit = IsRecordEdit(s, field);
+    if (!f || (!edit && !(IsWorkshopCombo(s, field) && clickIntoText)))
+        return std::nullopt;
     TTastenfeldRequest r;
     r.Text = field.Text();
-    if (IsRecordEdit(s, field)) {
-        r.MaxLength = static_cast<const TEdit&>(field).MaxLength();
-        if (&field == &s.BesitzerEdit) {
-            r.Title = "Wartungsdaten - Halter";
-            r.Keys = KeySetText;
-        } else if (IsRadsatzEdit(s, field)) {
-            r.Title = "Wartungsdaten - Radsatznummer";
-            r.Keys = KeySetText;
-        } else if (&field == &s.WagenEdit) {
-            r.Title = "Wartungsdaten - Wagennummer";
-            r.Keys = KeySetNumber;
-        } else if (IsRadsRevEdit(s, field)) {
-            r.Title = "Wartungsdaten - Revisionsstand (km)";
-            r.Keys = KeySetKilometres;
-        } else {
-            r.Title = "Kontrollwerte - Raddurchmesser ( 700..1000 mm )";
-            r.Keys = KeySetDigits;
-        }
-        return r;
-    }
-    if (IsWorkshopCombo(s, field) && clickIntoText) {
-        r.MaxLength = static_cast<const TComboBox&>(field).MaxLength();
-        r.Keys = KeySetNumber;
-        if (&field == &s.WerkstattIS2Combo)
-            r.Title = "Wartungsdaten - Werkstatt Nr. IS2";
-        else if (&field == &s.WerkstattIS1Combo)
-            r.Title = "Wartungsdaten - Werkstatt Nr. IS1";
-        else
-            r.Title = "Wartungsdaten - Werkstatt Nr. IL";
-        return r;
-    }
-    return std::nullopt;
+    r.MaxLength = f->TypingLimit;
+    r.Title = std::string(f->KeyboardTitle);
+    r.Keys = *TypingOf(f->Typing).Keys;
+    return r;
 }
 
 void EditEntered(TControl& field, const std::string& result) { field.SetText(result); }

@@ -1,7 +1,6 @@
 #include "HistoryRecorder.h"
 
 #include "Environment.h"
-#include "ReadWorkflow.h"
 #include "record/ExportFiles.h"
 
 #include <exception>

@@ -62,10 +62,9 @@ void TMainFormCore::ApplyPreset()
     Screen.NullBtn.SetEnabled(MasterMode);
     Screen.SchreibenBtn.SetEnabled(MasterMode);
 
-    for (TEdit* e : {&Screen.BesitzerEdit, &Screen.WagenEdit, &Screen.RadsatzEdit1, &Screen.RadsatzEdit2,
-                     &Screen.RadsatzEdit3, &Screen.RadsatzEdit4, &Screen.RadsatzEdit5, &Screen.RadsatzEdit6,
-                     &Screen.RadEdit})
-        e->SetReadOnly(!MasterMode);
+    for (const TRecordField& field : RecordFieldTable)
+        if (field.LockedInViewMode)
+            static_cast<TEdit&>(Screen.FieldControl(field)).SetReadOnly(!MasterMode);
 
     Com = p.ComPort();
     Serial1.SetPortName(PortName(Com));

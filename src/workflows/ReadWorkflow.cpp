@@ -24,8 +24,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr local_days LocalDayZero{DayZero};
-
 // Characters [from, from + count) of a text counted in characters (1-based from), as the
 // record's date and time texts are cut.
 std::string Chars(std::string_view text, std::size_t from, std::size_t count)
@@ -36,48 +34,7 @@ std::string Chars(std::string_view text, std::size_t from, std::size_t count)
     return Utf16ToUtf8(std::u16string_view(wide).substr(from - 1, count));
 }
 
-// The cells of a logbook line: split at ";", a double quote encloses a cell (a doubled one
-// stands for itself).
-std::vector<std::string> SplitLogbookLine(std::string_view line)
-{
-    std::vector<std::string> cells(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-                cells.back() += '"';
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else if (c == ';' && !quoted) {
-            cells.emplace_back();
-        } else {
-            cells.back() += c;
-        }
-    }
-    return cells;
-}
-
 }  // namespace
-
-int DayNumberOf(LocalDateTime moment)
-{
-    return static_cast<int>((floor<days>(moment) - LocalDayZero).count());
-}
-
-LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay)
-{
-    return LocalDateTime(LocalDayZero + days(dayNumber)) + seconds(secondsOfDay);
-}
-
-TCivilDateTime CivilDateTimeOf(LocalDateTime moment)
-{
-    const int day = DayNumberOf(moment);
-    const auto secs = static_cast<int>((moment - LocalDateTimeOf(day)).count());
-    return {DateFromDayNumber(day), secs / 3600, secs / 60 % 60, secs % 60};
-}
 
 bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TControl& control)
 {
@@ -154,14 +111,11 @@ void ShowNotReached(TControl& control)
 
 std::vector<TControl*> RecordValueControls(TScreenModel& s)
 {
-    std::vector<TControl*> out = {
-        &s.BesitzerEdit,      &s.WagenEdit,    &s.LetzteILDTP,        &s.WerkstattILCombo, &s.LetzteIS1DTP,
-        &s.WerkstattIS1Combo, &s.LetzteIS2DTP, &s.WerkstattIS2Combo,  &s.KMText,           &s.KMDateText,
-        &s.LaufzeitText,      &s.BatterieText, &s.BatteryStatusGauge, &s.SerienNrText,     &s.MaxSpeedText,
-        &s.MaxTempText,       &s.RadEdit,      &s.NullDatumText,      &s.NullZeitText,     &s.BearbeiterText};
+    std::vector<TControl*> out;
+    for (const TRecordField& field : RecordFieldTable)
+        if (field.ControlKind != TFieldControl::WheelsetButtons)
+            out.push_back(&s.FieldControl(field));
     for (int n = 1; n <= 6; ++n) {
-        out.push_back(&s.RadsatzEdit(n));
-        out.push_back(&s.RadsRevEdit(n));
         out.push_back(&s.RadsKMText(n));
         out.push_back(&s.RadsBtn(n));
     }
@@ -284,42 +238,6 @@ void ShowBatteryStatus(TMainFormCore& core, float usage)
     gauge.SetValueState(TValueState::Read);
 }
 
-TMaintenanceScreen MaintenanceScreenOf(const TScreenModel& s)
-{
-    TMaintenanceScreen m;
-    m.BesitzerEdit = s.BesitzerEdit.Text();
-    m.WagenEdit = s.WagenEdit.Text();
-    for (int n = 1; n <= 6; ++n) {
-        m.RadsatzEdit[n - 1] = s.RadsatzEdit(n).Text();
-        m.RadsRevEdit[n - 1] = s.RadsRevEdit(n).Text();
-    }
-    m.PressedRadsBtn = s.PressedWheelset();
-    m.SerienNrText = s.SerienNrText.Text();
-    const auto date = [](const TDatePicker& p) -> std::optional<int> {
-        if (p.ValueState() != TValueState::Read && p.ValueState() != TValueState::Written)
-            return std::nullopt;
-        return DayNumberOf(p.DateTime());
-    };
-    m.LetzteILDTP = date(s.LetzteILDTP);
-    m.LetzteIS1DTP = date(s.LetzteIS1DTP);
-    m.LetzteIS2DTP = date(s.LetzteIS2DTP);
-    m.WerkstattILCombo = s.WerkstattILCombo.Text();
-    m.WerkstattIS1Combo = s.WerkstattIS1Combo.Text();
-    m.WerkstattIS2Combo = s.WerkstattIS2Combo.Text();
-    m.RadEdit = s.RadEdit.Text();
-    m.KMText = s.KMText.Text();
-    m.KMDateText = s.KMDateText.Text();
-    m.LaufzeitText = s.LaufzeitText.Text();
-    m.MaxSpeedText = s.MaxSpeedText.Text();
-    m.MaxTempText = s.MaxTempText.Text();
-    m.BatteryGaugePosition = s.BatteryStatusGauge.Position();
-    m.BatterieText = s.BatterieText.Text();
-    m.NullDatumText = s.NullDatumText.Text();
-    m.NullZeitText = s.NullZeitText.Text();
-    m.BearbeiterText = s.BearbeiterText.Text();
-    return m;
-}
-
 int AppendLogbookLine(TMainFormCore& core, const std::string& line)
 {
     core.Fahrtenbuch.push_back(line);
@@ -423,101 +341,120 @@ private:
             return false;
         }
 
-        const std::pair<const char*, TControl*> fields[] = {
-            {"Halter", &s_.BesitzerEdit},    {"Wagennummer", &s_.WagenEdit},
-            {"IS2-Datum", &s_.LetzteIS2DTP}, {"IS2-Werkstatt", &s_.WerkstattIS2Combo},
-            {"IL-Datum", &s_.LetzteILDTP},   {"IL-Werkstatt", &s_.WerkstattILCombo},
-            {"IS1-Datum", &s_.LetzteIS1DTP}, {"IS1-Werkstatt", &s_.WerkstattIS1Combo},
-        };
-        for (const auto& [name, control] : fields)
-            Field(name, *control);
-        for (int n = 1; n <= 6; ++n) {
-            Field("Radsatznummer" + std::to_string(n), s_.RadsatzEdit(n));
-            Field("DifferenzRadsatz" + std::to_string(n) + "/km", s_.RadsRevEdit(n));
+        for (const TRecordField* field : RecordFieldsInReadOrder()) {
+            if (field->ControlKind == TFieldControl::WheelsetButtons)
+                ReadCarryingWheelset(*field);
+            else if (field->Device)
+                Field(*field);
+            else
+                Reading(field->Reading, s_.FieldControl(*field));
         }
-
-        std::string text;
-        const bool llzOk = link_.ReadField("RadsatznummerLLZ", text);
-        allOk_ = allOk_ && llzOk;
-        const auto wheelset = llzOk ? TryStrToInt(text) : std::nullopt;
-        const bool wheelsetShown = wheelset && *wheelset >= 1 && *wheelset <= 6;
-        if (wheelsetShown)
-            s_.RadsBtn(*wheelset).SetDown(true);
-        // A number outside 1..6 leaves the buttons, but the button down is then no reading.
-        for (int n = 1; n <= 6; ++n)
-            s_.RadsBtn(n).SetValueState(wheelsetShown ? TValueState::Read : TValueState::Failed);
-
-        float km = 0.0F;
-        const bool kmOk = link_.ReadKilometres(km);
-        if (!kmOk)
-            km = 0.0F;
-        Show(kmOk, FormatNumber(km, core_.Separators), s_.KMText);
-        if (allOk_) {
-            for (int n = 1; n <= 6; ++n) {
-                s_.RadsKMText(n).SetText(WheelsetKilometresText(n, s_.RadsatzEdit(n).Text(), km,
-                                                                s_.RadsRevEdit(n).Text(), core_.Separators));
-                s_.RadsKMText(n).SetValueState(TValueState::Read);
-            }
-        }
-
-        // Each read completes before its text is shown (argument order is unspecified).
-        std::string date;
-        bool ok = link_.ReadLastTripDate(date);
-        Show(ok, date, s_.KMDateText);
-        date.clear();
-        ok = link_.ReadBatteryDate(date);
-        Show(ok, date, s_.BatterieText);
-
-        float usage = 0.0F;
-        const bool usageOk = link_.ReadBatteryUsage(usage);
-        if (usageOk) {
-            ShowBatteryStatus(core_, usage);
-        } else {
-            s_.BatteryStatusGauge.SetColor(ColourFailed);
-            s_.BatteryStatusGauge.SetValueState(TValueState::Failed);
-        }
-        allOk_ = allOk_ && usageOk;
-
-        std::uint32_t count = 0;
-        const bool runOk = link_.ReadRunningTime(count);
-        Show(runOk, runOk ? RunningTimeText(count) : std::string(), s_.LaufzeitText);
-        int number = 0;
-        const bool speedOk = link_.ReadMaxSpeed(number);
-        Show(speedOk, std::to_string(number), s_.MaxSpeedText);
-        const bool tempOk = link_.ReadMaxTemperature(number);
-        Show(tempOk, std::to_string(number), s_.MaxTempText);
-        text.clear();
-        ok = link_.ReadWheelDiameter(text);
-        Show(ok, text, s_.RadEdit);
-
-        text.clear();
-        const bool serialOk = link_.ReadSerialNumber(text);
-        // Shown whenever it was read: the user must see which counter answered, and a write
-        // compares it with the counter on the line.
-        allOk_ = ShowDeviceValue(core_, serialOk, text, s_.SerienNrText) && allOk_;
-        if (serialOk)
-            core_.RecordSerial = s_.SerienNrText.Text();
-
-        text.clear();
-        const bool zeroOk = link_.ReadZeroingTime(text);
-        ShowZeroingTime(core_, zeroOk, text);
-        allOk_ = allOk_ && zeroOk;
-
-        Field("Bearbeiter", s_.BearbeiterText);
-
         if (allOk_)
             SaveMaintenanceFile();
         return true;
     }
 
-    void Field(const std::string& name, TControl& control)
+    // A record field read by its name.
+    void Field(const TRecordField& field)
     {
         std::string text;
-        const bool ok = link_.ReadField(name, text);
+        const bool ok = link_.ReadField(field.Device->Name, text);
         // A maintenance date that is no date shows as unreadable and is exported as such; the
         // read goes on (an erased record must not hide the logbook).
-        ShowDeviceValue(core_, ok, text, control);
+        ShowDeviceValue(core_, ok, text, s_.FieldControl(field));
         allOk_ = allOk_ && ok;
+    }
+
+    // The wheelset that carries the counter: a number outside 1..6 leaves the buttons, but
+    // the button down is then no reading.
+    void ReadCarryingWheelset(const TRecordField& field)
+    {
+        std::string text;
+        const bool ok = link_.ReadField(field.Device->Name, text);
+        allOk_ = allOk_ && ok;
+        const auto wheelset = ok ? TryStrToInt(text) : std::nullopt;
+        const bool shown = wheelset && *wheelset >= 1 && *wheelset <= 6;
+        if (shown)
+            s_.RadsBtn(*wheelset).SetDown(true);
+        for (int n = 1; n <= 6; ++n)
+            s_.RadsBtn(n).SetValueState(shown ? TValueState::Read : TValueState::Failed);
+    }
+
+    // A value the counter gives by its own command. Each read completes before its text is
+    // shown.
+    void Reading(TReading reading, TControl& control)
+    {
+        std::string text;
+        int number = 0;
+        bool ok = false;
+        switch (reading) {
+        case TReading::Kilometres: {
+            float km = 0.0F;
+            ok = link_.ReadKilometres(km);
+            if (!ok)
+                km = 0.0F;
+            Show(ok, FormatNumber(km, core_.Separators), control);
+            if (allOk_)
+                for (int n = 1; n <= 6; ++n) {
+                    s_.RadsKMText(n).SetText(WheelsetKilometresText(
+                        n, s_.RadsatzEdit(n).Text(), km, s_.RadsRevEdit(n).Text(), core_.Separators));
+                    s_.RadsKMText(n).SetValueState(TValueState::Read);
+                }
+            return;
+        }
+        case TReading::LastTrip:
+            ok = link_.ReadLastTripDate(text);
+            break;
+        case TReading::BatteryDate:
+            ok = link_.ReadBatteryDate(text);
+            break;
+        case TReading::BatteryUsage: {
+            float usage = 0.0F;
+            ok = link_.ReadBatteryUsage(usage);
+            if (ok) {
+                ShowBatteryStatus(core_, usage);
+            } else {
+                control.SetColor(ColourFailed);
+                control.SetValueState(TValueState::Failed);
+            }
+            allOk_ = allOk_ && ok;
+            return;
+        }
+        case TReading::RunningTime: {
+            std::uint32_t count = 0;
+            ok = link_.ReadRunningTime(count);
+            text = ok ? RunningTimeText(count) : std::string();
+            break;
+        }
+        case TReading::MaxSpeed:
+            ok = link_.ReadMaxSpeed(number);
+            text = std::to_string(number);
+            break;
+        case TReading::MaxTemperature:
+            ok = link_.ReadMaxTemperature(number);
+            text = std::to_string(number);
+            break;
+        case TReading::WheelDiameter:
+            ok = link_.ReadWheelDiameter(text);
+            break;
+        case TReading::SerialNumber:
+            ok = link_.ReadSerialNumber(text);
+            // Shown whenever it was read: the user must see which counter answered, and a
+            // write compares it with the counter on the line.
+            allOk_ = ShowDeviceValue(core_, ok, text, control) && allOk_;
+            if (ok)
+                core_.RecordSerial = control.Text();
+            return;
+        case TReading::ZeroingTime:
+            ok = link_.ReadZeroingTime(text);
+            ShowZeroingTime(core_, ok, text);
+            allOk_ = allOk_ && ok;
+            return;
+        case TReading::ZeroingTimeOfDay:
+        case TReading::None:
+            return;
+        }
+        Show(ok, text, control);
     }
 
     // Shows a value; the device result, not the display's, counts for the read.

@@ -21,11 +21,6 @@ inline constexpr const char* NoAdapterStatusText = "Fehler: \rKein Lesegerät an
 // The button that started a read: a read of its own, or the read after a write.
 enum class TReadSender { LesenBtn, SchreibenBtn };
 
-// Day numbers (days since 30.12.1899) and the date pickers' local date and time.
-int DayNumberOf(LocalDateTime moment);
-LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay = 0);
-TCivilDateTime CivilDateTimeOf(LocalDateTime moment);
-
 // Puts one value read from the counter on its control: the cleaned text on ColourOk, or
 // "-" (date pickers: "  --.--.----") on ColourFailed when ok is false. Returns whether a
 // value is shown.
@@ -89,10 +84,6 @@ private:
 
 // The battery gauge from the usage value and the battery date shown in BatterieText.
 void ShowBatteryStatus(TMainFormCore& core, float usage);
-
-// What the maintenance file records of the screen. A date counts only when the counter gave
-// or confirmed it (otherwise the file says it is unreadable).
-TMaintenanceScreen MaintenanceScreenOf(const TScreenModel& s);
 
 // Adds a logbook line to Fahrtenbuch and as a new last row to the grid; returns the new
 // number of lines.

@@ -360,82 +360,116 @@ void TTimerState::Restart(int ms)
 
 // --- TScreenModel ---
 
-#define ODO_TEXT(name, text) name(*this, #name, text)
 #define ODO_RIGHT(name, text) name(*this, #name, text, TAlignment::Right)
 #define ODO_LABEL(name, text) name(*this, #name, text, TAlignment::Left, TControlKind::Label)
 #define ODO_GROUP(name, text) name(*this, #name, TControlKind::GroupBox, text)
 
-// The record edits take as many characters as their field in the counter holds; the wagon
-// number takes one less.
+namespace {
+
+// The controls of the record's fields, as the table describes them; the wheelset buttons are
+// the model's own members.
+std::vector<std::unique_ptr<TControl>> MakeFieldControls(TScreenModel& model)
+{
+    std::vector<std::unique_ptr<TControl>> out;
+    const auto& codes = WorkshopCodes();
+    for (const TRecordField& f : RecordFieldTable) {
+        const std::string name(f.Control);
+        switch (f.ControlKind) {
+        case TFieldControl::Edit:
+            out.push_back(
+                std::make_unique<TEdit>(model, name, f.TypingLimit, f.Align, std::string(f.Initial)));
+            break;
+        case TFieldControl::ComboBox: {
+            auto combo = std::make_unique<TComboBox>(model, name, f.TypingLimit);
+            combo->SetItems(std::vector<std::string>(codes.begin(), codes.end()));
+            combo->SetItemIndex(0);
+            out.push_back(std::move(combo));
+            break;
+        }
+        case TFieldControl::DatePicker: {
+            auto picker = std::make_unique<TDatePicker>(model, name, DesignDate());
+            picker->SetHint("1.1.1960 -> --.--.--");
+            out.push_back(std::move(picker));
+            break;
+        }
+        case TFieldControl::StaticText:
+            out.push_back(std::make_unique<TStaticText>(model, name, std::string(f.Initial), f.Align));
+            break;
+        case TFieldControl::Gauge:
+            out.push_back(std::make_unique<TGauge>(model, name));
+            break;
+        case TFieldControl::WheelsetButtons:
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+template <typename T>
+T& TScreenModel::Field(std::string_view control)
+{
+    for (const auto& c : fieldControls_)
+        if (c->Name() == control)
+            return dynamic_cast<T&>(*c);
+    throw std::out_of_range(std::string(control) + " ist kein Feld des Datensatzes");
+}
+
 TScreenModel::TScreenModel()
-    : Caption(*this, "Caption", TControlKind::Window, "Eingabe"), Form(*this, "Form", TControlKind::Window),
-      ODO_GROUP(WartungGroupBox, "Wartungsdaten"), ODO_GROUP(FahrtenGroupBox, "Fahrtenbuch"),
-      ODO_GROUP(GroupBox1, "Halter"), ODO_GROUP(GroupBox2, "Wagennummer"),
-      ODO_GROUP(GroupBox3, "Werkstatt Nr. IS2"), ODO_GROUP(GroupBox4, "Letzte IL"),
-      ODO_GROUP(GroupBox5, "Letzte IS1"), ODO_GROUP(GroupBox6, "Letzte IS2 / Neubau"),
-      ODO_GROUP(GroupBox7, "Radsatzdaten"), ODO_GROUP(GroupBox8, "Kontrollwerte"),
-      ODO_GROUP(GroupBox9, "Werkstatt Nr. IS1"), ODO_GROUP(GroupBox10, "Werkstatt Nr. IL"),
-      BesitzerEdit(*this, "BesitzerEdit", ZusatzdatenLen("Halter")),
-      WagenEdit(*this, "WagenEdit", WagenEditMaxLength, TAlignment::Center),
-      LetzteILDTP(*this, "LetzteILDTP", DesignDate()), LetzteIS1DTP(*this, "LetzteIS1DTP", DesignDate()),
-      LetzteIS2DTP(*this, "LetzteIS2DTP", DesignDate()),
-      WerkstattILCombo(*this, "WerkstattILCombo", ZusatzdatenLen("IL-Werkstatt")),
-      WerkstattIS1Combo(*this, "WerkstattIS1Combo", ZusatzdatenLen("IS1-Werkstatt")),
-      WerkstattIS2Combo(*this, "WerkstattIS2Combo", ZusatzdatenLen("IS2-Werkstatt")),
-      Rads1Btn(*this, "Rads1Btn", "1", 1, 1), Rads2Btn(*this, "Rads2Btn", "2", 1, 2),
-      Rads3Btn(*this, "Rads3Btn", "3", 1, 3), Rads4Btn(*this, "Rads4Btn", "4", 1, 4),
-      Rads5Btn(*this, "Rads5Btn", "5", 1, 5), Rads6Btn(*this, "Rads6Btn", "6", 1, 6),
-      RadsatzEdit1(*this, "RadsatzEdit1", ZusatzdatenLen("Radsatznummer1")),
-      RadsatzEdit2(*this, "RadsatzEdit2", ZusatzdatenLen("Radsatznummer2")),
-      RadsatzEdit3(*this, "RadsatzEdit3", ZusatzdatenLen("Radsatznummer3")),
-      RadsatzEdit4(*this, "RadsatzEdit4", ZusatzdatenLen("Radsatznummer4")),
-      RadsatzEdit5(*this, "RadsatzEdit5", ZusatzdatenLen("Radsatznummer5")),
-      RadsatzEdit6(*this, "RadsatzEdit6", ZusatzdatenLen("Radsatznummer6")),
-      RadsRevEdit1(*this, "RadsRevEdit1", ZusatzdatenLen("DifferenzRadsatz1/km"), TAlignment::Right, "0"),
-      RadsRevEdit2(*this, "RadsRevEdit2", ZusatzdatenLen("DifferenzRadsatz2/km"), TAlignment::Right, "0"),
-      RadsRevEdit3(*this, "RadsRevEdit3", ZusatzdatenLen("DifferenzRadsatz3/km"), TAlignment::Right, "0"),
-      RadsRevEdit4(*this, "RadsRevEdit4", ZusatzdatenLen("DifferenzRadsatz4/km"), TAlignment::Right, "0"),
-      RadsRevEdit5(*this, "RadsRevEdit5", ZusatzdatenLen("DifferenzRadsatz5/km"), TAlignment::Right),
-      RadsRevEdit6(*this, "RadsRevEdit6", ZusatzdatenLen("DifferenzRadsatz6/km"), TAlignment::Right),
-      ODO_RIGHT(RadsKMText1, "0"), ODO_RIGHT(RadsKMText2, "0"), ODO_RIGHT(RadsKMText3, "0"),
-      ODO_RIGHT(RadsKMText4, "0"), ODO_RIGHT(RadsKMText5, ""), ODO_RIGHT(RadsKMText6, ""),
-      ODO_RIGHT(KMText, "0"), ODO_TEXT(KMDateText, "1.01.10"), ODO_RIGHT(LaufzeitText, "0"),
-      ODO_TEXT(BatterieText, "1.1.10"), ODO_TEXT(SerienNrText, "2010-0001"), ODO_RIGHT(MaxSpeedText, "85"),
-      ODO_RIGHT(MaxTempText, "25"), BatteryStatusGauge(*this, "BatteryStatusGauge"),
-      RadEdit(*this, "RadEdit", RadEditMaxLength, TAlignment::Left, "905"),
-      NullBtn(*this, "NullBtn", TControlKind::Button, " Nullstellung"), ODO_TEXT(NullDatumText, "--.--.----"),
-      ODO_TEXT(NullZeitText, "--.--.----"), ODO_TEXT(BearbeiterText, "--.--.----"),
-      ODO_LABEL(StaticText1, "Radsatznummer"), ODO_LABEL(StaticText2, "Revisionsstand"),
-      ODO_LABEL(StaticText3, "Kilometerstand"), ODO_LABEL(StaticText4, " km"), ODO_LABEL(StaticText5, " h:m"),
-      ODO_LABEL(StaticText6, " km/h"), ODO_LABEL(StaticText7, " °C"), ODO_LABEL(StaticText8, "mm"),
-      ODO_LABEL(StaticText71, " Kilometerstand"), ODO_LABEL(StaticText72, " Letzte Fahrt"),
-      ODO_LABEL(StaticText73, " Laufzeit"), ODO_LABEL(StaticText74, " Batteriedatum"),
-      ODO_LABEL(StaticText75, " Batteriestatus"), ODO_LABEL(StaticText76, " Seriennummer"),
-      ODO_LABEL(StaticText77, " Tempo max."), ODO_LABEL(StaticText78, " Temperatur max."),
-      ODO_LABEL(StaticText80, " Rad Ø"), ODO_LABEL(StaticText12, "   Uhrzeit"),
-      ODO_LABEL(StaticText13, "   Bearbeiter"), ODO_LABEL(RadsRevUnit1, "km"), ODO_LABEL(RadsRevUnit2, "km"),
-      ODO_LABEL(RadsRevUnit3, "km"), ODO_LABEL(RadsRevUnit4, "km"), ODO_LABEL(RadsRevUnit5, "km"),
-      ODO_LABEL(RadsRevUnit6, "km"), FahrtenStatus(*this, "FahrtenStatus", TControlKind::StatusBar),
-      FahrtenGrid(*this, "FahrtenGrid", 5, 2), LesenBtn(*this, "LesenBtn", "Lesen", PicLesen),
+    : fieldControls_(MakeFieldControls(*this)), Caption(*this, "Caption", TControlKind::Window, "Eingabe"),
+      Form(*this, "Form", TControlKind::Window), ODO_GROUP(WartungGroupBox, "Wartungsdaten"),
+      ODO_GROUP(FahrtenGroupBox, "Fahrtenbuch"), ODO_GROUP(GroupBox1, "Halter"),
+      ODO_GROUP(GroupBox2, "Wagennummer"), ODO_GROUP(GroupBox3, "Werkstatt Nr. IS2"),
+      ODO_GROUP(GroupBox4, "Letzte IL"), ODO_GROUP(GroupBox5, "Letzte IS1"),
+      ODO_GROUP(GroupBox6, "Letzte IS2 / Neubau"), ODO_GROUP(GroupBox7, "Radsatzdaten"),
+      ODO_GROUP(GroupBox8, "Kontrollwerte"), ODO_GROUP(GroupBox9, "Werkstatt Nr. IS1"),
+      ODO_GROUP(GroupBox10, "Werkstatt Nr. IL"), BesitzerEdit(Field<TEdit>("BesitzerEdit")),
+      WagenEdit(Field<TEdit>("WagenEdit")), LetzteILDTP(Field<TDatePicker>("LetzteILDTP")),
+      LetzteIS1DTP(Field<TDatePicker>("LetzteIS1DTP")), LetzteIS2DTP(Field<TDatePicker>("LetzteIS2DTP")),
+      WerkstattILCombo(Field<TComboBox>("WerkstattILCombo")),
+      WerkstattIS1Combo(Field<TComboBox>("WerkstattIS1Combo")),
+      WerkstattIS2Combo(Field<TComboBox>("WerkstattIS2Combo")), Rads1Btn(*this, "Rads1Btn", "1", 1, 1),
+      Rads2Btn(*this, "Rads2Btn", "2", 1, 2), Rads3Btn(*this, "Rads3Btn", "3", 1, 3),
+      Rads4Btn(*this, "Rads4Btn", "4", 1, 4), Rads5Btn(*this, "Rads5Btn", "5", 1, 5),
+      Rads6Btn(*this, "Rads6Btn", "6", 1, 6), RadsatzEdit1(Field<TEdit>("RadsatzEdit1")),
+      RadsatzEdit2(Field<TEdit>("RadsatzEdit2")), RadsatzEdit3(Field<TEdit>("RadsatzEdit3")),
+      RadsatzEdit4(Field<TEdit>("RadsatzEdit4")), RadsatzEdit5(Field<TEdit>("RadsatzEdit5")),
+      RadsatzEdit6(Field<TEdit>("RadsatzEdit6")), RadsRevEdit1(Field<TEdit>("RadsRevEdit1")),
+      RadsRevEdit2(Field<TEdit>("RadsRevEdit2")), RadsRevEdit3(Field<TEdit>("RadsRevEdit3")),
+      RadsRevEdit4(Field<TEdit>("RadsRevEdit4")), RadsRevEdit5(Field<TEdit>("RadsRevEdit5")),
+      RadsRevEdit6(Field<TEdit>("RadsRevEdit6")), ODO_RIGHT(RadsKMText1, "0"), ODO_RIGHT(RadsKMText2, "0"),
+      ODO_RIGHT(RadsKMText3, "0"), ODO_RIGHT(RadsKMText4, "0"), ODO_RIGHT(RadsKMText5, ""),
+      ODO_RIGHT(RadsKMText6, ""), KMText(Field<TStaticText>("KMText")),
+      KMDateText(Field<TStaticText>("KMDateText")), LaufzeitText(Field<TStaticText>("LaufzeitText")),
+      BatterieText(Field<TStaticText>("BatterieText")), SerienNrText(Field<TStaticText>("SerienNrText")),
+      MaxSpeedText(Field<TStaticText>("MaxSpeedText")), MaxTempText(Field<TStaticText>("MaxTempText")),
+      BatteryStatusGauge(Field<TGauge>("BatteryStatusGauge")), RadEdit(Field<TEdit>("RadEdit")),
+      NullBtn(*this, "NullBtn", TControlKind::Button, " Nullstellung"),
+      NullDatumText(Field<TStaticText>("NullDatumText")), NullZeitText(Field<TStaticText>("NullZeitText")),
+      BearbeiterText(Field<TStaticText>("BearbeiterText")), ODO_LABEL(StaticText1, "Radsatznummer"),
+      ODO_LABEL(StaticText2, "Revisionsstand"), ODO_LABEL(StaticText3, "Kilometerstand"),
+      ODO_LABEL(StaticText4, " km"), ODO_LABEL(StaticText5, " h:m"), ODO_LABEL(StaticText6, " km/h"),
+      ODO_LABEL(StaticText7, " °C"), ODO_LABEL(StaticText8, "mm"), ODO_LABEL(StaticText71, " Kilometerstand"),
+      ODO_LABEL(StaticText72, " Letzte Fahrt"), ODO_LABEL(StaticText73, " Laufzeit"),
+      ODO_LABEL(StaticText74, " Batteriedatum"), ODO_LABEL(StaticText75, " Batteriestatus"),
+      ODO_LABEL(StaticText76, " Seriennummer"), ODO_LABEL(StaticText77, " Tempo max."),
+      ODO_LABEL(StaticText78, " Temperatur max."), ODO_LABEL(StaticText80, " Rad Ø"),
+      ODO_LABEL(StaticText12, "   Uhrzeit"), ODO_LABEL(StaticText13, "   Bearbeiter"),
+      ODO_LABEL(RadsRevUnit1, "km"), ODO_LABEL(RadsRevUnit2, "km"), ODO_LABEL(RadsRevUnit3, "km"),
+      ODO_LABEL(RadsRevUnit4, "km"), ODO_LABEL(RadsRevUnit5, "km"), ODO_LABEL(RadsRevUnit6, "km"),
+      FahrtenStatus(*this, "FahrtenStatus", TControlKind::StatusBar), FahrtenGrid(*this, "FahrtenGrid", 5, 2),
+      LesenBtn(*this, "LesenBtn", "Lesen", PicLesen),
       SchreibenBtn(*this, "SchreibenBtn", "Schreiben", PicSchreiben),
       SpacePanel(*this, "SpacePanel", TControlKind::Panel), ActionBtn(*this, "ActionBtn", " ", 0),
       StatusBtn(*this, "StatusBtn", "COM 1", PicPortClosed), Timer(*this, "Timer", 1000),
       PortTimer(*this, "PortTimer", 3000)
 {
-    const auto& codes = WorkshopCodes();
-    for (TComboBox* c : {&WerkstattILCombo, &WerkstattIS1Combo, &WerkstattIS2Combo}) {
-        c->SetItems(std::vector<std::string>(codes.begin(), codes.end()));
-        c->SetItemIndex(0);
-    }
     Rads1Btn.SetDown(true);
-    LetzteILDTP.SetHint("1.1.1960 -> --.--.--");
-    LetzteIS1DTP.SetHint("1.1.1960 -> --.--.--");
-    LetzteIS2DTP.SetHint("1.1.1960 -> --.--.--");
     ActionBtn.SetVisible(false);
     StatusBtn.SetHint("Setup");
 }
 
-#undef ODO_TEXT
 #undef ODO_RIGHT
 #undef ODO_LABEL
 #undef ODO_GROUP
@@ -511,6 +545,14 @@ TSpeedButton& TScreenModel::RadsBtn(int n)
     return *b[n - 1];
 }
 
+TControl& TScreenModel::FieldControl(const TRecordField& field) const
+{
+    TControl* c = Find(field.Control);
+    if (!c)
+        throw std::out_of_range(std::string(field.Control) + " gibt es nicht");
+    return *c;
+}
+
 int TScreenModel::PressedWheelset() const
 {
     const TSpeedButton* b[] = {&Rads1Btn, &Rads2Btn, &Rads3Btn, &Rads4Btn, &Rads5Btn, &Rads6Btn};
@@ -518,6 +560,36 @@ int TScreenModel::PressedWheelset() const
         if (b[i]->Down())
             return i + 1;
     return 0;
+}
+
+TMaintenanceScreen MaintenanceScreenOf(const TScreenModel& s)
+{
+    TMaintenanceScreen m;
+    for (std::size_t i = 0; i < RecordFieldCount; ++i) {
+        const TRecordField& field = RecordFieldTable[i];
+        const TControl& control = s.FieldControl(field);
+        TShownValue& v = m.At(i);
+        switch (field.Form) {
+        case TValueForm::Text:
+            v.Text = control.Text();
+            break;
+        case TValueForm::Date: {
+            const TValueState state = control.ValueState();
+            if (state == TValueState::Read || state == TValueState::Written)
+                v.Day = DayNumberOf(static_cast<const TDatePicker&>(control).DateTime());
+            else
+                v.Day = std::nullopt;
+            break;
+        }
+        case TValueForm::CarryingWheelset:
+            v.Number = s.PressedWheelset();
+            break;
+        case TValueForm::Percent:
+            v.Number = static_cast<const TGauge&>(control).Position();
+            break;
+        }
+    }
+    return m;
 }
 
 }  // namespace odoline

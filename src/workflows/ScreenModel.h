@@ -18,10 +18,12 @@
 #include "WorkflowEnvironment.h"
 #include "protocol/RecordFields.h"
 #include "record/Dates.h"
+#include "record/WagonRecord.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,12 +40,6 @@ constexpr TColor GreyColour(int level) { return RGBColour(level, level, level); 
 constexpr int RedOf(TColor c) { return static_cast<int>(c & 0xFF); }
 constexpr int GreenOf(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
 constexpr int BlueOf(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
-
-// The typing limits of the two record edits that are not the length of their counter field:
-// the wagon number takes one character less than its field holds (a longer number read from
-// the counter is still shown whole); the wheel diameter, a reading, takes four digits.
-inline constexpr int WagenEditMaxLength = ZusatzdatenLen("Wagennummer") - 1;
-inline constexpr int RadEditMaxLength = 4;
 
 inline constexpr TColor ColourOk = 0xEAFFEA;       // light green: read or written
 inline constexpr TColor ColourFailed = 0xC0C0FF;   // light red: failed
@@ -68,8 +64,6 @@ enum class TControlKind {
     StatusBar,
     Timer
 };
-
-enum class TAlignment { Left, Right, Center };
 
 // The aspect of a control that changed. For Cells, the observer's index is the changed row,
 // or -1 for "the whole grid".
@@ -332,6 +326,9 @@ class TScreenModel {
     std::vector<TControl*> controls_;
     std::vector<std::pair<int, std::function<void(const TControl&, TChange, int)>>> observers_;
     int nextObserverId_ = 1;
+    // The controls of the record's fields, made from RecordFieldTable before the members
+    // below that name some of them.
+    std::vector<std::unique_ptr<TControl>> fieldControls_;
 
 public:
     TScreenModel();
@@ -357,22 +354,23 @@ public:
     TControl GroupBox1, GroupBox2, GroupBox3, GroupBox4, GroupBox5, GroupBox6, GroupBox7, GroupBox8,
         GroupBox9, GroupBox10;
 
-    // --- Maintenance record ---
-    TEdit BesitzerEdit;  // "Halter"
-    TEdit WagenEdit;     // "Wagennummer", centred
-    TDatePicker LetzteILDTP, LetzteIS1DTP, LetzteIS2DTP;
-    TComboBox WerkstattILCombo, WerkstattIS1Combo, WerkstattIS2Combo;
+    // --- Maintenance record (the fields' controls come from RecordFieldTable) ---
+    TEdit& BesitzerEdit;  // "Halter"
+    TEdit& WagenEdit;     // "Wagennummer", centred
+    TDatePicker &LetzteILDTP, &LetzteIS1DTP, &LetzteIS2DTP;
+    TComboBox &WerkstattILCombo, &WerkstattIS1Combo, &WerkstattIS2Combo;
     TSpeedButton Rads1Btn, Rads2Btn, Rads3Btn, Rads4Btn, Rads5Btn, Rads6Btn;
-    TEdit RadsatzEdit1, RadsatzEdit2, RadsatzEdit3, RadsatzEdit4, RadsatzEdit5, RadsatzEdit6;
-    TEdit RadsRevEdit1, RadsRevEdit2, RadsRevEdit3, RadsRevEdit4, RadsRevEdit5, RadsRevEdit6;
+    TEdit &RadsatzEdit1, &RadsatzEdit2, &RadsatzEdit3, &RadsatzEdit4, &RadsatzEdit5, &RadsatzEdit6;
+    TEdit &RadsRevEdit1, &RadsRevEdit2, &RadsRevEdit3, &RadsRevEdit4, &RadsRevEdit5, &RadsRevEdit6;
     TStaticText RadsKMText1, RadsKMText2, RadsKMText3, RadsKMText4, RadsKMText5, RadsKMText6;
 
     // --- Readings ("Kontrollwerte") ---
-    TStaticText KMText, KMDateText, LaufzeitText, BatterieText, SerienNrText, MaxSpeedText, MaxTempText;
-    TGauge BatteryStatusGauge;
-    TEdit RadEdit;     // wheel diameter, typing limit 4
+    TStaticText &KMText, &KMDateText, &LaufzeitText, &BatterieText, &SerienNrText, &MaxSpeedText,
+        &MaxTempText;
+    TGauge& BatteryStatusGauge;
+    TEdit& RadEdit;    // wheel diameter, typing limit 4
     TControl NullBtn;  // " Nullstellung" (a button)
-    TStaticText NullDatumText, NullZeitText, BearbeiterText;
+    TStaticText &NullDatumText, &NullZeitText, &BearbeiterText;
 
     // --- Captions and units ---
     TStaticText StaticText1, StaticText2, StaticText3;  // column heads of the wheelsets
@@ -411,6 +409,9 @@ public:
     // The wheelset whose button is down (1..6), or 0 when none is.
     int PressedWheelset() const;
 
+    // The control of a record field (Rads1Btn for the wheelset buttons).
+    TControl& FieldControl(const TRecordField& field) const;
+
     // Tool bar picture indexes.
     enum Picture {
         PicLesen = 0,
@@ -427,7 +428,14 @@ private:
     friend class TControl;
     friend class TSpeedButton;
     void Register(TControl* control);
+    void CreateFieldControls();
+    template <typename T>
+    T& Field(std::string_view control);
     void Notify(const TControl& control, TChange what, int index);
 };
+
+// What the maintenance file records of the screen. A date counts only when the counter gave
+// or confirmed it (otherwise the file says it is unreadable).
+TMaintenanceScreen MaintenanceScreenOf(const TScreenModel& s);
 
 }  // namespace odoline

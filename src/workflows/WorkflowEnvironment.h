@@ -5,14 +5,13 @@
 // uses THeadlessEnvironment. Texts are UTF-8; a CR inside a message is a line break.
 #pragma once
 
+#include "record/LocalTime.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace odoline {
-
-// A local (wall-clock) date and time, whole seconds.
-using LocalDateTime = std::chrono::local_time<std::chrono::seconds>;
 
 enum class TMessageIcon { Information, Warning, Error };
 

@@ -66,18 +66,11 @@ void MarkWheelsetWriteResult(bool ok, TScreenModel& s)
 
 std::string PickerText(const TDatePicker& picker) { return FormatShortDate(DayNumberOf(picker.DateTime())); }
 
+// The rows of the record table in the order of the write, each with the line that follows it.
 std::vector<TWriteRow> WriteRows(TMainFormCore& core, const TGiven& given)
 {
     TScreenModel& s = core.Screen;
     TLinkIR232& link = core.Link;
-    auto field = [&](const char* name, TControl& control, std::string caption) {
-        return TWriteRow{[&link, name, &control] { return link.WriteField(name, control.Text()); }, &control,
-                         std::move(caption), [given, &control] { return given(control); }};
-    };
-    auto date = [&](const char* name, TDatePicker& picker, std::string caption) {
-        return TWriteRow{[&link, name, &picker] { return link.WriteField(name, PickerText(picker)); },
-                         &picker, std::move(caption), [given, &picker] { return given(picker); }};
-    };
     // Any button of the radio group stands for the wheelset that carries the counter.
     auto wheelsetGiven = [given, &s] {
         for (int n = 1; n <= 6; ++n)
@@ -85,76 +78,80 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core, const TGiven& given)
                 return true;
         return false;
     };
-
-    std::vector<TWriteRow> rows = {
-        field("Halter", s.BesitzerEdit, "Halter"),
-        field("Wagennummer", s.WagenEdit, "Wagennummer"),
-        date("IL-Datum", s.LetzteILDTP, "Letzte IL"),
-        field("IL-Werkstatt", s.WerkstattILCombo, "Werkstatt Nr. IL"),
-        date("IS1-Datum", s.LetzteIS1DTP, "Letzte IS1"),
-        field("IS1-Werkstatt", s.WerkstattIS1Combo, "Werkstatt Nr. IS1"),
-        date("IS2-Datum", s.LetzteIS2DTP, "Letzte IS2 / Neubau"),
-        field("IS2-Werkstatt", s.WerkstattIS2Combo, "Werkstatt Nr. IS2"),
-        {[&link, &s] { return link.WriteInspectionLine("  IS2 " + PickerText(s.LetzteIS2DTP)); },
-         &s.LetzteIS2DTP, "Letzte IS2 / Neubau", [given, &s] { return given(s.LetzteIS2DTP); }},
-    };
-    static const char* const wheelsetFields[] = {"Radsatznummer1", "Radsatznummer2", "Radsatznummer3",
-                                                 "Radsatznummer4", "Radsatznummer5", "Radsatznummer6"};
-    static const char* const offsetFields[] = {"DifferenzRadsatz1/km", "DifferenzRadsatz2/km",
-                                               "DifferenzRadsatz3/km", "DifferenzRadsatz4/km",
-                                               "DifferenzRadsatz5/km", "DifferenzRadsatz6/km"};
-    for (int n = 1; n <= 6; ++n)
-        rows.push_back(field(wheelsetFields[n - 1], s.RadsatzEdit(n), WheelsetCaption(n)));
-
     // The wheelset that carries the counter is taken when its row runs (the window stays
     // editable during the write); the wheelset line and its colour follow it. The radio group
     // always has a button down; without one both rows leave the flag as it is.
     auto k = std::make_shared<int>(0);
-    rows.push_back({[&link, &s, k] {
-                        *k = s.PressedWheelset();
-                        bool written = false;
-                        try {
-                            written = *k == 0 || link.WriteField("RadsatznummerLLZ", std::to_string(*k));
-                        } catch (...) {
-                            MarkWheelsetWriteResult(false, s);
-                            throw;
-                        }
-                        MarkWheelsetWriteResult(written, s);
-                        return written;
-                    },
-                    nullptr, WheelsetButtonsCaption,
-                    [&s, k, wheelsetGiven] {
-                        *k = s.PressedWheelset();
-                        return wheelsetGiven();
-                    }});
-    // The wheelset line follows the wheelset that carries the counter and its number.
-    rows.push_back(
-        {[&link, &s, k] {
-             if (*k == 0)
-                 return true;
-             TEdit& wheelset = s.RadsatzEdit(*k);
-             bool written = false;
-             try {
-                 written = link.WriteWheelsetLine("   " + wheelset.Text());
-             } catch (...) {
-                 MarkWriteResult(false, wheelset);
-                 throw;
-             }
-             return MarkWriteResult(written, wheelset);
-         },
-         nullptr, WheelsetButtonsCaption,
-         [&s, k, given, wheelsetGiven] { return wheelsetGiven() || (*k != 0 && given(s.RadsatzEdit(*k))); }});
 
-    for (int n = 1; n <= 6; ++n)
-        rows.push_back(field(offsetFields[n - 1], s.RadsRevEdit(n), "Revisionsstand " + std::to_string(n)));
-    rows.push_back({[&link, &s] { return link.WriteWheelDiameter(s.RadEdit.Text()); }, &s.RadEdit, "Rad Ø",
-                    [given, &s] { return given(s.RadEdit); }});
+    std::vector<TWriteRow> rows;
+    for (const TRecordField* f : RecordFieldsInWriteOrder()) {
+        TControl& control = s.FieldControl(*f);
+        const std::string caption(f->Caption);
+        auto asked = [given, &control] { return given(control); };
+        if (f->ControlKind == TFieldControl::WheelsetButtons) {
+            const char* name = f->Device->Name;
+            rows.push_back({[&link, &s, k, name] {
+                                *k = s.PressedWheelset();
+                                bool written = false;
+                                try {
+                                    written = *k == 0 || link.WriteField(name, std::to_string(*k));
+                                } catch (...) {
+                                    MarkWheelsetWriteResult(false, s);
+                                    throw;
+                                }
+                                MarkWheelsetWriteResult(written, s);
+                                return written;
+                            },
+                            nullptr, caption,
+                            [&s, k, wheelsetGiven] {
+                                *k = s.PressedWheelset();
+                                return wheelsetGiven();
+                            }});
+        } else if (f->ControlKind == TFieldControl::DatePicker) {
+            auto& picker = static_cast<TDatePicker&>(control);
+            const char* name = f->Device->Name;
+            rows.push_back({[&link, name, &picker] { return link.WriteField(name, PickerText(picker)); },
+                            &control, caption, asked});
+        } else if (f->Device) {
+            const char* name = f->Device->Name;
+            rows.push_back({[&link, name, &control] { return link.WriteField(name, control.Text()); },
+                            &control, caption, asked});
+        } else {
+            // The wheel diameter has a command of its own.
+            rows.push_back({[&link, &control] { return link.WriteWheelDiameter(control.Text()); }, &control,
+                            caption, asked});
+        }
+
+        if (f->Follows == TFollowingLine::InspectionLine) {
+            rows.push_back(
+                {[&link, &s] { return link.WriteInspectionLine("  IS2 " + PickerText(s.LetzteIS2DTP)); },
+                 &s.LetzteIS2DTP, std::string(FindRecordFieldByControl("LetzteIS2DTP")->Caption),
+                 [given, &s] { return given(s.LetzteIS2DTP); }});
+        } else if (f->Follows == TFollowingLine::WheelsetLine) {
+            // The wheelset line follows the wheelset that carries the counter and its number.
+            rows.push_back({[&link, &s, k] {
+                                if (*k == 0)
+                                    return true;
+                                TEdit& wheelset = s.RadsatzEdit(*k);
+                                bool written = false;
+                                try {
+                                    written = link.WriteWheelsetLine("   " + wheelset.Text());
+                                } catch (...) {
+                                    MarkWriteResult(false, wheelset);
+                                    throw;
+                                }
+                                return MarkWriteResult(written, wheelset);
+                            },
+                            nullptr, caption,
+                            [&s, k, given, wheelsetGiven] {
+                                return wheelsetGiven() || (*k != 0 && given(s.RadsatzEdit(*k)));
+                            }});
+        }
+    }
     return rows;
 }
 
 }  // namespace
-
-std::string WheelsetCaption(int n) { return "Radsatznummer " + std::to_string(n); }
 
 std::optional<std::string> WriteRefusal(TMainFormCore& core,
                                         const std::optional<std::set<const TControl*>>& only)
@@ -162,18 +159,22 @@ std::optional<std::string> WriteRefusal(TMainFormCore& core,
     if (core.RecordSerial.empty())
         return std::string(NoRecordReadMessage);
     std::vector<std::pair<const TControl*, std::string>> values;
+    bool wheelsetAdded = false;
     for (const TWriteRow& row : WriteRows(core, GivenOf(only))) {
         if (!row.asked())
             continue;  // not written: its state does not matter
         if (row.control) {
             values.emplace_back(row.control, row.caption);
-        } else if (row.caption == WheelsetButtonsCaption &&
-                   (values.empty() || values.back().second != row.caption)) {
+        } else if (!wheelsetAdded) {
+            // The wheelset buttons, and the wheelset line that carries the number of the
+            // wheelset with the counter.
+            wheelsetAdded = true;
             for (int n = 1; n <= 6; ++n)
                 values.emplace_back(&core.Screen.RadsBtn(n), row.caption);
-            // The wheelset line carries the number of the wheelset with the counter.
-            if (const int k = core.Screen.PressedWheelset(); k != 0)
-                values.emplace_back(&core.Screen.RadsatzEdit(k), WheelsetCaption(k));
+            if (const int k = core.Screen.PressedWheelset(); k != 0) {
+                const TEdit& number = core.Screen.RadsatzEdit(k);
+                values.emplace_back(&number, std::string(FindRecordFieldByControl(number.Name())->Caption));
+            }
         }
     }
     for (const auto& [control, caption] : values) {

@@ -26,12 +26,8 @@ inline constexpr const char* NoRecordReadMessage =
     "Es wurde in diesem Programmlauf noch kein Zähler gelesen, dessen Daten geschrieben werden "
     "könnten.\r\rBitte lesen Sie den Zähler zuerst mit „Lesen“, ändern Sie dann die Werte und "
     "schreiben Sie sie.\rEs wurde nichts an den Zähler gesendet.";
-inline constexpr const char* WheelsetButtonsCaption = "Radsatz mit Zähler";
 inline constexpr const char* DiameterMessage =
     "Unzulässiger Raddurchmesser!\r\rZulässiger Bereich 700..1000 mm!";
-
-// The caption of wheelset n's number in messages ("Radsatznummer 3").
-std::string WheelsetCaption(int n);
 
 // Why the record on screen may not be written, or nothing: no counter read in this run
 // (NoRecordReadMessage), or a value the user cannot see as a value (a failed or missing

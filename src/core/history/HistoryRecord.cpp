@@ -39,35 +39,6 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-// A field of a logbook line as written there: in quotes, a quote inside doubled.
-std::string Unquoted(std::string_view field)
-{
-    if (field.size() < 2 || field.front() != '"' || field.back() != '"')
-        return std::string(field);
-    std::string text;
-    for (std::size_t i = 1; i + 1 < field.size(); ++i) {
-        text += field[i];
-        if (field[i] == '"' && field[i + 1] == '"')
-            ++i;
-    }
-    return text;
-}
-
-// The wagon number may itself hold ";": the four fields after it are taken from the right.
-std::vector<std::string_view> SplitLogbookFields(std::string_view line)
-{
-    std::vector<std::string_view> parts(5);
-    for (std::size_t field = 4; field > 0; --field) {
-        const std::size_t at = line.rfind(';');
-        if (at == std::string_view::npos)
-            return {};
-        parts[field] = line.substr(at + 1);
-        line = line.substr(0, at);
-    }
-    parts[0] = line;
-    return parts;
-}
-
 // The value of a maintenance file's "key;value" line (the first of that key, exact key).
 std::optional<std::string_view> FieldValue(const std::vector<std::string>& lines, std::string_view key)
 {
@@ -233,7 +204,7 @@ std::optional<std::string> ParseLogbookLines(const std::vector<std::string>& lin
     days.clear();
     days.reserve(lines.size() - 1);
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const auto parts = SplitLogbookFields(lines[i]);
+        const std::vector<std::string> parts = SplitLogbookLine(lines[i]);
         std::optional<double> km, dayKm;
         std::optional<int> day;
         if (parts.size() == 5) {
@@ -244,7 +215,7 @@ std::optional<std::string> ParseLogbookLines(const std::vector<std::string>& lin
         if (!km || !dayKm || !day)
             return "Zeile " + std::to_string(i + 1) + " ist keine Fahrtenbuchzeile";
         if (i == 1)
-            wagon = TrimWagonNumber(Unquoted(parts[0]));
+            wagon = TrimWagonNumber(parts[0]);
         days.push_back({*day, *km, *dayKm});
     }
     return std::nullopt;

@@ -48,13 +48,14 @@ inline constexpr std::size_t RecordMemorySize =
 // The first table entry whose name equals name exactly, or nullptr.
 const TZusatzdaten* FindZusatzdaten(std::string_view name);
 
-// The length of a field named in the source; a wrong name does not compile.
-consteval std::uint16_t ZusatzdatenLen(std::string_view name)
+// The entry, and the length, of a field named in the source; a wrong name does not compile.
+consteval const TZusatzdaten* ZusatzdatenEntry(std::string_view name)
 {
     for (const auto& entry : Zusatzdaten)
         if (name == entry.Name)
-            return entry.Len;
+            return &entry;
     throw "no such record field";
 }
+consteval std::uint16_t ZusatzdatenLen(std::string_view name) { return ZusatzdatenEntry(name)->Len; }
 
 }  // namespace odoline

@@ -59,6 +59,25 @@ std::string TwoDigits(int v)
 
 }  // namespace
 
+int DayNumberOf(LocalDateTime moment)
+{
+    using namespace std::chrono;
+    return static_cast<int>((floor<days>(moment) - local_days{DayZero}).count());
+}
+
+LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay)
+{
+    using namespace std::chrono;
+    return LocalDateTime(local_days{DayZero} + days(dayNumber)) + seconds(secondsOfDay);
+}
+
+TCivilDateTime CivilDateTimeOf(LocalDateTime moment)
+{
+    const int day = DayNumberOf(moment);
+    const auto secs = static_cast<int>((moment - LocalDateTimeOf(day)).count());
+    return {DateFromDayNumber(day), secs / 3600, secs / 60 % 60, secs % 60};
+}
+
 bool IsValidDate(int year, int month, int day)
 {
     // Range checks first: std::chrono::month and day keep only a byte of the number.

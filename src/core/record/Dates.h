@@ -6,6 +6,8 @@
 // parameter.
 #pragma once
 
+#include "record/LocalTime.h"
+
 #include <chrono>
 #include <compare>
 #include <ctime>
@@ -56,6 +58,11 @@ inline constexpr int PickerMaxDate = DayNumber(PickerLastDay);   // 58440
 // The empty date 1.1.1960, the picker's first day: stands for "no date" in the maintenance
 // dates (stored "01.01.60").
 inline constexpr int EmptyDate = PickerMinDate;
+
+// The day number of a local date and time (its time of day dropped), and back.
+int DayNumberOf(LocalDateTime moment);
+LocalDateTime LocalDateTimeOf(int dayNumber, int secondsOfDay = 0);
+TCivilDateTime CivilDateTimeOf(LocalDateTime moment);
 
 // Gregorian calendar, years 1..9999 (the platform's date range).
 bool IsValidDate(int year, int month, int day);

@@ -33,42 +33,32 @@ std::string ExportFileName(std::string_view kind, std::string_view actionWord, s
 
 }  // namespace
 
-std::vector<std::string> MaintenanceLines(const TMaintenanceScreen& s)
+std::vector<std::string> MaintenanceLines(const TMaintenanceScreen& screen)
 {
     std::vector<std::string> lines;
-    lines.reserve(33);
-    auto add = [&lines](std::string_view key, std::string_view value) {
-        lines.push_back(std::string(key) + ";" + std::string(value));
-    };
-    auto date = [](const std::optional<int>& day) {
-        return day ? DateToExportText(*day) : std::string(UnreadableDateText);
-    };
-    add("Halter", s.BesitzerEdit);
-    add("Wagennummer", s.WagenEdit);
-    for (int i = 0; i < 6; ++i)
-        add("Radsatznummer" + std::to_string(i + 1), s.RadsatzEdit[static_cast<std::size_t>(i)]);
-    if (s.PressedRadsBtn >= 1 && s.PressedRadsBtn <= 6)
-        add("RadsatznummerLLZ", std::to_string(s.PressedRadsBtn));
-    add("SerienNrLLZ", s.SerienNrText);
-    add("LetzteIL", date(s.LetzteILDTP));
-    add("LetzteIS1", date(s.LetzteIS1DTP));
-    add("LetzteIS2", date(s.LetzteIS2DTP));
-    add("WerkstattNrIL", s.WerkstattILCombo);
-    add("WerkstattNrIS1", s.WerkstattIS1Combo);
-    add("WerkstattNrIS2", s.WerkstattIS2Combo);
-    add("RadDMR", s.RadEdit);
-    add("Kilometerstand", s.KMText);
-    add("LetzteFahrt", s.KMDateText);
-    for (int i = 0; i < 6; ++i)
-        add("DifferenzRadsatz" + std::to_string(i + 1) + "/km", s.RadsRevEdit[static_cast<std::size_t>(i)]);
-    add("Laufzeit", s.LaufzeitText);
-    add("TempoMax", s.MaxSpeedText);
-    add("TemperaturMax", s.MaxTempText);
-    add("Batterie", std::to_string(s.BatteryGaugePosition) + "%");
-    add("Batteriedatum", s.BatterieText);
-    add("Nullstellung Datum", s.NullDatumText);
-    add("Nullstellung Uhrzeit", s.NullZeitText);
-    add("Bearbeiter", s.BearbeiterText);
+    lines.reserve(RecordFieldCount);
+    for (std::size_t i = 0; i < RecordFieldCount; ++i) {
+        const TRecordField& field = RecordFieldTable[i];
+        const TShownValue& v = screen.At(i);
+        std::string value;
+        switch (field.Form) {
+        case TValueForm::Text:
+            value = v.Text;
+            break;
+        case TValueForm::Date:
+            value = v.Day ? DateToExportText(*v.Day) : std::string(UnreadableDateText);
+            break;
+        case TValueForm::CarryingWheelset:
+            if (v.Number < 1 || v.Number > 6)
+                continue;
+            value = std::to_string(v.Number);
+            break;
+        case TValueForm::Percent:
+            value = std::to_string(v.Number) + "%";
+            break;
+        }
+        lines.push_back(std::string(field.Key) + ";" + value);
+    }
     return lines;
 }
 

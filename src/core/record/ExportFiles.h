@@ -4,8 +4,8 @@
 
 #include "Result.h"
 #include "record/Dates.h"
+#include "record/WagonRecord.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,41 +13,14 @@
 
 namespace odoline {
 
-// What the maintenance file records: the texts on screen, named after their controls.
-struct TMaintenanceScreen {
-    std::string BesitzerEdit;
-    std::string WagenEdit;
-    std::array<std::string, 6> RadsatzEdit;  // wheelsets 1..6
-    int PressedRadsBtn = 1;                  // 1..6; 0 when no wheelset button is down
-    std::string SerienNrText;
-    // Picker dates as day numbers; none when the counter holds no valid date there.
-    std::optional<int> LetzteILDTP = EmptyDate;
-    std::optional<int> LetzteIS1DTP = EmptyDate;
-    std::optional<int> LetzteIS2DTP = EmptyDate;
-    std::string WerkstattILCombo;
-    std::string WerkstattIS1Combo;
-    std::string WerkstattIS2Combo;
-    std::string RadEdit;
-    std::string KMText;
-    std::string KMDateText;
-    std::array<std::string, 6> RadsRevEdit;  // wheelsets 1..6
-    std::string LaufzeitText;
-    std::string MaxSpeedText;
-    std::string MaxTempText;
-    int BatteryGaugePosition = 0;  // percent
-    std::string BatterieText;
-    std::string NullDatumText;
-    std::string NullZeitText;
-    std::string BearbeiterText;
-};
-
 // What the maintenance file records for a maintenance date the counter holds in a form
 // that is no date (erased memory, "31.02.15"): neither a date nor the empty date "-", so that
 // no reader takes it for one.
 inline constexpr std::string_view UnreadableDateText = "unlesbar";
 
-// The 33 "key;value" lines of the maintenance file, values as they stand (neither quoted
-// nor trimmed); the "RadsatznummerLLZ" line is left out when no wheelset button is down.
+// The "key;value" lines of the maintenance file, one per record field in the table's order,
+// values as they stand (neither quoted nor trimmed); the "RadsatznummerLLZ" line is left out
+// when no wheelset button is down.
 std::vector<std::string> MaintenanceLines(const TMaintenanceScreen& screen);
 
 // How a read was started; part of the file names. Both end with a blank.

@@ -43,6 +43,28 @@ std::string LogbookProgressLine(int entriesRead, int lastIndex)
 
 std::string LogbookHeaderLine() { return "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum"; }
 
+std::vector<std::string> SplitLogbookLine(std::string_view line)
+{
+    std::vector<std::string> cells(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                cells.back() += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == ';' && !quoted) {
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
+        }
+    }
+    return cells;
+}
+
 TLogbookBuilder::TLogbookBuilder(std::string wagon, int todayDay, TNumberSeparators separators, LineSink sink)
     : quotedWagon_(Quoted(wagon)), today_(todayDay), separators_(std::move(separators)),
       sink_(std::move(sink))

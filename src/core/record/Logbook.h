@@ -34,6 +34,10 @@ std::string LogbookStatusLineAfterRead(int lastIndex);
 std::string LogbookProgressLine(int entriesRead, int lastIndex);
 // The first line of the logbook export file.
 std::string LogbookHeaderLine();
+// The cells of a logbook line, as the grid shows them and the history reads them: split at
+// ";", a double quote encloses a cell (a doubled one inside stands for itself), so a wagon
+// number with ";" or a quote stays one cell.
+std::vector<std::string> SplitLogbookLine(std::string_view line);
 
 // Use:
 //   TLogbookBuilder book(wagon, today, separators, appendLine);

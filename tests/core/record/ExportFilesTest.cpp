@@ -16,29 +16,33 @@ namespace {
 TMaintenanceScreen SampleScreen()
 {
     TMaintenanceScreen s;
-    s.BesitzerEdit = "Muster-Güterwagen GmbH";
-    s.WagenEdit = " 31 80 4951 123-4";
-    s.RadsatzEdit = {"RS-1001", "RS-1002", "RS-1003", "RS-1004", "", ""};
-    s.PressedRadsBtn = 2;
-    s.SerienNrText = "2010-0001";
-    s.LetzteILDTP = DayNumber({2015, 3, 1});
-    s.LetzteIS1DTP = EmptyDate;
-    s.LetzteIS2DTP = DayNumber({2009, 8, 24});
-    s.WerkstattILCombo = "NB1012";
-    s.WerkstattIS1Combo = "-";
-    s.WerkstattIS2Combo = "X99";
-    s.RadEdit = "905";
-    s.KMText = "12.345,6";
-    s.KMDateText = "03.03.15";
-    s.RadsRevEdit = {"0", "100", "0", "0", "", ""};
-    s.LaufzeitText = "    2:05";
-    s.MaxSpeedText = "85";
-    s.MaxTempText = "-12";
-    s.BatteryGaugePosition = 86;
-    s.BatterieText = "05.03.14";
-    s.NullDatumText = "01.03.15";
-    s.NullZeitText = "09:30";
-    s.BearbeiterText = "Meier";
+    s["Halter"].Text = "Muster-Güterwagen GmbH";
+    s["Wagennummer"].Text = " 31 80 4951 123-4";
+    const char* const wheelsets[] = {"RS-1001", "RS-1002", "RS-1003", "RS-1004", "", ""};
+    const char* const offsets[] = {"0", "100", "0", "0", "", ""};
+    for (int n = 1; n <= 6; ++n) {
+        s["Radsatznummer" + std::to_string(n)].Text = wheelsets[n - 1];
+        s["DifferenzRadsatz" + std::to_string(n) + "/km"].Text = offsets[n - 1];
+    }
+    s["RadsatznummerLLZ"].Number = 2;
+    s["SerienNrLLZ"].Text = "2010-0001";
+    s["LetzteIL"].Day = DayNumber({2015, 3, 1});
+    s["LetzteIS1"].Day = EmptyDate;
+    s["LetzteIS2"].Day = DayNumber({2009, 8, 24});
+    s["WerkstattNrIL"].Text = "NB1012";
+    s["WerkstattNrIS1"].Text = "-";
+    s["WerkstattNrIS2"].Text = "X99";
+    s["RadDMR"].Text = "905";
+    s["Kilometerstand"].Text = "12.345,6";
+    s["LetzteFahrt"].Text = "03.03.15";
+    s["Laufzeit"].Text = "    2:05";
+    s["TempoMax"].Text = "85";
+    s["TemperaturMax"].Text = "-12";
+    s["Batterie"].Number = 86;
+    s["Batteriedatum"].Text = "05.03.14";
+    s["Nullstellung Datum"].Text = "01.03.15";
+    s["Nullstellung Uhrzeit"].Text = "09:30";
+    s["Bearbeiter"].Text = "Meier";
     return s;
 }
 
@@ -100,7 +104,7 @@ TEST(ExportFiles, MaintenanceLinesInOrder)
     EXPECT_EQ(MaintenanceLines(s), expected);
 
     // No wheelset button down: that line is left out.
-    s.PressedRadsBtn = 0;
+    s["RadsatznummerLLZ"].Number = 0;
     Lines without = expected;
     without.erase(without.begin() + 8);
     EXPECT_EQ(MaintenanceLines(s), without);
