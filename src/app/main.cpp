@@ -1,6 +1,6 @@
 // The program's entry: data folders, one copy per user, the four long-lived windows, then
 // the event loop until the main window closes.
-#include "InstanceWindow.h"
+#include "InstanceChannel.h"
 #include "MainForm.h"
 #include "NullstellungForm.h"
 #include "OdolineApplication.h"
@@ -9,7 +9,6 @@
 #include "SetupCommand.h"
 #include "SetupForm.h"
 #include "SingleInstance.h"
-#include "SingleInstanceServer.h"
 #include "TastaturForm.h"
 #include "keyboard/KeyboardRules.h"
 #include "settings/DataFolders.h"
@@ -57,15 +56,10 @@ int main(int argc, char** argv)
     std::optional<TSingleInstanceLock> lock;
     lock.emplace(runtimeDir);
     auto held = lock->Acquire();
-    const QString socketPath = QString::fromStdString(UserInstanceSocketPath(runtimeDir));
+    TInstanceChannel channel(runtimeDir);
     if (held == TSingleInstanceLock::Result::HeldByAnother) {
-#ifdef _WIN32
-        if (BringRunningCopyToFront())
+        if (channel.AskToRaise())
             return 0;
-#else
-        if (!socketPath.isEmpty() && AskRunningCopyToRaise(socketPath))
-            return 0;
-#endif
         QElapsedTimer waited;
         waited.start();
         while (held == TSingleInstanceLock::Result::HeldByAnother && waited.elapsed() < EndingCopyWaitMs) {
@@ -73,11 +67,8 @@ int main(int argc, char** argv)
             held = lock->Acquire();
             // A copy that was busy for a moment (the button wait after an operation) answers
             // now and raises its window.
-#ifndef _WIN32
-            if (held == TSingleInstanceLock::Result::HeldByAnother && !socketPath.isEmpty() &&
-                AskRunningCopyToRaise(socketPath, 300))
+            if (held == TSingleInstanceLock::Result::HeldByAnother && channel.AskAgainToRaise())
                 return 0;
-#endif
         }
         if (held == TSingleInstanceLock::Result::HeldByAnother) {
             const QString text = QStringLiteral(
@@ -130,21 +121,16 @@ int main(int argc, char** argv)
                     LoadServiceWord(folders.AppDir + "Installation.ini"));
     };
 
-    TSingleInstanceServer server;
-    if (held == TSingleInstanceLock::Result::Acquired && !socketPath.isEmpty())
-        server.Listen(socketPath);
-    QObject::connect(&server, &TSingleInstanceServer::raiseRequested, &mainForm, &TMainForm::BringToFront);
+    // From here on a second copy finds this one.
+    QObject::connect(&channel, &TInstanceChannel::raiseRequested, &mainForm, &TMainForm::BringToFront);
+    channel.Listen(held == TSingleInstanceLock::Result::Acquired);
     // Once the window is closing, a second copy gets no answer and waits for the lock, which
     // goes as soon as the event loop has ended.
-    QObject::connect(&mainForm, &TMainForm::closing, &server, &TSingleInstanceServer::Close);
+    QObject::connect(&mainForm, &TMainForm::closing, &channel, &TInstanceChannel::Close);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&] {
-        server.Close();
+        channel.Close();
         lock.reset();
     });
-#ifdef _WIN32
-    // The window a second copy finds by its title "Odoline".
-    TInstanceWindow instanceWindow([&] { mainForm.BringToFront(); });
-#endif
 
     // 5. Until the main window closes.
     mainForm.show();

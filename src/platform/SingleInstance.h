@@ -3,9 +3,11 @@
 // The lock is held from Acquire until the object is destroyed (or the process ends, when
 // the system drops it by itself, also after a crash). Other users have other folders and
 // other names, so their copies neither block nor see ours, and nothing they can create
-// switches the rule off.
+// switches the rule off. The system's part lives in one backend file per OS: flock() on the
+// file (linux/), the named mutex "Odoline" in the user's session (windows/).
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace odoline {
@@ -51,12 +53,17 @@ public:
     TSingleInstanceLock(const TSingleInstanceLock&) = delete;
     TSingleInstanceLock& operator=(const TSingleInstanceLock&) = delete;
 
+    // Takes the lock when it is free. Asking again once it is held changes nothing.
     Result Acquire();
+    // The lock file's path ("Odoline", the mutex's name, on Windows); empty when there is no
+    // private folder.
     const std::string& LockPath() const noexcept { return lockPath_; }
 
+    struct Impl;
+
 private:
+    std::unique_ptr<Impl> impl_;  // what the system holds while the lock is ours
     std::string lockPath_;
-    int fd_ = -1;
 };
 
 }  // namespace odoline

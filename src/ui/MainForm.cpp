@@ -10,11 +10,11 @@
 #include "AboutBox.h"
 #include "FieldInput.h"
 #include "HistoryForm.h"
+#include "InstanceChannel.h"
 #include "MainFormBinder.h"
 #include "MainFormWidgets.h"
 #include "ScreenFit.h"
 #include "Shell.h"
-#include "SingleInstanceServer.h"
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>

@@ -88,7 +88,11 @@ std::string UserInstanceSocketPath(const std::string& runtimeDir)
     return dir.empty() ? std::string() : dir + "/" + UserInstanceKey() + ".sock";
 }
 
-TSingleInstanceLock::TSingleInstanceLock(std::string runtimeDir)
+struct TSingleInstanceLock::Impl {
+    int fd = -1;  // the open lock file, while the lock is held
+};
+
+TSingleInstanceLock::TSingleInstanceLock(std::string runtimeDir) : impl_(std::make_unique<Impl>())
 {
     if (runtimeDir.empty())
         runtimeDir = UserRuntimeDir();
@@ -98,13 +102,13 @@ TSingleInstanceLock::TSingleInstanceLock(std::string runtimeDir)
 
 TSingleInstanceLock::~TSingleInstanceLock()
 {
-    if (fd_ >= 0)
-        close(fd_);  // drops the lock; the file stays for the next start
+    if (impl_->fd >= 0)
+        close(impl_->fd);  // drops the lock; the file stays for the next start
 }
 
 TSingleInstanceLock::Result TSingleInstanceLock::Acquire()
 {
-    if (fd_ >= 0)
+    if (impl_->fd >= 0)
         return Result::Acquired;
     if (lockPath_.empty())
         return Result::Unavailable;
@@ -120,7 +124,7 @@ TSingleInstanceLock::Result TSingleInstanceLock::Acquire()
         close(fd);
         return err == EWOULDBLOCK ? Result::HeldByAnother : Result::Unavailable;
     }
-    fd_ = fd;
+    impl_->fd = fd;
     return Result::Acquired;
 }
 

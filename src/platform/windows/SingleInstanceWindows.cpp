@@ -1,6 +1,5 @@
-// Windows backend of the single-instance rule: the named mutex "Odoline" in the logged-on
-// user's namespace, and the hidden window through which a second copy raises the first.
-#include "InstanceWindow.h"
+// Windows backend of the single-instance lock: the named mutex "Odoline" in the logged-on
+// user's namespace. How a second copy raises the first is in InstanceWindow.h.
 #include "SingleInstance.h"
 
 #include <windows.h>
@@ -10,10 +9,6 @@ namespace odoline {
 namespace {
 
 constexpr const wchar_t* MutexName = L"Odoline";  // unprefixed: the session's own namespace
-constexpr const wchar_t* WindowClass = L"OdolineInstanceWindow";
-// Posted after SetForegroundWindow, so that the running copy shows its window even where a
-// hidden window gets no activation of its own.
-constexpr UINT RaiseMessage = WM_APP + 1;
 
 }  // namespace
 
@@ -24,19 +19,25 @@ std::string UserRuntimeDir() { return {}; }
 std::string UserInstanceKey() { return "Odoline"; }
 std::string UserInstanceSocketPath(const std::string&) { return {}; }
 
-TSingleInstanceLock::TSingleInstanceLock(std::string /*runtimeDir*/) : lockPath_("Odoline") {}
+struct TSingleInstanceLock::Impl {
+    HANDLE mutex = nullptr;  // owned from Acquire on
+};
+
+TSingleInstanceLock::TSingleInstanceLock(std::string /*runtimeDir*/)
+    : impl_(std::make_unique<Impl>()), lockPath_("Odoline")
+{
+}
 
 TSingleInstanceLock::~TSingleInstanceLock()
 {
-    // Kept until the end of the program; the system would drop it then anyway. A kernel
-    // handle keeps its meaning in 32 bits (HandleToLong).
-    if (fd_ >= 0)
-        CloseHandle(LongToHandle(fd_));
+    // Kept until the end of the program; the system would drop it then anyway.
+    if (impl_->mutex)
+        CloseHandle(impl_->mutex);
 }
 
 TSingleInstanceLock::Result TSingleInstanceLock::Acquire()
 {
-    if (fd_ >= 0)
+    if (impl_->mutex)
         return Result::Acquired;
     HANDLE h = CreateMutexW(nullptr, TRUE, MutexName);
     if (!h)
@@ -45,59 +46,8 @@ TSingleInstanceLock::Result TSingleInstanceLock::Acquire()
         CloseHandle(h);
         return Result::HeldByAnother;
     }
-    fd_ = HandleToLong(h);
+    impl_->mutex = h;
     return Result::Acquired;
-}
-
-struct TInstanceWindow::Impl {
-    std::function<void()> onActivated;
-    HWND window = nullptr;
-
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
-    {
-        auto* self = reinterpret_cast<Impl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-        const bool activated = (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE) || msg == RaiseMessage;
-        if (self && activated && self->onActivated) {
-            self->onActivated();
-            return 0;
-        }
-        return DefWindowProcW(hwnd, msg, wp, lp);
-    }
-};
-
-TInstanceWindow::TInstanceWindow(std::function<void()> onActivated) : impl_(std::make_unique<Impl>())
-{
-    impl_->onActivated = std::move(onActivated);
-    const HINSTANCE module = GetModuleHandleW(nullptr);
-    WNDCLASSEXW cls{};
-    cls.cbSize = sizeof cls;
-    cls.lpfnWndProc = &Impl::Proc;
-    cls.hInstance = module;
-    cls.lpszClassName = WindowClass;
-    RegisterClassExW(&cls);  // fails harmlessly when already registered
-    // A top-level window (not message-only: FindWindowW does not see those), never shown.
-    impl_->window = CreateWindowExW(WS_EX_TOOLWINDOW, WindowClass, InstanceWindowTitle, WS_POPUP, 0, 0, 0, 0,
-                                    nullptr, nullptr, module, nullptr);
-    if (impl_->window)
-        SetWindowLongPtrW(impl_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl_.get()));
-}
-
-TInstanceWindow::~TInstanceWindow()
-{
-    if (impl_->window)
-        DestroyWindow(impl_->window);
-}
-
-bool TInstanceWindow::Ok() const noexcept { return impl_->window != nullptr; }
-
-bool BringRunningCopyToFront()
-{
-    HWND window = FindWindowW(nullptr, InstanceWindowTitle);
-    if (!window)
-        return false;
-    SetForegroundWindow(window);
-    PostMessageW(window, RaiseMessage, 0, 0);
-    return true;
 }
 
 }  // namespace odoline

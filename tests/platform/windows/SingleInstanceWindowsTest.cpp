@@ -1,7 +1,7 @@
 // One copy per logged-on user: the named mutex "Odoline", and the window titled "Odoline"
 // through which a second copy brings the first forward.
-#include "InstanceWindow.h"
 #include "SingleInstance.h"
+#include "windows/InstanceWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
 // Windows: how a second copy reaches the running one. The running copy keeps a hidden
 // top-level window titled "Odoline"; a second copy finds it by that title, brings it to the
 // foreground and ends, and the running copy then shows its main window. (Elsewhere the
-// programs use a local socket for the same; see SingleInstanceServer.h in the windows layer.)
+// program uses a local socket for the same; InstanceChannel.h in src/ui puts both behind one
+// interface.)
 #pragma once
-
-#ifdef _WIN32
 
 #include <functional>
 #include <memory>
@@ -37,5 +36,3 @@ private:
 bool BringRunningCopyToFront();
 
 }  // namespace odoline
-
-#endif
