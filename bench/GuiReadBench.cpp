@@ -69,12 +69,12 @@ int main(int argc, char** argv)
         form.activateWindow();
         QTest::qWait(50);
         TMainFormCore& core = form.Core();
-        if (!core.Serial1.Connected()) {
-            std::fprintf(stderr, "port not open: %s\n", core.Serial1.LastOpenError().c_str());
+        if (!core.Counter.Serial1.Connected()) {
+            std::fprintf(stderr, "port not open: %s\n", core.Counter.Serial1.LastOpenError().c_str());
             return 1;
         }
         long exchanges = 0, bytes = 0;
-        core.Link.SetFrameObserver([&](bool sent, const Bytes& b) {
+        core.Counter.Link.SetFrameObserver([&](bool sent, const Bytes& b) {
             bytes += static_cast<long>(b.size());
             if (sent)
                 ++exchanges;
@@ -89,23 +89,24 @@ int main(int argc, char** argv)
         const double floor =
             static_cast<double>(bytes) * 10 / 19200 +
             static_cast<double>(exchanges) * (turnaroundMs + TComPortSettings::ReadIntervalMs) / 1000.0;
-        std::printf("window read: %ld exchanges, %zu logbook lines, %s\n", exchanges, core.Fahrtenbuch.size(),
-                    ok ? "all read" : "FAILED");
+        std::printf("window read: %ld exchanges, %zu logbook lines, %s\n", exchanges,
+                    core.Record.Fahrtenbuch.size(), ok ? "all read" : "FAILED");
         std::printf("peak memory after the read: %.1f MiB\n", PeakMiB());
         std::printf("window read: %.3f s, floor %.3f s, ratio %.4f\n", took, floor, took / floor);
         status = ok ? 0 : 1;
-        core.Link.SetFrameObserver({});
+        core.Counter.Link.SetFrameObserver({});
 
         // Logbook lines into the window's grid, each followed by the repaint a device
         // exchange lets happen.
-        core.Fahrtenbuch.clear();
-        core.Screen.FahrtenGrid.SetRowCount(2);
+        core.Record.Fahrtenbuch.clear();
+        core.Record.Screen.FahrtenGrid.SetRowCount(2);
         constexpr int Lines = 6000, Block = 500;
         double first = 0, last = 0;
         for (int start = 0; start < Lines; start += Block) {
             const auto b0 = Clock::now();
             for (int i = start; i < start + Block; ++i) {
-                AppendLogbookLine(core, "\"338047952183\";" + std::to_string(i) + ";77.711,2;0;13.12.26");
+                AppendLogbookLine(core.Record,
+                                  "\"338047952183\";" + std::to_string(i) + ";77.711,2;0;13.12.26");
                 QApplication::processEvents();
             }
             const double perLineUs = Seconds(Clock::now() - b0) / Block * 1e6;

@@ -10,6 +10,7 @@
 //
 // Floor of one exchange: line time of request and reply (10 bits a byte), the simulator's
 // turnaround, and the 2 ms of silence that ends every read.
+#include "ComPort.h"
 #include "MainFormCore.h"
 #include "ReadWorkflow.h"
 #include "link/LinkIR232.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     // 1. One exchange against the unpaced simulator.
     {
 #ifdef _WIN32
-        const TSimPort sim{"", "COM" + std::to_string(unpacedPort)};
+        const TSimPort sim{"", PortName(unpacedPort)};
 #else
         CounterSim simulator(WagonFile("sample"));
         const TSimPort sim{simulator.PortDir().string(), simulator.PortName()};
@@ -118,7 +119,7 @@ int main(int argc, char** argv)
 
     // 2. Full read against the paced simulator: the program's own read, without a window.
 #ifdef _WIN32
-    const TSimPort sim{"", "COM" + std::to_string(pacedPort)};
+    const TSimPort sim{"", PortName(pacedPort)};
 #else
     CounterSimOptions options;
     options.pace = true;
@@ -135,14 +136,15 @@ int main(int argc, char** argv)
     config.PortDir = sim.dir;
     config.Trace = trace;
     TMainFormCore core(env, preset, folders, config);
-    core.Serial1.SetPortName(sim.name);
-    core.Serial1.Open();
-    if (!core.Serial1.Connected()) {
-        std::fprintf(stderr, "cannot open %s: %s\n", sim.name.c_str(), core.Serial1.LastOpenError().c_str());
+    core.Counter.Serial1.SetPortName(sim.name);
+    core.Counter.Serial1.Open();
+    if (!core.Counter.Serial1.Connected()) {
+        std::fprintf(stderr, "cannot open %s: %s\n", sim.name.c_str(),
+                     core.Counter.Serial1.LastOpenError().c_str());
         return 1;
     }
     Exchanges line;
-    core.Link.SetFrameObserver([&](bool sent, const Bytes& bytes) {
+    core.Counter.Link.SetFrameObserver([&](bool sent, const Bytes& bytes) {
         line.bytes += static_cast<long>(bytes.size());
         if (sent)
             ++line.count;
@@ -153,7 +155,7 @@ int main(int argc, char** argv)
     const double floor = static_cast<double>(line.bytes) * BitsPerByte / BaudRate +
                          static_cast<double>(line.count) * (turnaroundMs / 1000.0 + EndOfReplyWaitS);
     std::printf("full read: %ld exchanges, %ld bytes on the line, %zu logbook lines, %s\n", line.count,
-                line.bytes, core.Fahrtenbuch.size(), ok ? "all read" : "FAILED");
+                line.bytes, core.Record.Fahrtenbuch.size(), ok ? "all read" : "FAILED");
     std::printf("full read: %.3f s, floor %.3f s, ratio %.4f\n", took, floor, took / floor);
     return ok ? 0 : 1;
 }

@@ -258,7 +258,7 @@ void Line(const std::string& label, const std::string& shown)
 
 void PrintRecord(const TMainFormCore& core)
 {
-    TScreenModel& s = const_cast<TScreenModel&>(core.Screen);
+    TScreenModel& s = const_cast<TScreenModel&>(core.Record.Screen);
     std::printf("%s\n\nWartungsdaten\n", s.Caption.Text().c_str());
     for (const TRecordField* f : RecordFieldsInWriteOrder()) {
         if (f->Group != TFieldGroup::Wartung)
@@ -312,8 +312,8 @@ void PrintRecord(const TMainFormCore& core)
     const std::string status = s.FahrtenStatus.Text().empty() ? "-" : s.FahrtenStatus.Text();
     // The grid keeps one empty row when it has no line.
     std::printf("\nFahrtenbuch\n  %s\n  %zu Tage angezeigt\n", status.c_str(),
-                core.Fahrtenbuch.empty() ? std::size_t{0}
-                                         : static_cast<std::size_t>(s.FahrtenGrid.RowCount() - 1));
+                core.Record.Fahrtenbuch.empty() ? std::size_t{0}
+                                                : static_cast<std::size_t>(s.FahrtenGrid.RowCount() - 1));
 }
 
 // The closing lines: the panel's message, the export files, and the result of the whole
@@ -321,13 +321,13 @@ void PrintRecord(const TMainFormCore& core)
 void PrintResult(const TMainFormCore& core, const std::vector<std::string>& exported,
                  const std::string& failure)
 {
-    if (!core.Screen.SpacePanel.Text().empty())
-        std::printf("\n%s\n", ConsoleText(core.Screen.SpacePanel.Text()).c_str());
+    if (!core.Record.Screen.SpacePanel.Text().empty())
+        std::printf("\n%s\n", ConsoleText(core.Record.Screen.SpacePanel.Text()).c_str());
     std::printf("\n");
     for (const auto& f : exported)
         std::printf("Exportiert: %s\n", f.c_str());
-    const std::string caption =
-        OperationResultCaption(failure.empty(), std::chrono::milliseconds(core.StopZeit - core.StartZeit));
+    const std::string caption = OperationResultCaption(
+        failure.empty(), std::chrono::milliseconds(core.Counter.StopZeit - core.Counter.StartZeit));
     std::printf("Ergebnis: %s%s\n", caption.c_str(), failure.empty() ? "" : (": " + failure).c_str());
 }
 
@@ -383,7 +383,7 @@ std::optional<int> OpenSession(TSession& session, const TOptions& options, const
     if (const auto failed = OpenSettings(session, options.portable, argv0, config))
         return failed;
     TMainFormCore& core = *session.core;
-    if (masterText && !core.MasterMode) {
+    if (masterText && !core.Context.MasterMode) {
         std::cerr << "Fehler: " << masterText << " (MASTER=1 in der Voreinstellung \""
                   << session.preset.FileName << "\").\n";
         return ExitRefused;
@@ -391,9 +391,9 @@ std::optional<int> OpenSession(TSession& session, const TOptions& options, const
     if (options.port)
         session.preset.PresetText.SetValue("COMPORT", std::to_string(*options.port));
     core.FormActivate();
-    if (!core.Serial1.Connected()) {
-        std::cerr << OneLine(noAdapterText) << " (" << core.Serial1.Port() << ": "
-                  << OpenFailureText(core.Serial1) << ")\n";
+    if (!core.Counter.Serial1.Connected()) {
+        std::cerr << OneLine(noAdapterText) << " (" << core.Counter.Serial1.Port() << ": "
+                  << OpenFailureText(core.Counter.Serial1) << ")\n";
         return ExitNoPort;
     }
     return std::nullopt;
@@ -402,9 +402,9 @@ std::optional<int> OpenSession(TSession& session, const TOptions& options, const
 // The export files of a read that read everything: how many it should have saved.
 std::string ExportFailure(const TMainFormCore& core, std::size_t expected)
 {
-    if (core.SavedExportFiles.size() >= expected)
+    if (core.Record.SavedExportFiles.size() >= expected)
         return {};
-    return expected - core.SavedExportFiles.size() == 1
+    return expected - core.Record.SavedExportFiles.size() == 1
                ? "eine Exportdatei konnte nicht gespeichert werden"
                : "die Exportdateien konnten nicht gespeichert werden";
 }
@@ -421,7 +421,7 @@ int Read(const TOptions& options, const char* argv0, const TPlatformConfig& conf
 
     const std::string exportFailure = ok ? ExportFailure(core, 2) : std::string();
     PrintRecord(core);
-    PrintResult(core, core.SavedExportFiles,
+    PrintResult(core, core.Record.SavedExportFiles,
                 !ok ? "der Zähler konnte nicht vollständig gelesen werden" : exportFailure);
     return !ok ? ExitFailed : !exportFailure.empty() ? ExitExportFailed : ExitOk;
 }
@@ -488,7 +488,7 @@ TControl* ControlOf(TScreenModel& s, const std::string& key)
 // when the value breaks that rule; the screen is then unchanged.
 std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
 {
-    TScreenModel& s = core.Screen;
+    TScreenModel& s = core.Record.Screen;
     TControl* control = ControlOf(s, v.key);
     if (!control) {
         if (IsReadingKey(v.key))
@@ -500,19 +500,19 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
         auto& picker = static_cast<TDatePicker&>(*control);
         std::optional<int> day = v.value == "-" ? std::optional<int>(EmptyDate) : std::nullopt;
         if (!day && v.value.size() == 8)
-            day = MaintenanceDateFromText(v.value, DayNumberOf(core.Env.Now()));
+            day = MaintenanceDateFromText(v.value, DayNumberOf(core.Context.Env.Now()));
         if (!day)
             return v.key + ": ein Datum TT.MM.JJ (" + std::to_string(int(PickerFirstDay.year())) + " bis " +
                    std::to_string(int(PickerLastDay.year())) + ") oder - für kein Datum";
         picker.SetDateTime(LocalDateTimeOf(*day));
-        LetzteDTPChange(core, picker);
+        LetzteDTPChange(core.Record, picker);
         return std::nullopt;
     }
     if (control->Kind() == TControlKind::SpeedButton) {
         if (v.value.size() != 1 || v.value[0] < '1' || v.value[0] > '6')
             return v.key + ": eine Zahl von 1 bis 6";
-        WheelsetButtonClick(core, s.RadsBtn(v.value[0] - '0'));
-        core.IsGeandert = true;
+        WheelsetButtonClick(core.Record, s.RadsBtn(v.value[0] - '0'));
+        core.Record.IsGeandert = true;
         return std::nullopt;
     }
 
@@ -524,9 +524,9 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
     // As the window's change events: the value is the user's now.
     control->SetText(typed.Text);
     if (IsWorkshopCombo(s, *control))
-        WerkstattComboChange(core, *control);
+        WerkstattComboChange(core.Record, *control);
     else
-        EditChange(core, *control);
+        EditChange(core.Record, *control);
     return std::nullopt;
 }
 
@@ -584,17 +584,17 @@ int Write(const TOptions& options, const char* argv0, const TPlatformConfig& con
     ShowOperationStatus(core, "lesen", false, readOk);
     if (!readOk) {
         PrintRecord(core);
-        PrintResult(core, core.SavedExportFiles,
+        PrintResult(core, core.Record.SavedExportFiles,
                     "der Zähler konnte nicht vollständig gelesen werden; es wurde nichts geschrieben");
         return ExitFailed;
     }
     std::string exportFailure = ExportFailure(core, 2);
-    std::vector<std::string> exported = core.SavedExportFiles;
+    std::vector<std::string> exported = core.Record.SavedExportFiles;
 
     std::set<const TControl*> given;
     for (const auto& v : values) {
         Enter(core, v);
-        if (TControl* c = ControlOf(core.Screen, v.key))
+        if (TControl* c = ControlOf(core.Record.Screen, v.key))
             given.insert(c);
     }
 
@@ -608,7 +608,8 @@ int Write(const TOptions& options, const char* argv0, const TPlatformConfig& con
     if (outcome.ReadAgain) {
         if (exportFailure.empty())
             exportFailure = ExportFailure(core, 1);
-        exported.insert(exported.end(), core.SavedExportFiles.begin(), core.SavedExportFiles.end());
+        exported.insert(exported.end(), core.Record.SavedExportFiles.begin(),
+                        core.Record.SavedExportFiles.end());
     }
     const std::string failure = !portError.empty()   ? "Fehler am Anschluss"
                                 : !outcome.Written   ? "nicht alle Werte wurden geschrieben"
@@ -680,7 +681,7 @@ int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& conf
     if (result == TZeroingResult::Refused)
         return ExitRefused;
 
-    const TScreenModel& s = core.Screen;
+    const TScreenModel& s = core.Record.Screen;
     const bool ok = result == TZeroingResult::Ok && portError.empty();
     std::printf("Nullstellung\n");
     Line("Bearbeiter", Shown(s.BearbeiterText, s.BearbeiterText.Text()));
@@ -769,7 +770,7 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
         return *failed;
     TMainFormCore& core = *session.core;
     TImportReport firstImport;
-    if (const TResult r = OpenHistory(core, &firstImport); !r) {
+    if (const TResult r = OpenHistory(core.Context, &firstImport); !r) {
         std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
         return ExitEnvironment;
     }
@@ -777,7 +778,8 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
         std::cerr << ConsoleText(ImportReportText(firstImport)) << '\n';
 
     if (import) {
-        const TImportReport report = ImportExportFiles(core.History, ExportFolders(core.Folders));
+        const TImportReport report =
+            ImportExportFiles(core.Context.History, ExportFolders(core.Context.Folders));
         std::cout << ConsoleText(ImportReportText(report)) << '\n';
         if (!report.Database)
             return ExitEnvironment;
@@ -785,7 +787,7 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
     }
 
     const auto km = [&](std::optional<double> v) {
-        return v ? FormatNumber(*v, core.Separators) : std::string("-");
+        return v ? FormatNumber(*v, core.Context.Separators) : std::string("-");
     };
     const auto number = [](std::optional<int> v) { return v ? std::to_string(*v) : std::string("-"); };
     const auto date = [](std::optional<int> v) { return v ? HistoryDateText(*v) : std::string("-"); };
@@ -793,12 +795,12 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
     std::vector<std::vector<std::string>> rows;
     if (!wagon) {
         std::vector<TWagonSummary> wagons;
-        if (const TResult r = core.History.Wagons(wagons); !r) {
+        if (const TResult r = core.Context.History.Wagons(wagons); !r) {
             std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
             return ExitEnvironment;
         }
-        const TMaintenanceIntervals intervals = MaintenanceIntervalsOf(core.Preset.PresetText);
-        const int today = DayNumberOf(core.Env.Now());
+        const TMaintenanceIntervals intervals = MaintenanceIntervalsOf(core.Context.Preset.PresetText);
+        const int today = DayNumberOf(core.Context.Env.Now());
         std::vector<std::string> header{"Wagennummer",    "Zuletzt gelesen",  "Vorgang",
                                         "Kilometerstand", "km/Tag (90 Tage)", "Tage seit IL",
                                         "Tage seit IS1",  "Tage seit IS2"};
@@ -835,7 +837,7 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
     }
 
     std::vector<THistoryOperation> operations;
-    if (const TResult r = core.History.Operations(*wagon, operations); !r) {
+    if (const TResult r = core.Context.History.Operations(*wagon, operations); !r) {
         std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
         return ExitEnvironment;
     }

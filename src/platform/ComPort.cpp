@@ -2,6 +2,8 @@
 
 namespace odoline {
 
+std::string PortName(int number) { return "COM" + std::to_string(number); }
+
 void TComPort::SetPortName(const std::string& name)
 {
     if (name == port_)

@@ -46,6 +46,9 @@ struct TComPortSettings {
     static constexpr int WriteTotalConstantMs = 1000;
 };
 
+// The name of port number n, as the settings give it: "COM" followed by n in decimal ("COM3").
+std::string PortName(int number);
+
 // Why the last Open failed, coarse enough to tell the user what to do about it.
 enum class TOpenFailure { None, NotFound, Permission, InUse, Other };
 

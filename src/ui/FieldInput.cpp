@@ -139,7 +139,7 @@ TFieldInput::TFieldInput(TMainFormCore& core, const TMainFormBinder& binder, QWi
 
 void TFieldInput::InstallTypingRules()
 {
-    const TScreenModel& s = core_.Screen;
+    const TScreenModel& s = core_.Record.Screen;
     for (const TControl* c : s.Controls()) {
         QLineEdit* line = nullptr;
         int maxLength = 0;
@@ -239,7 +239,7 @@ bool TFieldInput::FilterKey(QObject* watched, QEvent* e)
 bool TFieldInput::FilterFieldKey(QWidget* widget, QEvent* e)
 {
     const TControl* control = binder_.ControlOf(widget);
-    const TKeyPressFilter filter = control ? KeyPressFilterOf(core_.Screen, *control) : nullptr;
+    const TKeyPressFilter filter = control ? KeyPressFilterOf(core_.Record.Screen, *control) : nullptr;
     if (!filter)
         return false;
     if (e->type() == QEvent::KeyPress) {
@@ -291,8 +291,8 @@ void TFieldInput::FieldFocusIn(QWidget* widget, QFocusEvent* e)
     const TControl* field = binder_.ControlOf(widget);
     if (!field)
         return;
-    const bool combo = IsWorkshopCombo(core_.Screen, *field);
-    if (!combo && !IsRecordEdit(core_.Screen, *field))
+    const bool combo = IsWorkshopCombo(core_.Record.Screen, *field);
+    if (!combo && !IsRecordEdit(core_.Record.Screen, *field))
         return;
     if (combo) {
         if (comboEntering_ == field)
@@ -317,7 +317,8 @@ void TFieldInput::EditEnter(const TControl& field, bool clickIntoText)
     TTastaturForm* keyboard = keyboard_.data();
     if (keyboard && keyboard->isVisible())
         return;  // a second entry queued while the keyboard is already open
-    const std::optional<TTastenfeldRequest> request = odoline::EditEnter(core_, field, clickIntoText);
+    const std::optional<TTastenfeldRequest> request =
+        odoline::EditEnter(core_.Record, core_.Context, field, clickIntoText);
     QWidget* w = binder_.WidgetOf(field.Name());
     if (!request || !keyboard || !w)
         return;
@@ -326,7 +327,7 @@ void TFieldInput::EditEnter(const TControl& field, bool clickIntoText)
     keyboard->GetModalTastenfeld(at.X, at.Y, Q(request->Title), request->MaxLength, text, request->Keys);
     // The keyboard's physical keys and its history take any character: the field takes
     // what it takes from typing.
-    EditEntered(const_cast<TControl&>(field), TypedText(core_.Screen, field, text).toStdString());
+    EditEntered(const_cast<TControl&>(field), TypedText(core_.Record.Screen, field, text).toStdString());
     // The next click into the same field enters it again.
     if (QWidget* wartung = binder_.WidgetOf("WartungGroupBox"))
         wartung->setFocus(Qt::OtherFocusReason);

@@ -61,14 +61,14 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     portTimer_ = new QTimer(this);
     portTimer_->setObjectName(QStringLiteral("PortTimer"));
     connect(portTimer_, &QTimer::timeout, this, &TMainForm::PortTimerTimer);
-    binder_->BindTimer(core_->Screen.Timer, timer_);
-    binder_->BindTimer(core_->Screen.PortTimer, portTimer_);
+    binder_->BindTimer(core_->Record.Screen.Timer, timer_);
+    binder_->BindTimer(core_->Record.Screen.PortTimer, portTimer_);
     binder_->BindAll();
     // The command boundary: nothing a device command throws goes into Qt. A port fault or any
     // other error ends in the program's error box, the technical text behind its details.
     const auto guarded = [this](const std::function<void()>& command) {
-        RunCommandGuarded(command, core_->Serial1.Port(), [this](const TFaultReport& r) {
-            if (core_->Config.Trace)
+        RunCommandGuarded(command, core_->Counter.Serial1.Port(), [this](const TFaultReport& r) {
+            if (core_->Context.Config.Trace)
                 std::fprintf(stderr, "odoline: %s\n", r.details.c_str());
             TOdolineApplication::ShowErrorBox(MessageText(r.message), Q(r.details));
         });
@@ -85,7 +85,7 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     };
     commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };
-    editWatcher_ = std::make_unique<TEditChangeWatcher>(*core_);
+    editWatcher_ = std::make_unique<TEditChangeWatcher>(core_->Record);
     resize(596, 742);
     input_ =
         std::make_unique<TFieldInput>(*core_, *binder_, *this, *scrollBox_,
@@ -122,11 +122,11 @@ void TMainForm::showEvent(QShowEvent* e)
     // Settings that are there but could not be read are not passed over in silence: the
     // window says which file, why, and what it runs with instead. After the show, so the
     // box has its window.
-    std::string problems = core_->Folders.InstallationIniError;
-    if (!core_->Preset.LoadError.empty())
-        problems += (problems.empty() ? "" : "\r\r") + core_->Preset.LoadError +
+    std::string problems = core_->Context.Folders.InstallationIniError;
+    if (!core_->Context.Preset.LoadError.empty())
+        problems += (problems.empty() ? "" : "\r\r") + core_->Context.Preset.LoadError +
                     "\r\rDas Programm läuft ohne diese Voreinstellung: nur Lesen, Anschluss " +
-                    TMainFormCore::PortName(core_->Com) + ".";
+                    PortName(core_->Counter.Com) + ".";
     QTimer::singleShot(0, this, [this, problems] {
         if (!problems.empty())
             env_->ShowMessage(problems, "Odoline", TMessageIcon::Error);
@@ -155,7 +155,7 @@ bool TMainForm::event(QEvent* e)
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
-    if (core_->OperationRunning) {
+    if (core_->Counter.OperationRunning) {
         // The operation is inside this event: it stops at its next exchange and the window
         // closes when it has ended.
         if (!closeAfterOperation_ &&
@@ -163,7 +163,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
                            "Programm beendet werden? Ein abgebrochenes Lesen speichert keine Dateien; "
                            "ein abgebrochenes Schreiben kann den Zähler teilweise beschrieben zurücklassen.",
                            "Odoline")) {
-            core_->CancelRequested = true;
+            core_->Counter.CancelRequested = true;
             closeAfterOperation_ = true;
             emit closing();
         }
@@ -263,10 +263,10 @@ void TMainForm::OpenHistoryAtStart()
 {
     TImportReport report;
     env_->SetBusyCursor(true);
-    const TResult r = OpenHistory(*core_, &report);
+    const TResult r = OpenHistory(core_->Context, &report);
     env_->SetBusyCursor(false);
     if (!r)
-        ReportHistoryFailure(*core_, r.message);
+        ReportHistoryFailure(core_->Context, r.message);
     else if (!report.Problems.empty()) {
         env_->ShowMessage(ImportReportText(report), HistoryCaption, TMessageIcon::Information);
     }
@@ -274,11 +274,11 @@ void TMainForm::OpenHistoryAtStart()
 
 void TMainForm::Verlauf1Click()
 {
-    if (core_->OperationRunning)
+    if (core_->Counter.OperationRunning)
         return;
     TImportReport report;
     env_->SetBusyCursor(true);
-    const TResult r = OpenHistory(*core_, &report);
+    const TResult r = OpenHistory(core_->Context, &report);
     env_->SetBusyCursor(false);
     if (!r) {
         env_->ShowMessage(r.message, HistoryCaption, TMessageIcon::Error);
@@ -286,14 +286,15 @@ void TMainForm::Verlauf1Click()
     }
     if (!report.Problems.empty())
         env_->ShowMessage(ImportReportText(report), HistoryCaption, TMessageIcon::Information);
-    THistoryForm form(core_->History, core_->Folders, MaintenanceIntervalsOf(core_->Preset.PresetText),
-                      DayNumberOf(env_->Now()), this);
+    THistoryForm form(core_->Context.History, core_->Context.Folders,
+                      MaintenanceIntervalsOf(core_->Context.Preset.PresetText), DayNumberOf(env_->Now()),
+                      this);
     form.exec();
 }
 
 void TMainForm::Hilfe1Click()
 {
-    const std::string& folder = core_->Folders.HelpDir;
+    const std::string& folder = core_->Context.Folders.HelpDir;
     // The user guide comes with the program: it goes into the help folder when it is not
     // there yet, so "Hilfe" always shows something useful.
     const std::string guide = folder + HelpGuideFileName;
@@ -320,7 +321,7 @@ void TMainForm::Hilfe1Click()
 void TMainForm::SpacePanelClick()
 {
     TAboutBox box(this);
-    box.SetVersionText(QStringLiteral("Version ") + Q(core_->Version));
+    box.SetVersionText(QStringLiteral("Version ") + Q(core_->Context.Version));
     box.exec();
 }
 

@@ -52,7 +52,7 @@ public:
     ~TMainForm() override;
 
     TMainFormCore& Core() noexcept { return *core_; }
-    TScreenModel& Screen() noexcept { return core_->Screen; }
+    TScreenModel& Screen() noexcept { return core_->Record.Screen; }
     TQtEnvironment& Env() noexcept { return *env_; }
 
     // Reloads the preset and applies it to the window.

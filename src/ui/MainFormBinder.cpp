@@ -234,7 +234,7 @@ void TMainFormBinder::BindTimer(const TTimerState& timer, QTimer* qtimer)
     timers_.emplace_back(&timer, qtimer);
 }
 
-void TMainFormBinder::Unbind() { core_.Screen.Unsubscribe(observerId_); }
+void TMainFormBinder::Unbind() { core_.Record.Screen.Unsubscribe(observerId_); }
 
 QWidget* TMainFormBinder::WidgetOf(const TControl& control) const
 {
@@ -244,7 +244,7 @@ QWidget* TMainFormBinder::WidgetOf(const TControl& control) const
 
 QWidget* TMainFormBinder::WidgetOf(const std::string& controlName) const
 {
-    const TControl* c = core_.Screen.Find(controlName);
+    const TControl* c = core_.Record.Screen.Find(controlName);
     return c ? WidgetOf(*c) : nullptr;
 }
 
@@ -260,7 +260,7 @@ const TControl* TMainFormBinder::ControlOf(const QObject* widget) const
 
 void TMainFormBinder::BindAll()
 {
-    auto& s = core_.Screen;
+    auto& s = core_.Record.Screen;
     // Initial state of every bound widget, then follow the model.
     for (const auto& [control, widget] : widgets_) {
         for (TChange what : {TChange::Text, TChange::Items, TChange::ItemIndex, TChange::Colour,
@@ -312,12 +312,12 @@ void TMainFormBinder::ConnectUserEdits()
             QObject::connect(c->lineEdit(), &QLineEdit::textEdited, &window_,
                              [this, model](const QString& t) {
                                  model->SetText(t.toStdString());
-                                 WerkstattComboChange(core_, *model);
+                                 WerkstattComboChange(core_.Record, *model);
                              });
             QObject::connect(c, &QComboBox::activated, &window_, [this, model](int i) {
                 if (!syncing_ && i >= 0 && i < static_cast<int>(model->Items().size())) {
                     model->SetItemIndex(i);
-                    WerkstattComboChange(core_, *model);
+                    WerkstattComboChange(core_.Record, *model);
                 }
             });
         } else if (auto* d = dynamic_cast<TDateEdit*>(widget)) {
@@ -327,14 +327,14 @@ void TMainFormBinder::ConnectUserEdits()
                                  if (syncing_)
                                      return;
                                  model->SetDateTime(FromQDateTime(dt));
-                                 LetzteDTPChange(core_, *model);  // a change by the user only
+                                 LetzteDTPChange(core_.Record, *model);  // a change by the user only
                              });
         } else if (control->Kind() == TControlKind::SpeedButton) {
             auto* model = static_cast<TSpeedButton*>(const_cast<TControl*>(control));
             auto* b = static_cast<QToolButton*>(widget);
             b->setCheckable(true);
             QObject::connect(b, &QToolButton::clicked, &window_, [this, model, b] {
-                WheelsetButtonClick(core_, *model);
+                WheelsetButtonClick(core_.Record, *model);
                 b->setChecked(model->Down());
             });
         }
@@ -343,7 +343,7 @@ void TMainFormBinder::ConnectUserEdits()
 
 void TMainFormBinder::OnModelChanged(const TControl& control, TChange what, int index)
 {
-    auto& s = core_.Screen;
+    auto& s = core_.Record.Screen;
     if (&control == &s.Caption) {
         if (what == TChange::Text)
             window_.setWindowTitle(Q(control.Text()));
@@ -394,7 +394,8 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
         break;
     case TChange::Colour:
         SyncColour(control, w,
-                   &control == &core_.Screen.WartungGroupBox || &control == &core_.Screen.FahrtenGroupBox);
+                   &control == &core_.Record.Screen.WartungGroupBox ||
+                       &control == &core_.Record.Screen.FahrtenGroupBox);
         break;
     case TChange::FontColour:
         SyncFontColour(control, w);

@@ -311,7 +311,7 @@ void TMainForm::BuildMenu()
     verlauf->setObjectName(QStringLiteral("Verlauf1"));
     // Not while a read, write or zeroing runs: the window would hold the operation up.
     connect(menu_, &QMenu::aboutToShow, this,
-            [this, verlauf] { verlauf->setEnabled(!core_->OperationRunning); });
+            [this, verlauf] { verlauf->setEnabled(!core_->Counter.OperationRunning); });
     menu_->addSeparator();
     QAction* setup = menu_->addAction(SetupMenuIcon(), QStringLiteral("Setup (Kennwort erforderlich)"), this,
                                       &TMainForm::Setup1Click);

@@ -196,52 +196,53 @@ bool IsWorkshopCombo(const TScreenModel& s, const TControl& control)
     return f && f->ControlKind == TFieldControl::ComboBox;
 }
 
-void EditChange(TMainFormCore& core, TControl& edit)
+void EditChange(TRecordOnScreen& record, TControl& edit)
 {
     edit.SetColor(ColourNeutral);
     edit.SetValueState(TValueState::Edited);
-    core.IsGeandert = true;
+    record.IsGeandert = true;
 }
 
-void WerkstattComboChange(TMainFormCore& core, TControl& combo)
+void WerkstattComboChange(TRecordOnScreen& record, TControl& combo)
 {
     combo.SetValueState(TValueState::Edited);
-    if (&combo == &core.Screen.WerkstattILCombo)
-        core.IsGeandert = true;
+    if (&combo == &record.Screen.WerkstattILCombo)
+        record.IsGeandert = true;
 }
 
-void WheelsetButtonClick(TMainFormCore& core, TSpeedButton& button)
+void WheelsetButtonClick(TRecordOnScreen& record, TSpeedButton& button)
 {
     button.SetDown(true);
     for (int n = 1; n <= 6; ++n)
-        core.Screen.RadsBtn(n).SetValueState(TValueState::Edited);
+        record.Screen.RadsBtn(n).SetValueState(TValueState::Edited);
 }
 
-void LetzteDTPChange(TMainFormCore& core, TDatePicker& picker)
+void LetzteDTPChange(TRecordOnScreen& record, TDatePicker& picker)
 {
     picker.SetColor(ColourNeutral);
     picker.SetValueState(TValueState::Edited);
     const bool empty = DayNumberOf(picker.DateTime()) == EmptyDate;
     picker.SetDisplayFormat(empty ? PickerFormatFailed : PickerFormatDate);
-    core.IsGeandert = true;
+    record.IsGeandert = true;
 }
 
-TEditChangeWatcher::TEditChangeWatcher(TMainFormCore& core) : core_(core)
+TEditChangeWatcher::TEditChangeWatcher(TRecordOnScreen& record) : record_(record)
 {
-    id_ = core_.Screen.Subscribe([this](const TControl& c, TChange what, int) {
-        if (what == TChange::Text && IsRecordEdit(core_.Screen, c))
-            EditChange(core_, const_cast<TControl&>(c));
+    id_ = record_.Screen.Subscribe([this](const TControl& c, TChange what, int) {
+        if (what == TChange::Text && IsRecordEdit(record_.Screen, c))
+            EditChange(record_, const_cast<TControl&>(c));
     });
 }
 
-TEditChangeWatcher::~TEditChangeWatcher() { core_.Screen.Unsubscribe(id_); }
+TEditChangeWatcher::~TEditChangeWatcher() { record_.Screen.Unsubscribe(id_); }
 
-std::optional<TTastenfeldRequest> EditEnter(TMainFormCore& core, const TControl& field, bool clickIntoText)
+std::optional<TTastenfeldRequest> EditEnter(TRecordOnScreen& record, const TProgramContext& context,
+                                            const TControl& field, bool clickIntoText)
 {
-    if (!core.ShowBildTasten)
+    if (!context.ShowBildTasten)
         return std::nullopt;
-    core.IsGeandert = true;
-    const TScreenModel& s = core.Screen;
+    record.IsGeandert = true;
+    const TScreenModel& s = record.Screen;
     const TRecordField* f = FieldOf(s, field);
     const bool edit = IsRecordEdit(s, field);
     if (!f || (!edit && !(IsWorkshopCombo(s, field) && clickIntoText)))

@@ -54,26 +54,26 @@ bool IsWorkshopCombo(const TScreenModel& s, const TControl& control);
 // An edit field's text changed, by the user or by the program: light grey, record changed.
 // Each of these marks the value as the user's (TValueState::Edited), so that it may be
 // written even where the read had failed.
-void EditChange(TMainFormCore& core, TControl& edit);
+void EditChange(TRecordOnScreen& record, TControl& edit);
 // The user changed a workshop combo box: only the IL one marks the record; no colour.
-void WerkstattComboChange(TMainFormCore& core, TControl& combo);
+void WerkstattComboChange(TRecordOnScreen& record, TControl& combo);
 // The user pressed a wheelset button: it goes down, the others up.
-void WheelsetButtonClick(TMainFormCore& core, TSpeedButton& button);
+void WheelsetButtonClick(TRecordOnScreen& record, TSpeedButton& button);
 // The user picked a date: light grey; 1.1.1960 shows dashes, any other day the date;
 // record changed.
-void LetzteDTPChange(TMainFormCore& core, TDatePicker& picker);
+void LetzteDTPChange(TRecordOnScreen& record, TDatePicker& picker);
 
 // Runs EditChange whenever the text of one of the 15 edit fields changes in the model,
 // as the window's change event of those fields does. Lives as long as the window.
 class TEditChangeWatcher {
 public:
-    explicit TEditChangeWatcher(TMainFormCore& core);
+    explicit TEditChangeWatcher(TRecordOnScreen& record);
     ~TEditChangeWatcher();
     TEditChangeWatcher(const TEditChangeWatcher&) = delete;
     TEditChangeWatcher& operator=(const TEditChangeWatcher&) = delete;
 
 private:
-    TMainFormCore& core_;
+    TRecordOnScreen& record_;
     int id_;
 };
 
@@ -91,7 +91,8 @@ struct TTastenfeldRequest {
 // off nothing happens. Otherwise the record counts as changed, and the keyboard is asked
 // for: always for an edit field, for a combo box only when the user clicked into its text
 // part (clickIntoText), not on its drop-down button nor by the Tab key.
-std::optional<TTastenfeldRequest> EditEnter(TMainFormCore& core, const TControl& field, bool clickIntoText);
+std::optional<TTastenfeldRequest> EditEnter(TRecordOnScreen& record, const TProgramContext& context,
+                                            const TControl& field, bool clickIntoText);
 
 // The keyboard's result goes into the field (a changed edit text marks it as changed
 // through its change event).

@@ -13,12 +13,12 @@ std::string FileNameOf(const std::string& path) { return Utf8PathText(Utf8Path(p
 
 }  // namespace
 
-void ReportHistoryFailure(TMainFormCore& core, const std::string& message)
+void ReportHistoryFailure(TProgramContext& context, const std::string& message)
 {
-    if (core.HistoryFailureShown)
+    if (context.HistoryFailureShown)
         return;
-    core.HistoryFailureShown = true;
-    core.Env.ShowMessage(
+    context.HistoryFailureShown = true;
+    context.Env.ShowMessage(
         message + "\r\rDie Exportdateien sind davon nicht betroffen. Diese Meldung erscheint in diesem "
                   "Programmlauf nur einmal.",
         HistoryCaption, TMessageIcon::Warning);
@@ -26,22 +26,22 @@ void ReportHistoryFailure(TMainFormCore& core, const std::string& message)
 
 namespace {
 
-TResult OpenHistoryFile(TMainFormCore& core)
+TResult OpenHistoryFile(TProgramContext& context)
 {
-    if (core.History.IsOpen())
+    if (context.History.IsOpen())
         return TResult::Success();
-    return core.History.Open(HistoryDatabasePath(core.Folders));
+    return context.History.Open(HistoryDatabasePath(context.Folders));
 }
 
 // The first use of a history file reads the export files that are already there.
-TResult ImportOnce(TMainFormCore& core, TImportReport* firstImport)
+TResult ImportOnce(TProgramContext& context, TImportReport* firstImport)
 {
-    if (core.History.ImportDone())
+    if (context.History.ImportDone())
         return TResult::Success();
-    TImportReport report = ImportExportFiles(core.History, ExportFolders(core.Folders));
+    TImportReport report = ImportExportFiles(context.History, ExportFolders(context.Folders));
     TResult r = report.Database;
     if (r)
-        r = core.History.SetImportDone();
+        r = context.History.SetImportDone();
     if (firstImport)
         *firstImport = std::move(report);
     return r;
@@ -49,11 +49,11 @@ TResult ImportOnce(TMainFormCore& core, TImportReport* firstImport)
 
 }  // namespace
 
-TResult OpenHistory(TMainFormCore& core, TImportReport* firstImport)
+TResult OpenHistory(TProgramContext& context, TImportReport* firstImport)
 {
-    if (TResult r = OpenHistoryFile(core); !r)
+    if (TResult r = OpenHistoryFile(context); !r)
         return r;
-    return ImportOnce(core, firstImport);
+    return ImportOnce(context, firstImport);
 }
 
 std::string HistoryTimeOf(LocalDateTime moment)
@@ -61,33 +61,34 @@ std::string HistoryTimeOf(LocalDateTime moment)
     return *HistoryTimeFromStamp(FormatTimeStamp(CivilDateTimeOf(moment)));
 }
 
-std::optional<std::string> SavedExportTime(const TMainFormCore& core)
+std::optional<std::string> SavedExportTime(const TRecordOnScreen& record)
 {
-    for (const std::string& path : core.SavedExportFiles)
+    for (const std::string& path : record.SavedExportFiles)
         if (const auto name = ParseExportFileName(FileNameOf(path)))
             return HistoryTimeFromStamp(name->Stamp);
     return std::nullopt;
 }
 
-THistoryEntry HistoryEntryOf(const TMainFormCore& core, THistoryKind kind, std::string at)
+THistoryEntry HistoryEntryOf(const TRecordOnScreen& record, const TCounterConnection& counter,
+                             THistoryKind kind, std::string at)
 {
     THistoryEntry entry;
     entry.Kind = kind;
     entry.At = std::move(at);
-    TakeMaintenanceLines(entry, MaintenanceLines(MaintenanceScreenOf(core.Screen)));
+    TakeMaintenanceLines(entry, MaintenanceLines(MaintenanceScreenOf(record.Screen)));
     // The serial number the counter gave, never a text typed over it.
-    entry.Serial = core.RecordSerial;
-    entry.Firmware = core.RecordFirmware;
-    if (kind == THistoryKind::Read && !core.Fahrtenbuch.empty()) {
+    entry.Serial = counter.RecordSerial;
+    entry.Firmware = counter.RecordFirmware;
+    if (kind == THistoryKind::Read && !record.Fahrtenbuch.empty()) {
         std::string wagon;
-        if (ParseLogbookLines(core.Fahrtenbuch, wagon, entry.Logbook))
+        if (ParseLogbookLines(record.Fahrtenbuch, wagon, entry.Logbook))
             entry.Logbook.clear();
     }
     // The file the operation saved names it, so that an import does not add it again. A
     // zeroing saves none (those of an earlier read are not its own).
     if (kind == THistoryKind::Zeroing)
         return entry;
-    for (const std::string& path : core.SavedExportFiles) {
+    for (const std::string& path : record.SavedExportFiles) {
         const std::string name = FileNameOf(path);
         const auto parsed = ParseExportFileName(name);
         if (parsed && (entry.File.empty() || parsed->Maintenance))
@@ -96,24 +97,24 @@ THistoryEntry HistoryEntryOf(const TMainFormCore& core, THistoryKind kind, std::
     return entry;
 }
 
-void RecordHistory(TMainFormCore& core, const THistoryEntry& entry)
+void RecordHistory(TProgramContext& context, const THistoryEntry& entry)
 {
     try {
         // The entry first: the files this operation saved are then known to the first import,
         // and the entry keeps what only the device gave (the firmware).
-        TResult r = OpenHistoryFile(core);
+        TResult r = OpenHistoryFile(context);
         if (r)
-            r = core.History.Record(entry);
+            r = context.History.Record(entry);
         TImportReport firstImport;
         if (r)
-            r = ImportOnce(core, &firstImport);
+            r = ImportOnce(context, &firstImport);
         if (!r)
-            ReportHistoryFailure(core, r.message);
+            ReportHistoryFailure(context, r.message);
         if (!firstImport.Problems.empty())
-            core.Env.ShowMessage(ImportReportText(firstImport), HistoryCaption, TMessageIcon::Information);
+            context.Env.ShowMessage(ImportReportText(firstImport), HistoryCaption, TMessageIcon::Information);
     } catch (const std::exception&) {
-        ReportHistoryFailure(core, HistoryFailureText(HistoryDatabasePath(core.Folders), "gespeichert werden",
-                                                      "Unerwarteter Fehler."));
+        ReportHistoryFailure(context, HistoryFailureText(HistoryDatabasePath(context.Folders),
+                                                         "gespeichert werden", "Unerwarteter Fehler."));
     }
 }
 

@@ -11,28 +11,29 @@
 
 namespace odoline {
 
-// Opens core.History when it is not open. The first time a history file is used, the export
+// Opens context.History when it is not open. The first time a history file is used, the export
 // files already in the export folder and its archive are read into it; firstImport (when
 // given) then receives what that found. Not ok with the German message when the file cannot
 // be opened.
-TResult OpenHistory(TMainFormCore& core, TImportReport* firstImport = nullptr);
+TResult OpenHistory(TProgramContext& context, TImportReport* firstImport = nullptr);
 
 // The entry an operation leaves, from the screen: the maintenance lines of the screen, the
 // serial number and firmware of the counter that was read, and for a read the logbook lines
-// in core.Fahrtenbuch. at: "YYYY-MM-DD hh:mm:ss".
-THistoryEntry HistoryEntryOf(const TMainFormCore& core, THistoryKind kind, std::string at);
+// in record.Fahrtenbuch. at: "YYYY-MM-DD hh:mm:ss".
+THistoryEntry HistoryEntryOf(const TRecordOnScreen& record, const TCounterConnection& counter,
+                             THistoryKind kind, std::string at);
 
 // "YYYY-MM-DD hh:mm:ss" of a moment.
 std::string HistoryTimeOf(LocalDateTime moment);
 // The time in the names of the export files the last read saved; nothing when it saved none.
-std::optional<std::string> SavedExportTime(const TMainFormCore& core);
+std::optional<std::string> SavedExportTime(const TRecordOnScreen& record);
 
 // The message of a history that cannot be used, with the note that the export files are not
 // affected; only the first time in a run (HistoryFailureShown).
-void ReportHistoryFailure(TMainFormCore& core, const std::string& message);
+void ReportHistoryFailure(TProgramContext& context, const std::string& message);
 
 // Records the entry; on failure the message (once per run) and nothing else.
-void RecordHistory(TMainFormCore& core, const THistoryEntry& entry);
+void RecordHistory(TProgramContext& context, const THistoryEntry& entry);
 
 // The caption of the history's messages.
 inline constexpr const char* HistoryCaption = "Verlauf";

@@ -24,55 +24,66 @@ std::string ProgramVersion()
 
 bool MainFormKeyAllowed(char32_t ch) { return ch == 3 || ch == 8 || ch == 22 || (ch >= 32 && ch <= 126); }
 
-TMainFormCore::TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders,
-                             TPlatformConfig config)
-    : Config(std::move(config)), Serial1(Config.PortDir), Link(Serial1, {}, Config.Trace), Env(env),
-      Preset(preset), Folders(std::move(folders)), Separators(SystemNumberSeparators())
+TProgramContext::TProgramContext(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders,
+                                 TPlatformConfig config)
+    : Config(std::move(config)), Env(env), Preset(preset), Folders(std::move(folders)),
+      Separators(SystemNumberSeparators())
 {
-    // Creation: the device link lets the window system breathe before every request and
-    // sleeps through the environment, so tests run on a fake clock.
+}
+
+TCounterConnection::TCounterConnection(const TPlatformConfig& config, IWorkflowEnvironment& env)
+    : Serial1(config.PortDir), Link(Serial1, {}, config.Trace), env_(env)
+{
+    // The device link lets the window system breathe before every request and sleeps through
+    // the environment, so tests run on a fake clock.
     TLinkHooks hooks;
     hooks.processMessages = [this] { ProcessMessagesBetweenExchanges(); };
-    hooks.sleep = [this](std::chrono::milliseconds ms) { Env.Sleep(ms); };
+    hooks.sleep = [this](std::chrono::milliseconds ms) { env_.Sleep(ms); };
     Link.SetHooks(std::move(hooks));
 }
 
-void TMainFormCore::ProcessMessagesBetweenExchanges()
+void TCounterConnection::ProcessMessagesBetweenExchanges()
 {
     // Called before every exchange, some hundred times a second in a logbook read: a
     // repaint each time would cost more than the line itself.
-    const std::uint32_t now = Env.TickCountMs();
+    const std::uint32_t now = env_.TickCountMs();
     if (!messagesProcessed_ || now - lastMessagesMs_ >= ExchangeMessagesIntervalMs) {
         messagesProcessed_ = true;
         lastMessagesMs_ = now;
-        Env.ProcessMessages();
+        env_.ProcessMessages();
     }
     if (CancelRequested && OperationRunning)
         throw EOperationCancelled();
 }
 
+TMainFormCore::TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders,
+                             TPlatformConfig config)
+    : Context(env, preset, std::move(folders), std::move(config)), Counter(Context.Config, env)
+{
+}
+
 void TMainFormCore::ApplyPreset()
 {
-    Preset.Reload(Folders.UserDataDir + PresetFileName, true);
-    const TPresetText& p = Preset.PresetText;
+    Context.Preset.Reload(Context.Folders.UserDataDir + PresetFileName, true);
+    const TPresetText& p = Context.Preset.PresetText;
 
-    MasterMode = p.MasterMode();
+    Context.MasterMode = p.MasterMode();
     for (int n = 1; n <= 10; ++n)
-        Screen.GroupBox(n).SetEnabled(MasterMode);
-    Screen.NullBtn.SetEnabled(MasterMode);
-    Screen.SchreibenBtn.SetEnabled(MasterMode);
+        Record.Screen.GroupBox(n).SetEnabled(Context.MasterMode);
+    Record.Screen.NullBtn.SetEnabled(Context.MasterMode);
+    Record.Screen.SchreibenBtn.SetEnabled(Context.MasterMode);
 
     for (const TRecordField& field : RecordFieldTable)
         if (field.LockedInViewMode)
-            static_cast<TEdit&>(Screen.FieldControl(field)).SetReadOnly(!MasterMode);
+            static_cast<TEdit&>(Record.Screen.FieldControl(field)).SetReadOnly(!Context.MasterMode);
 
-    Com = p.ComPort();
-    Serial1.SetPortName(PortName(Com));
-    Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
-    Screen.StatusBtn.SetText("COM " + std::to_string(Com));
+    Counter.Com = p.ComPort();
+    Counter.Serial1.SetPortName(PortName(Counter.Com));
+    Counter.Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
+    Record.Screen.StatusBtn.SetText("COM " + std::to_string(Counter.Com));
 
-    ShowBildTasten = p.ShowBildTasten();
-    IsGeandert = false;
+    Context.ShowBildTasten = p.ShowBildTasten();
+    Record.IsGeandert = false;
 }
 
 bool TMainFormCore::FormActivate()
@@ -81,18 +92,18 @@ bool TMainFormCore::FormActivate()
         return false;
     activated_ = true;
 
-    Com = Preset.PresetText.ComPort();
-    Serial1.SetPortName(PortName(Com));
-    Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
-    Serial1.Open();
+    Counter.Com = Context.Preset.PresetText.ComPort();
+    Counter.Serial1.SetPortName(PortName(Counter.Com));
+    Counter.Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
+    Counter.Serial1.Open();
     UpdateStatusPicture();
 
-    Version = ProgramVersion();
-    Screen.Caption.SetText("Odoline - V" + Version);
-    Screen.StatusBtn.SetText("COM " + std::to_string(Com));
-    Screen.LetzteIS2DTP.SetDateTime(Env.Now());
+    Context.Version = ProgramVersion();
+    Record.Screen.Caption.SetText("Odoline - V" + Context.Version);
+    Record.Screen.StatusBtn.SetText("COM " + std::to_string(Counter.Com));
+    Record.Screen.LetzteIS2DTP.SetDateTime(Context.Env.Now());
 
-    auto& grid = Screen.FahrtenGrid;
+    auto& grid = Record.Screen.FahrtenGrid;
     grid.SetColCount(5);
     const char* heads[] = {"Wagennr", "Index", "Kilometerstand", "Tageskilometer", "Datum"};
     const int widths[] = {140, 64, 108, 108, 80};
@@ -103,15 +114,15 @@ bool TMainFormCore::FormActivate()
 
     ApplyColourScheme();
 
-    Screen.ActionBtn.SetVisible(false);
-    Screen.ActionBtn.SetText(" ");
-    Screen.ActionBtn.SetImageIndex(0);
+    Record.Screen.ActionBtn.SetVisible(false);
+    Record.Screen.ActionBtn.SetText(" ");
+    Record.Screen.ActionBtn.SetImageIndex(0);
     return true;
 }
 
 void TMainFormCore::ApplyColourScheme()
 {
-    auto& s = Screen;
+    auto& s = Record.Screen;
     s.Form.SetColor(GreyColour(224));
     s.WartungGroupBox.SetColor(GreyColour(224));
     s.WartungGroupBox.SetFontColor(GreyColour(65));
@@ -134,15 +145,15 @@ void TMainFormCore::ApplyColourScheme()
 
 void TMainFormCore::PortTimerTimer()
 {
-    Serial1.Close();
-    Serial1.Open();
+    Counter.Serial1.Close();
+    Counter.Serial1.Open();
     UpdateStatusPicture();
 }
 
 void TMainFormCore::UpdateStatusPicture()
 {
-    Screen.StatusBtn.SetImageIndex(Serial1.Connected() ? TScreenModel::PicPortOpen
-                                                       : TScreenModel::PicPortClosed);
+    Record.Screen.StatusBtn.SetImageIndex(Counter.Serial1.Connected() ? TScreenModel::PicPortOpen
+                                                                      : TScreenModel::PicPortClosed);
 }
 
 void TMainFormCore::TimerTimer()
@@ -150,22 +161,22 @@ void TMainFormCore::TimerTimer()
     if (timerBusy_)
         return;
     timerBusy_ = true;
-    auto& action = Screen.ActionBtn;
+    auto& action = Record.Screen.ActionBtn;
     if (action.Visible()) {
         const std::string& caption = action.Text();
         if (caption.find("Fehler") != std::string::npos || caption.find("Ok") != std::string::npos)
             action.SetVisible(false);
-        Screen.Timer.SetIntervalMs(1000);
+        Record.Screen.Timer.SetIntervalMs(1000);
     }
     timerBusy_ = false;
 }
 
 void TMainFormCore::FormClose()
 {
-    if (Serial1.Connected())
-        Serial1.Close();
-    Fahrtenbuch.clear();
-    Wartungsdaten.clear();
+    if (Counter.Serial1.Connected())
+        Counter.Serial1.Close();
+    Record.Fahrtenbuch.clear();
+    Record.Wartungsdaten.clear();
 }
 
 }  // namespace odoline

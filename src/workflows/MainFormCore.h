@@ -1,10 +1,5 @@
-// The Qt-free half of the main window TMainForm: the screen model, the serial port and
-// device link, the flags of the window, and the handlers of the window's lifecycle that
-// decide something (preset, first activation, port polling, result timer, key filter).
-//
-// The Qt window owns one TMainFormCore, shows its Screen and calls these handlers from its
-// events. The workflows (read, write, zeroing) take a TMainFormCore& and use Screen, Link,
-// Env, Preset and the flags; with THeadlessEnvironment the same object runs without Qt.
+// The Qt-free half of the main window TMainForm, in three parts: the program's context, the
+// record on screen and the counter connection; the window's key filter.
 #pragma once
 
 #include "ComPort.h"
@@ -32,48 +27,90 @@ std::string ProgramVersion();
 // "ß") is dropped before it reaches a field.
 bool MainFormKeyAllowed(char32_t ch);
 
+// The program's context: its surroundings, settings and folders, and the history. The same
+// for every counter and every record.
+struct TProgramContext {
+    TProgramContext(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders,
+                    TPlatformConfig config);
+    TProgramContext(const TProgramContext&) = delete;
+    TProgramContext& operator=(const TProgramContext&) = delete;
+
+    const TPlatformConfig Config;
+    IWorkflowEnvironment& Env;
+    TPresetStore& Preset;  // the setup editor's text; every reader looks keys up here
+    const TDataFolders Folders;
+    TNumberSeparators Separators;  // of the system's locale, fixed at creation
+    bool MasterMode = false;       // MASTER=1: editing, writing and zeroing allowed
+    bool ShowBildTasten = false;   // BILDTASTEN=JA: on-screen keyboard on field entry
+    std::string Version;           // set at the first activation
+    // The history of the operations, opened at its first use (HistoryRecorder.h).
+    THistoryDatabase History;
+    // A failure of the history has been reported once in this run; further ones are not.
+    bool HistoryFailureShown = false;
+};
+
+// The record on screen: what the window shows of one wagon, and what was made of it.
+struct TRecordOnScreen {
+    TScreenModel Screen;
+    bool IsGeandert = false;                    // the record on screen may differ from the counter
+    std::vector<std::string> Fahrtenbuch;       // logbook export lines
+    std::vector<std::string> Wartungsdaten;     // maintenance export lines
+    std::vector<std::string> SavedExportFiles;  // full names of the files the last read saved
+};
+
+// The counter on the line: the serial port and the device link, which counter gave the
+// record on screen, and the operation that runs on it.
+struct TCounterConnection {
+    // config: the port folder of Serial1 and the trace switch of Link; env: the link sleeps
+    // and lets the window breathe through it between exchanges.
+    TCounterConnection(const TPlatformConfig& config, IWorkflowEnvironment& env);
+    TCounterConnection(const TCounterConnection&) = delete;
+    TCounterConnection& operator=(const TCounterConnection&) = delete;
+
+    TComPort Serial1;
+    TLinkIR232 Link;
+    int Com = 1;  // port number from the preset
+    // The serial number of the counter whose record is on screen, as the last read in this
+    // run got it; empty before any read and after a read that did not get it. A write goes
+    // only to the counter that gives this number.
+    std::string RecordSerial;
+    // The firmware version ("1.2") of the counter that gave RecordSerial.
+    std::string RecordFirmware;
+    bool OperationRunning = false;  // a read, write or zeroing is under way
+    // The user closed the window during an operation and confirmed: it stops before its
+    // next exchange (EOperationCancelled).
+    bool CancelRequested = false;
+    std::uint32_t StartZeit = 0;  // tick counts of the current operation (ms)
+    std::uint32_t StopZeit = 0;
+
+    // During a device operation the window processes its messages at most this often
+    // (ten times a second): live to the eye, and cheap next to the line's own time.
+    static constexpr std::uint32_t ExchangeMessagesIntervalMs = 100;
+
+private:
+    void ProcessMessagesBetweenExchanges();
+    IWorkflowEnvironment& env_;
+    bool messagesProcessed_ = false;
+    std::uint32_t lastMessagesMs_ = 0;
+};
+
+// The Qt-free half of the main window TMainForm: the program's context, the record on screen
+// and the counter connection, and the handlers of the window's lifecycle that decide
+// something (preset, first activation, port polling, result timer).
+//
+// The Qt window owns one TMainFormCore, shows its Record.Screen and calls these handlers from
+// its events. The read, write and zeroing take the whole core; everything else takes the
+// parts it uses. With THeadlessEnvironment the same object runs without Qt.
 class TMainFormCore {
 public:
-    // config: the port folder of Serial1 and the trace switch of Link.
     TMainFormCore(IWorkflowEnvironment& env, TPresetStore& preset, TDataFolders folders,
                   TPlatformConfig config);
     TMainFormCore(const TMainFormCore&) = delete;
     TMainFormCore& operator=(const TMainFormCore&) = delete;
 
-    const TPlatformConfig Config;
-    TScreenModel Screen;
-    TComPort Serial1;
-    TLinkIR232 Link;
-    IWorkflowEnvironment& Env;
-    TPresetStore& Preset;  // the setup editor's text; every reader looks keys up here
-    const TDataFolders Folders;
-
-    // --- Fields of the window ---
-    bool MasterMode = false;      // MASTER=1: editing, writing and zeroing allowed
-    bool ShowBildTasten = false;  // BILDTASTEN=JA: on-screen keyboard on field entry
-    bool IsGeandert = false;      // the record on screen may differ from the counter
-    std::string Version;          // set at the first activation
-    int Com = 1;                  // port number from the preset
-    std::uint32_t StartZeit = 0;  // tick counts of the current operation (ms)
-    std::uint32_t StopZeit = 0;
-    std::vector<std::string> Fahrtenbuch;       // logbook export lines
-    std::vector<std::string> Wartungsdaten;     // maintenance export lines
-    TNumberSeparators Separators;               // of the system's locale, fixed at creation
-    std::vector<std::string> SavedExportFiles;  // full names of the files the last read saved
-    // The serial number of the counter whose record is on screen, as the last read in this
-    // run got it; empty before any read and after a read that did not get it. A write goes
-    // only to the counter that gives this number.
-    std::string RecordSerial;
-    bool OperationRunning = false;  // a read, write or zeroing is under way
-    // The user closed the window during an operation and confirmed: it stops before its
-    // next exchange (EOperationCancelled).
-    bool CancelRequested = false;
-    // The firmware version ("1.2") of the counter that gave RecordSerial.
-    std::string RecordFirmware;
-    // The history of the operations, opened at its first use (HistoryRecorder.h).
-    THistoryDatabase History;
-    // A failure of the history has been reported once in this run; further ones are not.
-    bool HistoryFailureShown = false;
+    TProgramContext Context;
+    TRecordOnScreen Record;
+    TCounterConnection Counter;
 
     // Reloads the preset file from UserDataDir and applies it: MasterMode, the enabled
     // groups and buttons, read-only fields, port name and speed (the port is neither opened
@@ -97,18 +134,8 @@ public:
     // Closing the window: the port is closed, the line lists emptied.
     void FormClose();
 
-    // The port name for a number: "COM" followed by the number in decimal.
-    static std::string PortName(int com) { return "COM" + std::to_string(com); }
-
-    // During a device operation the window processes its messages at most this often
-    // (ten times a second): live to the eye, and cheap next to the line's own time.
-    static constexpr std::uint32_t ExchangeMessagesIntervalMs = 100;
-
 private:
     void ApplyColourScheme();
-    void ProcessMessagesBetweenExchanges();
-    bool messagesProcessed_ = false;
-    std::uint32_t lastMessagesMs_ = 0;
     bool activated_ = false;
     bool timerBusy_ = false;
 };

@@ -36,7 +36,7 @@ std::string Chars(std::string_view text, std::size_t from, std::size_t count)
 
 }  // namespace
 
-bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TControl& control)
+bool ShowDeviceValue(TProgramContext& context, bool ok, std::string_view text, TControl& control)
 {
     const std::string clean = ok ? CleanDeviceText(text) : std::string();
     bool shown = ok;
@@ -65,7 +65,7 @@ bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TContr
     }
     case TControlKind::DatePicker: {
         auto& picker = static_cast<TDatePicker&>(control);
-        const TPickerDisplay display = DatePickerDisplay(ok, clean, DayNumberOf(core.Env.Now()));
+        const TPickerDisplay display = DatePickerDisplay(ok, clean, DayNumberOf(context.Env.Now()));
         if (display.ok)
             picker.SetDateTime(LocalDateTimeOf(display.date, display.secondsOfDay));
         picker.SetDisplayFormat(display.format);
@@ -122,10 +122,9 @@ std::vector<TControl*> RecordValueControls(TScreenModel& s)
     return out;
 }
 
-void ShowZeroingTime(TMainFormCore& core, bool ok, std::string_view text)
+void ShowZeroingTime(TProgramContext& context, TScreenModel& s, bool ok, std::string_view text)
 {
-    auto& s = core.Screen;
-    ShowDeviceValue(core, ok, Chars(text, 1, 8), s.NullDatumText);
+    ShowDeviceValue(context, ok, Chars(text, 1, 8), s.NullDatumText);
     s.NullZeitText.SetText(ok ? Chars(text, 10, 8) : std::string(ZeroingTimeNotShown));
     s.NullZeitText.SetColor(ok ? ColourOk : ColourFailed);
     s.NullZeitText.SetValueState(ok ? TValueState::Read : TValueState::Failed);
@@ -133,10 +132,10 @@ void ShowZeroingTime(TMainFormCore& core, bool ok, std::string_view text)
 
 void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starting, bool ok)
 {
-    auto& s = core.Screen;
+    auto& s = core.Record.Screen;
     if (starting) {
-        core.Env.SetBusyCursor(true);
-        core.StartZeit = core.StopZeit = core.Env.TickCountMs();
+        core.Context.Env.SetBusyCursor(true);
+        core.Counter.StartZeit = core.Counter.StopZeit = core.Context.Env.TickCountMs();
         s.ActionBtn.SetImageIndex(word == "lesen" ? TScreenModel::PicReading : TScreenModel::PicWriting);
         s.ActionBtn.SetText(word);
         s.ActionBtn.SetColor(ColourNeutral);
@@ -146,28 +145,29 @@ void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starti
         // A failure must not look like a success at a glance: its own picture and colour.
         s.ActionBtn.SetImageIndex(ok ? TScreenModel::PicResult : TScreenModel::PicResultFailed);
         s.ActionBtn.SetColor(ok ? ColourOk : ColourFailed);
-        core.StopZeit = core.Env.TickCountMs();
-        s.ActionBtn.SetText(OperationResultCaption(ok, milliseconds(core.StopZeit - core.StartZeit)));
+        core.Counter.StopZeit = core.Context.Env.TickCountMs();
+        s.ActionBtn.SetText(
+            OperationResultCaption(ok, milliseconds(core.Counter.StopZeit - core.Counter.StartZeit)));
         // The result stays for ten seconds, also after a result shown a moment ago.
         s.Timer.Restart(10000);
-        core.Env.SetBusyCursor(false);
-        core.Env.PlayResultSound();
+        core.Context.Env.SetBusyCursor(false);
+        core.Context.Env.PlayResultSound();
         s.PortTimer.SetEnabled(true);
     }
-    core.Env.ProcessMessages();
+    core.Context.Env.ProcessMessages();
 }
 
 bool ToggleReadWriteButtons(TMainFormCore& core)
 {
-    auto& s = core.Screen;
+    auto& s = core.Record.Screen;
     if (s.LesenBtn.Enabled()) {
         s.LesenBtn.SetEnabled(false);
         s.SchreibenBtn.SetEnabled(false);
     } else {
-        if (!core.CancelRequested)  // a closing window does not wait
-            core.Env.Sleep(milliseconds(3000));
+        if (!core.Counter.CancelRequested)  // a closing window does not wait
+            core.Context.Env.Sleep(milliseconds(3000));
         s.LesenBtn.SetEnabled(true);
-        if (core.MasterMode)
+        if (core.Context.MasterMode)
             s.SchreibenBtn.SetEnabled(true);
     }
     return true;
@@ -175,35 +175,35 @@ bool ToggleReadWriteButtons(TMainFormCore& core)
 
 void LockDeviceCommands(TMainFormCore& core)
 {
-    core.Screen.LesenBtn.SetEnabled(false);
-    core.Screen.SchreibenBtn.SetEnabled(false);
-    core.Screen.NullBtn.SetEnabled(false);
+    core.Record.Screen.LesenBtn.SetEnabled(false);
+    core.Record.Screen.SchreibenBtn.SetEnabled(false);
+    core.Record.Screen.NullBtn.SetEnabled(false);
 }
 
 void UnlockDeviceCommands(TMainFormCore& core)
 {
-    core.Screen.LesenBtn.SetEnabled(true);
-    core.Screen.SchreibenBtn.SetEnabled(core.MasterMode);
-    core.Screen.NullBtn.SetEnabled(core.MasterMode);
+    core.Record.Screen.LesenBtn.SetEnabled(true);
+    core.Record.Screen.SchreibenBtn.SetEnabled(core.Context.MasterMode);
+    core.Record.Screen.NullBtn.SetEnabled(core.Context.MasterMode);
 }
 
 TDeviceOperation::TDeviceOperation(TMainFormCore& core, TOperationKind kind) : core_(core), kind_(kind)
 {
-    core_.OperationRunning = true;
+    core_.Counter.OperationRunning = true;
     if (kind_ == TOperationKind::Zeroing) {
         LockDeviceCommands(core_);
     } else {
         ToggleReadWriteButtons(core_);
-        core_.Screen.NullBtn.SetEnabled(false);
+        core_.Record.Screen.NullBtn.SetEnabled(false);
         if (kind_ == TOperationKind::Write) {
-            core_.IsGeandert = false;
+            core_.Record.IsGeandert = false;
             // Each value is taken from the screen when its row runs: what is typed meanwhile
             // would show as written without having been sent.
             for (int n = 1; n <= 10; ++n)
-                core_.Screen.GroupBox(n).SetEnabled(false);
+                core_.Record.Screen.GroupBox(n).SetEnabled(false);
         }
     }
-    core_.Screen.SpacePanel.SetText("");
+    core_.Record.Screen.SpacePanel.SetText("");
     ShowOperationStatus(core_, kind_ == TOperationKind::Read ? "lesen" : "schreiben", true, false);
 }
 
@@ -211,7 +211,7 @@ TDeviceOperation::~TDeviceOperation()
 {
     try {
         if (kind_ != TOperationKind::Zeroing)
-            core_.IsGeandert = keepEdits_;
+            core_.Record.IsGeandert = keepEdits_;
         ShowOperationStatus(core_, kind_ == TOperationKind::Read ? "lesen" : "schreiben", false, ok_);
         if (kind_ != TOperationKind::Zeroing)
             ToggleReadWriteButtons(core_);
@@ -221,37 +221,37 @@ TDeviceOperation::~TDeviceOperation()
     UnlockDeviceCommands(core_);
     if (kind_ == TOperationKind::Write)
         for (int n = 1; n <= 10; ++n)
-            core_.Screen.GroupBox(n).SetEnabled(core_.MasterMode);
-    core_.Screen.PortTimer.SetEnabled(true);
-    core_.Env.SetBusyCursor(false);
-    core_.OperationRunning = false;
+            core_.Record.Screen.GroupBox(n).SetEnabled(core_.Context.MasterMode);
+    core_.Record.Screen.PortTimer.SetEnabled(true);
+    core_.Context.Env.SetBusyCursor(false);
+    core_.Counter.OperationRunning = false;
 }
 
-void ShowBatteryStatus(TMainFormCore& core, float usage)
+void ShowBatteryStatus(TProgramContext& context, TScreenModel& s, float usage)
 {
-    auto& gauge = core.Screen.BatteryStatusGauge;
-    const int percent =
-        EstimateBatteryPercent(core.Screen.BatterieText.Text(), usage, DayNumberOf(core.Env.Now()));
+    auto& gauge = s.BatteryStatusGauge;
+    const int percent = EstimateBatteryPercent(s.BatterieText.Text(), usage, DayNumberOf(context.Env.Now()));
     gauge.SetBarColor(BatteryColour(percent));
     gauge.SetColor(percent >= BatteryLowPercent ? ColourNeutral : ColourFailed);
     gauge.SetPosition(percent);
     gauge.SetValueState(TValueState::Read);
 }
 
-int AppendLogbookLine(TMainFormCore& core, const std::string& line)
+int AppendLogbookLine(TRecordOnScreen& record, const std::string& line)
 {
-    core.Fahrtenbuch.push_back(line);
-    const int count = static_cast<int>(core.Fahrtenbuch.size());
-    auto& grid = core.Screen.FahrtenGrid;
+    record.Fahrtenbuch.push_back(line);
+    const int count = static_cast<int>(record.Fahrtenbuch.size());
+    auto& grid = record.Screen.FahrtenGrid;
     grid.SetRowCount(count + 1);
     grid.SetRow(count, SplitLogbookLine(line));
     return count;
 }
 
-void ShowResultMessage(TMainFormCore& core, std::string_view caption, int kind, std::string_view fileName)
+void ShowResultMessage(TProgramContext& context, std::string_view caption, int kind,
+                       std::string_view fileName)
 {
-    core.Env.ShowMessage(ResultMessageText(static_cast<TResultMessageKind>(kind), fileName),
-                         std::string(caption), TMessageIcon::Error, false);
+    context.Env.ShowMessage(ResultMessageText(static_cast<TResultMessageKind>(kind), fileName),
+                            std::string(caption), TMessageIcon::Error, false);
 }
 
 namespace {
@@ -259,14 +259,14 @@ namespace {
 class TReadCounter {
 public:
     TReadCounter(TMainFormCore& core, TReadSender sender)
-        : core_(core), s_(core.Screen), link_(core.Link), sender_(sender)
+        : core_(core), s_(core.Record.Screen), link_(core.Counter.Link), sender_(sender)
     {
     }
 
     bool Run()
     {
         actionWord_ = sender_ == TReadSender::LesenBtn ? ActionWordRead : ActionWordWrite;
-        const LocalDateTime now = core_.Env.Now();
+        const LocalDateTime now = core_.Context.Env.Now();
         timeStamp_ = FormatTimeStamp(CivilDateTimeOf(now));
         today_ = DayNumberOf(now);
         allOk_ = false;
@@ -275,12 +275,12 @@ public:
         s_.FahrtenStatus.SetColor(ColourNeutral);
         s_.FahrtenGrid.SetRowCount(2);
         s_.FahrtenGrid.SetRow(1, {});
-        core_.Fahrtenbuch.clear();
-        core_.SavedExportFiles.clear();
+        core_.Record.Fahrtenbuch.clear();
+        core_.Record.SavedExportFiles.clear();
         // Nothing of the wagon read before stays on screen looking read, and no record on
         // screen may be written until this counter has given its serial number.
-        core_.RecordSerial.clear();
-        core_.RecordFirmware.clear();
+        core_.Counter.RecordSerial.clear();
+        core_.Counter.RecordFirmware.clear();
         for (TControl* c : RecordValueControls(s_))
             ShowNotReached(*c);
         s_.NullZeitText.SetText(ZeroingTimeNotShown);
@@ -294,7 +294,7 @@ public:
         } catch (const std::exception&) {
             // Whatever was shown so far stays; the read is not complete.
             allOk_ = false;
-            ShowResultMessage(core_, MaintenanceCaption, 3, {});
+            ShowResultMessage(core_.Context, MaintenanceCaption, 3, {});
         }
         try {
             if (allOk_)
@@ -308,8 +308,8 @@ public:
         s_.FahrtenGrid.ClearSelection();
         // A write's read is part of the write, which records itself.
         if (allOk_ && sender_ == TReadSender::LesenBtn)
-            RecordHistory(core_,
-                          HistoryEntryOf(core_, THistoryKind::Read, *HistoryTimeFromStamp(timeStamp_)));
+            RecordHistory(core_.Context, HistoryEntryOf(core_.Record, core_.Counter, THistoryKind::Read,
+                                                        *HistoryTimeFromStamp(timeStamp_)));
         return allOk_;
     }
 
@@ -317,11 +317,11 @@ private:
     // A read cut short leaves no file behind.
     void DropSavedFiles()
     {
-        for (const std::string& path : core_.SavedExportFiles) {
+        for (const std::string& path : core_.Record.SavedExportFiles) {
             std::error_code ec;
             std::filesystem::remove(Utf8Path(path), ec);
         }
-        core_.SavedExportFiles.clear();
+        core_.Record.SavedExportFiles.clear();
     }
 
     // Steps up to the maintenance export. False for the early ends (no answer, firmware).
@@ -330,12 +330,12 @@ private:
         int major = 0, minor = 0;
         allOk_ = link_.ReadFirmwareVersion(major, minor);
         if (!allOk_) {
-            s_.Caption.SetText("Odoline - V" + core_.Version + "  -  Lesefehler - ");
+            s_.Caption.SetText("Odoline - V" + core_.Context.Version + "  -  Lesefehler - ");
             return false;
         }
-        s_.Caption.SetText("Odoline - V" + core_.Version + "  ·  Firmware - LLZ V" + std::to_string(major) +
-                           "." + std::to_string(minor));
-        core_.RecordFirmware = std::to_string(major) + "." + std::to_string(minor);
+        s_.Caption.SetText("Odoline - V" + core_.Context.Version + "  ·  Firmware - LLZ V" +
+                           std::to_string(major) + "." + std::to_string(minor));
+        core_.Counter.RecordFirmware = std::to_string(major) + "." + std::to_string(minor);
         if (!FirmwareAccepted(major, minor)) {
             s_.SpacePanel.SetText("Fehler: Falsche Firmware Version!");
             return false;
@@ -361,7 +361,7 @@ private:
         const bool ok = link_.ReadField(field.Device->Name, text);
         // A maintenance date that is no date shows as unreadable and is exported as such; the
         // read goes on (an erased record must not hide the logbook).
-        ShowDeviceValue(core_, ok, text, s_.FieldControl(field));
+        ShowDeviceValue(core_.Context, ok, text, s_.FieldControl(field));
         allOk_ = allOk_ && ok;
     }
 
@@ -393,11 +393,11 @@ private:
             ok = link_.ReadKilometres(km);
             if (!ok)
                 km = 0.0F;
-            Show(ok, FormatNumber(km, core_.Separators), control);
+            Show(ok, FormatNumber(km, core_.Context.Separators), control);
             if (allOk_)
                 for (int n = 1; n <= 6; ++n) {
                     s_.RadsKMText(n).SetText(WheelsetKilometresText(
-                        n, s_.RadsatzEdit(n).Text(), km, s_.RadsRevEdit(n).Text(), core_.Separators));
+                        n, s_.RadsatzEdit(n).Text(), km, s_.RadsRevEdit(n).Text(), core_.Context.Separators));
                     s_.RadsKMText(n).SetValueState(TValueState::Read);
                 }
             return;
@@ -412,7 +412,7 @@ private:
             float usage = 0.0F;
             ok = link_.ReadBatteryUsage(usage);
             if (ok) {
-                ShowBatteryStatus(core_, usage);
+                ShowBatteryStatus(core_.Context, s_, usage);
             } else {
                 control.SetColor(ColourFailed);
                 control.SetValueState(TValueState::Failed);
@@ -441,13 +441,13 @@ private:
             ok = link_.ReadSerialNumber(text);
             // Shown whenever it was read: the user must see which counter answered, and a
             // write compares it with the counter on the line.
-            allOk_ = ShowDeviceValue(core_, ok, text, control) && allOk_;
+            allOk_ = ShowDeviceValue(core_.Context, ok, text, control) && allOk_;
             if (ok)
-                core_.RecordSerial = control.Text();
+                core_.Counter.RecordSerial = control.Text();
             return;
         case TReading::ZeroingTime:
             ok = link_.ReadZeroingTime(text);
-            ShowZeroingTime(core_, ok, text);
+            ShowZeroingTime(core_.Context, s_, ok, text);
             allOk_ = allOk_ && ok;
             return;
         case TReading::ZeroingTimeOfDay:
@@ -460,18 +460,19 @@ private:
     // Shows a value; the device result, not the display's, counts for the read.
     void Show(bool ok, std::string_view text, TControl& control)
     {
-        ShowDeviceValue(core_, ok, text, control);
+        ShowDeviceValue(core_.Context, ok, text, control);
         allOk_ = allOk_ && ok;
     }
 
     void SaveMaintenanceFile()
     {
         const TMaintenanceScreen m = MaintenanceScreenOf(s_);
-        core_.Wartungsdaten = MaintenanceLines(m);
+        core_.Record.Wartungsdaten = MaintenanceLines(m);
 
-        const std::string path = ExportFilePath(
-            core_.Folders.ExportDir, MaintenanceFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
-        Save(path, core_.Wartungsdaten, true, MaintenanceCaption);
+        const std::string path =
+            ExportFilePath(core_.Context.Folders.ExportDir,
+                           MaintenanceFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
+        Save(path, core_.Record.Wartungsdaten, true, MaintenanceCaption);
     }
 
     void ReadLogbook()
@@ -480,8 +481,8 @@ private:
         allOk_ = link_.ReadLogLastIndex(lastIndex);
         if (!allOk_)
             return;
-        TLogbookBuilder book(s_.WagenEdit.Text(), today_, core_.Separators,
-                             [this](const std::string& line) { AppendLogbookLine(core_, line); });
+        TLogbookBuilder book(s_.WagenEdit.Text(), today_, core_.Context.Separators,
+                             [this](const std::string& line) { AppendLogbookLine(core_.Record, line); });
         if (!book.Start(Chars(s_.NullDatumText.Text(), 1, 8), lastIndex)) {
             allOk_ = false;
             return;
@@ -508,19 +509,19 @@ private:
         if (!allOk_ || sender_ != TReadSender::LesenBtn)
             return;
 
-        core_.Fahrtenbuch.insert(core_.Fahrtenbuch.begin(), LogbookHeaderLine());
+        core_.Record.Fahrtenbuch.insert(core_.Record.Fahrtenbuch.begin(), LogbookHeaderLine());
         const std::string path = ExportFilePath(
-            core_.Folders.ExportDir, LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
-        Save(path, core_.Fahrtenbuch, false, LogbookCaption);
+            core_.Context.Folders.ExportDir, LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
+        Save(path, core_.Record.Fahrtenbuch, false, LogbookCaption);
     }
 
     void Save(const std::string& path, const std::vector<std::string>& lines, bool removeExisting,
               std::string_view caption)
     {
         if (WriteLinesCp1252(path, lines, removeExisting).ok)
-            core_.SavedExportFiles.push_back(path);
+            core_.Record.SavedExportFiles.push_back(path);
         else
-            ShowResultMessage(core_, caption, 1, path);
+            ShowResultMessage(core_.Context, caption, 1, path);
     }
 
     TMainFormCore& core_;
@@ -537,36 +538,36 @@ private:
 
 bool ReadCounter(TMainFormCore& core, TReadSender sender) { return TReadCounter(core, sender).Run(); }
 
-std::string ReadOutcomeText(const TMainFormCore& core)
+std::string ReadOutcomeText(const TRecordOnScreen& record, const TProgramContext& context)
 {
-    const std::string& shown = core.Screen.SpacePanel.Text();
+    const std::string& shown = record.Screen.SpacePanel.Text();
     if (!shown.empty())
         return shown;  // the read's own message (wrong firmware) stays
-    switch (core.SavedExportFiles.size()) {
+    switch (record.SavedExportFiles.size()) {
     case 0:
         return "Keine Exportdateien geschrieben.";
     case 1:
-        return "Nur eine Exportdatei geschrieben:\r" + core.SavedExportFiles.front();
+        return "Nur eine Exportdatei geschrieben:\r" + record.SavedExportFiles.front();
     default:
-        return "Exportdateien gespeichert in\r" + core.Folders.ExportDir;
+        return "Exportdateien gespeichert in\r" + context.Folders.ExportDir;
     }
 }
 
 bool DatenLesenClick(TMainFormCore& core)
 {
-    if (core.IsGeandert &&
-        !core.Env.AskYesNo("Der Auslesevorgang wird die letzten Eingaben überschreiben!\r\r"
-                           "Möchten Sie trotzdem fortfahren ?",
-                           "Odoline"))
+    if (core.Record.IsGeandert &&
+        !core.Context.Env.AskYesNo("Der Auslesevorgang wird die letzten Eingaben überschreiben!\r\r"
+                                   "Möchten Sie trotzdem fortfahren ?",
+                                   "Odoline"))
         return false;
-    if (!core.Serial1.Connected()) {
-        core.Screen.SpacePanel.SetText(NoAdapterStatusText);
+    if (!core.Counter.Serial1.Connected()) {
+        core.Record.Screen.SpacePanel.SetText(NoAdapterStatusText);
         return false;
     }
     TDeviceOperation operation(core, TOperationKind::Read);
     const bool ok = ReadCounter(core, TReadSender::LesenBtn);
     operation.SetOk(ok);
-    core.Screen.SpacePanel.SetText(ReadOutcomeText(core));
+    core.Record.Screen.SpacePanel.SetText(ReadOutcomeText(core.Record, core.Context));
     return ok;
 }
 

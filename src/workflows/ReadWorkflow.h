@@ -24,7 +24,7 @@ enum class TReadSender { LesenBtn, SchreibenBtn };
 // Puts one value read from the counter on its control: the cleaned text on ColourOk, or
 // "-" (date pickers: "  --.--.----") on ColourFailed when ok is false. Returns whether a
 // value is shown.
-bool ShowDeviceValue(TMainFormCore& core, bool ok, std::string_view text, TControl& control);
+bool ShowDeviceValue(TProgramContext& context, bool ok, std::string_view text, TControl& control);
 
 // Puts a value that an operation did not reach on its control: "-" (date pickers
 // "  --.--.----", the gauge at 0) on ColourNeutral, state NotReached. The wheelset buttons
@@ -41,7 +41,7 @@ inline constexpr std::string_view ZeroingTimeNotShown = "--:--:--";
 // The zeroing time as ReadZeroingTime gives it ("DD.MM.YY-hh:mm"): the date through
 // ShowDeviceValue into NullDatumText, the time of day into NullZeitText (ZeroingTimeNotShown
 // on ColourFailed when ok is false).
-void ShowZeroingTime(TMainFormCore& core, bool ok, std::string_view text);
+void ShowZeroingTime(TProgramContext& context, TScreenModel& s, bool ok, std::string_view text);
 
 // Marks the start (starting = true) or the end of a device operation on the tool bar.
 // word: "lesen" or "schreiben".
@@ -83,14 +83,15 @@ private:
 };
 
 // The battery gauge from the usage value and the battery date shown in BatterieText.
-void ShowBatteryStatus(TMainFormCore& core, float usage);
+void ShowBatteryStatus(TProgramContext& context, TScreenModel& s, float usage);
 
 // Adds a logbook line to Fahrtenbuch and as a new last row to the grid; returns the new
 // number of lines.
-int AppendLogbookLine(TMainFormCore& core, const std::string& line);
+int AppendLogbookLine(TRecordOnScreen& record, const std::string& line);
 
 // The message box of a file that failed to save (kind 1) or an unexpected error (kind 3).
-void ShowResultMessage(TMainFormCore& core, std::string_view caption, int kind, std::string_view fileName);
+void ShowResultMessage(TProgramContext& context, std::string_view caption, int kind,
+                       std::string_view fileName);
 
 // The whole read; returns true when every value was read and both files (logbook file
 // only for LesenBtn) were prepared. Never throws.
@@ -98,7 +99,7 @@ bool ReadCounter(TMainFormCore& core, TReadSender sender);
 
 // What the message line tells after a read: where the export files went, or that none (or
 // only one) were written; a message the read itself put there stays.
-std::string ReadOutcomeText(const TMainFormCore& core);
+std::string ReadOutcomeText(const TRecordOnScreen& record, const TProgramContext& context);
 
 // The read button: confirmation after edits, port check, then the read between the
 // button lock and the operation status. Returns the read's result (false when it did not

@@ -23,34 +23,34 @@ void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& 
 {
     // A click let through between two exchanges of a read, write or zeroing (they all lock
     // the read button) must not close the port under them.
-    if (!core.Screen.LesenBtn.Enabled())
+    if (!core.Record.Screen.LesenBtn.Enabled())
         return;
     TSetupUi::Prompt prompt;
-    if (!core.MasterMode && ui.askPassword)
+    if (!core.Context.MasterMode && ui.askPassword)
         prompt = ui.askPassword();
 
-    TPresetStore& preset = core.Preset;
-    if (!preset.Reload(core.Folders.UserDataDir + PresetFileName, true)) {
+    TPresetStore& preset = core.Context.Preset;
+    if (!preset.Reload(core.Context.Folders.UserDataDir + PresetFileName, true)) {
         if (!preset.LoadError.empty()) {
             // Neither the editor nor a save may replace settings that could not be read.
-            core.Env.ShowMessage(preset.LoadError, "Odoline", TMessageIcon::Error);
+            core.Context.Env.ShowMessage(preset.LoadError, "Odoline", TMessageIcon::Error);
             return;
         }
         preset.PresetText.LoadDefaults();
     }
 
     // The search test-opens the adapter's port: ours must be closed meanwhile.
-    core.Screen.PortTimer.SetEnabled(false);
-    core.Serial1.Close();
+    core.Record.Screen.PortTimer.SetEnabled(false);
+    core.Counter.Serial1.Close();
     core.UpdateStatusPicture();
     struct RestartPolling {
         TMainFormCore& core;
-        ~RestartPolling() { core.Screen.PortTimer.SetEnabled(true); }
+        ~RestartPolling() { core.Record.Screen.PortTimer.SetEnabled(true); }
     } restart{core};
 
-    const TSetupAction action =
-        DecideSetup(core.MasterMode, prompt.entryText, prompt.confirmed ? prompt.entryText : std::string(),
-                    preset.PresetText.MasterKennwort(), serviceWord);
+    const TSetupAction action = DecideSetup(core.Context.MasterMode, prompt.entryText,
+                                            prompt.confirmed ? prompt.entryText : std::string(),
+                                            preset.PresetText.MasterKennwort(), serviceWord);
     if (action == TSetupAction::ShowEditor) {
         if (ui.showEditor)
             ui.showEditor();

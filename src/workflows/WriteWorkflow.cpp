@@ -67,10 +67,8 @@ void MarkWheelsetWriteResult(bool ok, TScreenModel& s)
 std::string PickerText(const TDatePicker& picker) { return FormatShortDate(DayNumberOf(picker.DateTime())); }
 
 // The rows of the record table in the order of the write, each with the line that follows it.
-std::vector<TWriteRow> WriteRows(TMainFormCore& core, const TGiven& given)
+std::vector<TWriteRow> WriteRows(TScreenModel& s, TLinkIR232& link, const TGiven& given)
 {
-    TScreenModel& s = core.Screen;
-    TLinkIR232& link = core.Link;
     // Any button of the radio group stands for the wheelset that carries the counter.
     auto wheelsetGiven = [given, &s] {
         for (int n = 1; n <= 6; ++n)
@@ -153,14 +151,14 @@ std::vector<TWriteRow> WriteRows(TMainFormCore& core, const TGiven& given)
 
 }  // namespace
 
-std::optional<std::string> WriteRefusal(TMainFormCore& core,
+std::optional<std::string> WriteRefusal(TScreenModel& s, TCounterConnection& counter,
                                         const std::optional<std::set<const TControl*>>& only)
 {
-    if (core.RecordSerial.empty())
+    if (counter.RecordSerial.empty())
         return std::string(NoRecordReadMessage);
     std::vector<std::pair<const TControl*, std::string>> values;
     bool wheelsetAdded = false;
-    for (const TWriteRow& row : WriteRows(core, GivenOf(only))) {
+    for (const TWriteRow& row : WriteRows(s, counter.Link, GivenOf(only))) {
         if (!row.asked())
             continue;  // not written: its state does not matter
         if (row.control) {
@@ -170,9 +168,9 @@ std::optional<std::string> WriteRefusal(TMainFormCore& core,
             // wheelset with the counter.
             wheelsetAdded = true;
             for (int n = 1; n <= 6; ++n)
-                values.emplace_back(&core.Screen.RadsBtn(n), row.caption);
-            if (const int k = core.Screen.PressedWheelset(); k != 0) {
-                const TEdit& number = core.Screen.RadsatzEdit(k);
+                values.emplace_back(&s.RadsBtn(n), row.caption);
+            if (const int k = s.PressedWheelset(); k != 0) {
+                const TEdit& number = s.RadsatzEdit(k);
                 values.emplace_back(&number, std::string(FindRecordFieldByControl(number.Name())->Caption));
             }
         }
@@ -195,19 +193,19 @@ bool DatenSchreibenExecute(TMainFormCore& core) { return WriteRecord(core, std::
 
 TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only)
 {
-    TScreenModel& s = core.Screen;
+    TScreenModel& s = core.Record.Screen;
     const TGiven given = GivenOf(only);
     TWriteOutcome outcome;
-    if (!core.Serial1.Connected()) {
-        core.Env.ShowMessage(NoAdapterMessage, "Fehler", TMessageIcon::Error);
+    if (!core.Counter.Serial1.Connected()) {
+        core.Context.Env.ShowMessage(NoAdapterMessage, "Fehler", TMessageIcon::Error);
         return outcome;
     }
-    if (const auto refusal = WriteRefusal(core, only)) {
-        core.Env.ShowMessage(*refusal, "Fehler", TMessageIcon::Error);
+    if (const auto refusal = WriteRefusal(s, core.Counter, only)) {
+        core.Context.Env.ShowMessage(*refusal, "Fehler", TMessageIcon::Error);
         return outcome;
     }
     if (given(s.RadEdit) && !WheelDiameterAccepted(s.RadEdit.Text())) {
-        core.Env.ShowMessage(DiameterMessage, "Fehler", TMessageIcon::Error);
+        core.Context.Env.ShowMessage(DiameterMessage, "Fehler", TMessageIcon::Error);
         return outcome;
     }
 
@@ -215,26 +213,26 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
     // The counter on the line must be the one whose record is on screen.
     std::string serial;
     operation.KeepEdits();  // until the first row is sent, also when the port fails here
-    const bool serialOk = core.Link.ReadSerialNumber(serial);
+    const bool serialOk = core.Counter.Link.ReadSerialNumber(serial);
     serial = CleanDeviceText(serial);
-    if (!serialOk || serial != core.RecordSerial) {
+    if (!serialOk || serial != core.Counter.RecordSerial) {
         operation.KeepEdits();
         const std::string text =
-            serialOk
-                ? "Am Lesegerät ist ein anderer Zähler (Seriennummer " + serial +
-                      ") als der, dessen Daten angezeigt werden (Seriennummer " + core.RecordSerial + ")."
-                : "Die Seriennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht "
-                  "sicher, dass es der Zähler mit der Seriennummer " +
-                      core.RecordSerial + " ist.";
+            serialOk ? "Am Lesegerät ist ein anderer Zähler (Seriennummer " + serial +
+                           ") als der, dessen Daten angezeigt werden (Seriennummer " +
+                           core.Counter.RecordSerial + ")."
+                     : "Die Seriennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht "
+                       "sicher, dass es der Zähler mit der Seriennummer " +
+                           core.Counter.RecordSerial + " ist.";
         s.SpacePanel.SetText("Nichts geschrieben: anderer oder kein Zähler");
-        core.Env.ShowMessage(text + "\r\rEs wurde nichts geschrieben. Lesen Sie den Zähler zuerst.", "Fehler",
-                             TMessageIcon::Error);
+        core.Context.Env.ShowMessage(text + "\r\rEs wurde nichts geschrieben. Lesen Sie den Zähler zuerst.",
+                                     "Fehler", TMessageIcon::Error);
         return outcome;
     }
 
     operation.KeepEdits(false);
     bool ok = true;
-    for (const TWriteRow& row : WriteRows(core, given)) {
+    for (const TWriteRow& row : WriteRows(s, core.Counter.Link, given)) {
         if (!row.asked())
             continue;
         bool written = false;
@@ -258,20 +256,22 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
     if (ok) {
         // What the history keeps of the write: the values as confirmed, by the counter that was
         // checked above; replaced by the read afterwards when that reads the whole counter.
-        THistoryEntry entry = HistoryEntryOf(core, THistoryKind::Write, HistoryTimeOf(core.Env.Now()));
+        THistoryEntry entry = HistoryEntryOf(core.Record, core.Counter, THistoryKind::Write,
+                                             HistoryTimeOf(core.Context.Env.Now()));
         entry.File.clear();  // the files on record are the earlier read's
         try {
             outcome.ReadAgain = ReadCounter(core, TReadSender::SchreibenBtn);
         } catch (...) {
-            RecordHistory(core, entry);  // the write itself is complete
+            RecordHistory(core.Context, entry);  // the write itself is complete
             throw;
         }
         const std::string written = only ? "Alle angegebenen Werte geschrieben und bestätigt"
                                          : "Alle Werte geschrieben und bestätigt";
         s.SpacePanel.SetText(written + (outcome.ReadAgain ? "." : "; das Nachlesen war unvollständig."));
         if (outcome.ReadAgain)
-            entry = HistoryEntryOf(core, THistoryKind::Write, SavedExportTime(core).value_or(entry.At));
-        RecordHistory(core, entry);
+            entry = HistoryEntryOf(core.Record, core.Counter, THistoryKind::Write,
+                                   SavedExportTime(core.Record).value_or(entry.At));
+        RecordHistory(core.Context, entry);
     }
     outcome.Written = ok;
     return outcome;

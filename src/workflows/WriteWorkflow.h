@@ -33,7 +33,7 @@ inline constexpr const char* DiameterMessage =
 // (NoRecordReadMessage), or a value the user cannot see as a value (a failed or missing
 // reading, named by its caption) that was neither typed nor picked since. only: the values
 // a WriteRecord would write (nothing: all of them); the others do not count.
-std::optional<std::string> WriteRefusal(TMainFormCore& core,
+std::optional<std::string> WriteRefusal(TScreenModel& s, TCounterConnection& counter,
                                         const std::optional<std::set<const TControl*>>& only = std::nullopt);
 
 // The write button's handler. Checks the port, WriteRefusal and the diameter (a message box

@@ -41,17 +41,17 @@ std::string ZeroingReadBackText(std::string_view zeroingText)
 
 TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
 {
-    TScreenModel& s = core.Screen;
-    TLinkIR232& link = core.Link;
+    TScreenModel& s = core.Record.Screen;
+    TLinkIR232& link = core.Counter.Link;
 
-    const TNullstellungAnswer answer = dialog.Execute(core.Preset.PresetText.Zugangscode());
+    const TNullstellungAnswer answer = dialog.Execute(core.Context.Preset.PresetText.Zugangscode());
     if (answer.result != TModalResult::Ok)
         return TZeroingResult::NotRun;
     // The moment of the confirmation gives the date, the weekday and the time together.
-    const LocalDateTime confirmed = core.Env.Now();
+    const LocalDateTime confirmed = core.Context.Env.Now();
     if (const auto refusal = NullstellungLengthRefusal(answer.name)) {
-        core.Env.ShowMessage(*refusal + "\rEs wurde nichts an den Zähler gesendet.", "Nullstellung",
-                             TMessageIcon::Error);
+        core.Context.Env.ShowMessage(*refusal + "\rEs wurde nichts an den Zähler gesendet.", "Nullstellung",
+                                     TMessageIcon::Error);
         return TZeroingResult::Refused;
     }
 
@@ -71,7 +71,7 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     // The counter's logbook starts again: the old days leave the screen.
     s.FahrtenGrid.SetRowCount(2);
     s.FahrtenGrid.SetRow(1, {});
-    core.Fahrtenbuch.clear();
+    core.Record.Fahrtenbuch.clear();
     s.FahrtenStatus.SetText("-");
     s.FahrtenStatus.SetColor(ColourNeutral);
 
@@ -89,25 +89,25 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     // Its result is the outcome so far; the readings are shown in any case.
     const std::string zeroingText = ZeroingText(CivilDateTimeOf(confirmed));
     ok = link.ZeroCounter(zeroingText);
-    core.Env.Sleep(std::chrono::milliseconds(5000));
+    core.Context.Env.Sleep(std::chrono::milliseconds(5000));
 
     int number = 0;
     bool read = link.ReadMaxSpeed(number);
-    ShowDeviceValue(core, read, std::to_string(number), s.MaxSpeedText);
+    ShowDeviceValue(core.Context, read, std::to_string(number), s.MaxSpeedText);
     ok = ok && read;
     number = 0;
     read = link.ReadMaxTemperature(number);
-    ShowDeviceValue(core, read, std::to_string(number), s.MaxTempText);
+    ShowDeviceValue(core.Context, read, std::to_string(number), s.MaxTempText);
     ok = ok && read;
     float km = 0.0F;
     read = link.ReadKilometres(km);
-    ShowDeviceValue(core, read, FormatNumber(read ? km : 0.0F, core.Separators), s.KMText);
+    ShowDeviceValue(core.Context, read, FormatNumber(read ? km : 0.0F, core.Context.Separators), s.KMText);
     ok = ok && read;
     // The wheelset kilometres follow the new reading, or show that there is none.
     for (int n = 1; n <= 6; ++n) {
         if (read) {
             s.RadsKMText(n).SetText(WheelsetKilometresText(n, s.RadsatzEdit(n).Text(), km,
-                                                           s.RadsRevEdit(n).Text(), core.Separators));
+                                                           s.RadsRevEdit(n).Text(), core.Context.Separators));
             s.RadsKMText(n).SetValueState(TValueState::Read);
         } else {
             ShowNotReached(s.RadsKMText(n));
@@ -115,14 +115,14 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     }
     std::string date;
     const bool dateRead = link.ReadLastTripDate(date);
-    ShowDeviceValue(core, dateRead, date, s.KMDateText);
+    ShowDeviceValue(core.Context, dateRead, date, s.KMDateText);
     ok = ok && dateRead;
     if (dateRead) {
         // A zeroed counter has run for no time at all; anything else is a failure.
         std::uint32_t count = 0;
         read = link.ReadRunningTime(count);
         const bool zero = read && count == 0;
-        ShowDeviceValue(core, zero, std::to_string(count), s.LaufzeitText);
+        ShowDeviceValue(core.Context, zero, std::to_string(count), s.LaufzeitText);
         ok = ok && zero;
     } else {
         ShowNotReached(s.LaufzeitText);
@@ -132,7 +132,7 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     std::string stamp;
     read = link.ReadZeroingTime(stamp);
     const bool sameStamp = read && stamp == ZeroingReadBackText(zeroingText);
-    ShowZeroingTime(core, read, stamp);
+    ShowZeroingTime(core.Context, s, read, stamp);
     if (read && !sameStamp) {
         for (TControl* c :
              {static_cast<TControl*>(&s.NullDatumText), static_cast<TControl*>(&s.NullZeitText)}) {
@@ -144,7 +144,8 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     ok = ok && sameStamp;
     operation.SetOk(ok);
     if (ok) {
-        THistoryEntry entry = HistoryEntryOf(core, THistoryKind::Zeroing, HistoryTimeOf(confirmed));
+        THistoryEntry entry =
+            HistoryEntryOf(core.Record, core.Counter, THistoryKind::Zeroing, HistoryTimeOf(confirmed));
         entry.Operator = answer.name;
         // The zeroing itself does not ask the counter who it is: for the history it is asked
         // now. The record on screen is this counter's only when a read in this run got the
@@ -157,13 +158,13 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
             identified = false;  // the zeroing is done; only its entry lacks the wagon
         }
         serial = CleanDeviceText(serial);
-        if (!identified || serial != core.RecordSerial) {
+        if (!identified || serial != core.Counter.RecordSerial) {
             entry.Record.clear();
             entry.IL = entry.IS1 = entry.IS2 = std::nullopt;
             entry.Serial = identified ? serial : std::string();
             entry.Wagon = identified ? TrimWagonNumber(CleanDeviceText(wagon)) : std::string();
         }
-        RecordHistory(core, entry);
+        RecordHistory(core.Context, entry);
     }
     return ok ? TZeroingResult::Ok : TZeroingResult::Failed;
 }

@@ -8,6 +8,7 @@
 // Every object has its own temporary folder (port link, state file), removed at the end.
 #pragma once
 
+#include "ComPort.h"
 #include "PlatformConfig.h"
 #include "support/TempDir.h"
 
@@ -51,7 +52,7 @@ public:
     CounterSim& operator=(const CounterSim&) = delete;
 
     int Port() const noexcept { return options_.port; }
-    std::string PortName() const { return "COM" + std::to_string(options_.port); }
+    std::string PortName() const { return odoline::PortName(options_.port); }
     const std::filesystem::path& PortDir() const noexcept { return dir_.Path(); }
     // The platform configuration with PortDir() as port folder.
     TPlatformConfig Config() const

@@ -2,6 +2,7 @@
 // temporary port folder points at its slave side. Config() names that folder as port folder.
 #pragma once
 
+#include "ComPort.h"
 #include "PlatformConfig.h"
 #include "support/TempDir.h"
 
@@ -83,7 +84,7 @@ public:
     }
 
 private:
-    std::string Link(int n) const { return (dir_ / ("COM" + std::to_string(n))).string(); }
+    std::string Link(int n) const { return (dir_ / PortName(n)).string(); }
     TTempDir dir_;
     std::string slave_;
     int master_ = -1;

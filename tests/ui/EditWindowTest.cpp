@@ -44,8 +44,8 @@ protected:
         kb = std::make_unique<TTastaturForm>(folders.UserDataDir, form.get());
         if (handOver)
             form->SetKeyboard(kb.get());
-        ASSERT_EQ(form->Core().ShowBildTasten, bildTasten);
-        form->Core().IsGeandert = false;
+        ASSERT_EQ(form->Core().Context.ShowBildTasten, bildTasten);
+        form->Core().Record.IsGeandert = false;
     }
     // Runs user once the keyboard is open (from inside its modal loop); returns whether it
     // opened within the time.
@@ -160,7 +160,7 @@ TEST_F(EditWindowTest, PastedAndDroppedTextPassesTheTypingRule)
             model.SetText(c.before);
             auto* combo = qobject_cast<QComboBox*>(form->WidgetOf(c.field));
             QLineEdit* line = combo ? combo->lineEdit() : W<QLineEdit>(c.field);
-            form->Core().IsGeandert = false;
+            form->Core().Record.IsGeandert = false;
             line->setFocus();
             line->end(false);
             const QString arriving = QString::fromUtf8(c.arriving);
@@ -180,7 +180,7 @@ TEST_F(EditWindowTest, PastedAndDroppedTextPassesTheTypingRule)
             EXPECT_EQ(line->text().toStdString(), c.shown);
             EXPECT_EQ(model.Text(), c.shown);
             if (!combo) {
-                EXPECT_EQ(form->Core().IsGeandert, std::string(c.shown) != c.before);
+                EXPECT_EQ(form->Core().Record.IsGeandert, std::string(c.shown) != c.before);
             }
         }
     }
@@ -214,7 +214,7 @@ TEST_F(EditWindowTest, TypedDigitsSetAPickersDate)
     EXPECT_EQ(s.LetzteIS1DTP.Color(), ColourNeutral);
 
     // Dashes of an empty date stand there; entered by Tab; typed with dots.
-    ShowDeviceValue(form->Core(), true, "01.01.60", s.LetzteIS1DTP);
+    ShowDeviceValue(form->Core().Context, true, "01.01.60", s.LetzteIS1DTP);
     ASSERT_EQ(line->text(), "  --.--.--");
     W<QGroupBox>("WartungGroupBox")->setFocus();
     picker->setFocus(Qt::TabFocusReason);
@@ -234,30 +234,30 @@ TEST_F(EditWindowTest, KeyboardOffClickChangesNothingTypingMarksTheField)
     Open(false);
     auto& s = form->Screen();
     s.WagenEdit.SetColor(ColourOk);
-    form->Core().IsGeandert = false;
+    form->Core().Record.IsGeandert = false;
     auto* wagen = W<QLineEdit>("WagenEdit");
     QTest::mouseClick(wagen, Qt::LeftButton);
     QTest::mouseClick(W<QComboBox>("WerkstattILCombo")->lineEdit(), Qt::LeftButton);
     Settle();
-    EXPECT_FALSE(form->Core().IsGeandert);
+    EXPECT_FALSE(form->Core().Record.IsGeandert);
     EXPECT_EQ(s.WagenEdit.Color(), ColourOk);
 
     wagen->setFocus();
     QTest::keyClicks(wagen, "7");
-    EXPECT_TRUE(form->Core().IsGeandert);
+    EXPECT_TRUE(form->Core().Record.IsGeandert);
     EXPECT_EQ(s.WagenEdit.Color(), ColourNeutral);
     EXPECT_EQ(wagen->palette().color(QPalette::Base), QColor(240, 240, 240));
 
     // The IL workshop marks the record; the IS1 one does not.
-    form->Core().IsGeandert = false;
+    form->Core().Record.IsGeandert = false;
     auto* is1 = W<QComboBox>("WerkstattIS1Combo");
     is1->setFocus();
     QTest::keyClicks(is1->lineEdit(), "R1");
-    EXPECT_FALSE(form->Core().IsGeandert);
+    EXPECT_FALSE(form->Core().Record.IsGeandert);
     auto* il = W<QComboBox>("WerkstattILCombo");
     il->setFocus();
     QTest::keyClicks(il->lineEdit(), "R1");
-    EXPECT_TRUE(form->Core().IsGeandert);
+    EXPECT_TRUE(form->Core().Record.IsGeandert);
     EXPECT_EQ(s.WerkstattILCombo.Text(), "-R1");
 }
 
@@ -280,7 +280,7 @@ TEST_F(EditWindowTest, PickingTheFirstDayShowsDashes)
     pick(QDate(1960, 1, 1));
     EXPECT_EQ(picker->findChild<QLineEdit*>()->text(), "  --.--.----");
     EXPECT_EQ(s.LetzteILDTP.Color(), ColourNeutral);
-    EXPECT_TRUE(form->Core().IsGeandert);
+    EXPECT_TRUE(form->Core().Record.IsGeandert);
     pick(QDate(2024, 3, 15));
     EXPECT_EQ(picker->findChild<QLineEdit*>()->text(), " 15.03.2024");
     EXPECT_EQ(DayNumberOf(s.LetzteILDTP.DateTime()), 45366);
@@ -293,11 +293,11 @@ TEST_F(EditWindowTest, PickingTheFirstDayShowsDashes)
     EXPECT_EQ(DayNumberOf(s.LetzteILDTP.DateTime()), *TryDayNumber(1999, 8, 17));
 
     // A read that puts the empty date there shows the short dashes and stays green.
-    form->Core().IsGeandert = false;
-    ShowDeviceValue(form->Core(), true, "01.01.60", s.LetzteIS1DTP);
+    form->Core().Record.IsGeandert = false;
+    ShowDeviceValue(form->Core().Context, true, "01.01.60", s.LetzteIS1DTP);
     EXPECT_EQ(W<QDateTimeEdit>("LetzteIS1DTP")->findChild<QLineEdit*>()->text(), "  --.--.--");
     EXPECT_EQ(s.LetzteIS1DTP.Color(), ColourOk);
-    EXPECT_FALSE(form->Core().IsGeandert);
+    EXPECT_FALSE(form->Core().Record.IsGeandert);
 }
 
 TEST_F(EditWindowTest, DiameterKeyboardOnClickEscapeKeepsTheValue)
@@ -317,7 +317,7 @@ TEST_F(EditWindowTest, DiameterKeyboardOnClickEscapeKeepsTheValue)
     }));
     EXPECT_EQ(s.RadEdit.Text(), "905");
     EXPECT_EQ(s.RadEdit.Color(), ColourOk);
-    EXPECT_TRUE(form->Core().IsGeandert);
+    EXPECT_TRUE(form->Core().Record.IsGeandert);
     EXPECT_EQ(form->focusWidget(), W<QGroupBox>("WartungGroupBox"));
     Settle();  // coming back to the window opens nothing again
 }
@@ -327,7 +327,7 @@ TEST_F(EditWindowTest, KeyboardResultGoesIntoTheField)
     Open(true);
     auto& s = form->Screen();
     s.RadsatzEdit3.SetColor(ColourOk);
-    form->Core().IsGeandert = false;
+    form->Core().Record.IsGeandert = false;
     QTest::mouseClick(W<QLineEdit>("RadsatzEdit3"), Qt::LeftButton);
     EXPECT_TRUE(WhenKeyboardOpens([&] {
         EXPECT_EQ(kb->windowTitle(), "Wartungsdaten - Radsatznummer");
@@ -346,7 +346,7 @@ TEST_F(EditWindowTest, KeyboardResultGoesIntoTheField)
     EXPECT_EQ(s.RadsatzEdit3.Text(), "R7/B");
     EXPECT_EQ(W<QLineEdit>("RadsatzEdit3")->text(), "R7/B");
     EXPECT_EQ(s.RadsatzEdit3.Color(), ColourNeutral);
-    EXPECT_TRUE(form->Core().IsGeandert);
+    EXPECT_TRUE(form->Core().Record.IsGeandert);
     EXPECT_TRUE(std::filesystem::exists(folders.UserDataDir + "16.txt"));
 
     // Entering the same field again opens the keyboard again.
@@ -380,15 +380,15 @@ TEST_F(EditWindowTest, WorkshopKeyboardOnlyForAClickIntoTheText)
         combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, combo);
     QTest::mouseClick(combo, Qt::LeftButton, {}, arrow.center());
     Settle();
-    EXPECT_TRUE(form->Core().IsGeandert);  // entered all the same
+    EXPECT_TRUE(form->Core().Record.IsGeandert);  // entered all the same
     combo->hidePopup();
 
     // Tab into it: no keyboard either.
     W<QGroupBox>("WartungGroupBox")->setFocus();
-    form->Core().IsGeandert = false;
+    form->Core().Record.IsGeandert = false;
     combo->setFocus(Qt::TabFocusReason);
     Settle();
-    EXPECT_TRUE(form->Core().IsGeandert);
+    EXPECT_TRUE(form->Core().Record.IsGeandert);
 
     // A click into the text part.
     W<QGroupBox>("WartungGroupBox")->setFocus();
@@ -418,7 +418,7 @@ TEST_F(EditWindowTest, WithoutItsKeyboardEnteringAFieldOpensNothing)
         QTest::mouseClick(rad, Qt::LeftButton);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        EXPECT_TRUE(form->Core().IsGeandert);  // entered all the same
+        EXPECT_TRUE(form->Core().Record.IsGeandert);  // entered all the same
         if (kb) {
             EXPECT_FALSE(kb->isVisible());
         }

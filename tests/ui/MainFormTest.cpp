@@ -263,7 +263,7 @@ TEST_F(MainFormTest, GridFollowsTheNewestRowWhileTheLogbookGrows)
     Open();
     auto* view = W<QTableView>("FahrtenGrid");
     for (int i = 0; i < 400; ++i) {
-        AppendLogbookLine(form->Core(), "\"W\";" + std::to_string(i) + ";1,0;0;01.01.25");
+        AppendLogbookLine(form->Core().Record, "\"W\";" + std::to_string(i) + ";1,0;0;01.01.25");
         if (i % 50 == 49) {
             const QRect last = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0));
             EXPECT_TRUE(view->viewport()->rect().contains(last)) << "row " << i << " at " << last.y();
@@ -294,10 +294,10 @@ TEST_F(MainFormTest, StatusButtonFollowsTheAdapterWithinAPollingInterval)
     QElapsedTimer t;
     t.start();
     QTRY_COMPARE_WITH_TIMEOUT(status.ImageIndex(), int(TScreenModel::PicPortOpen), 6000);
-    EXPECT_TRUE(form->Core().Serial1.Connected());
+    EXPECT_TRUE(form->Core().Counter.Serial1.Connected());
     port.Unplug(6);
     QTRY_COMPARE_WITH_TIMEOUT(status.ImageIndex(), int(TScreenModel::PicPortClosed), 6000);
-    EXPECT_FALSE(form->Core().Serial1.Connected());
+    EXPECT_FALSE(form->Core().Counter.Serial1.Connected());
 }
 
 TEST_F(MainFormTest, ErrorReachingTheEventLoopIsShownAndTheProgramGoesOn)
@@ -486,22 +486,22 @@ TEST_F(MainFormTest, HistoryIsOpenedAtTheFirstShowAndShownFromTheContextMenu)
     ASSERT_EQ(watcher.boxes.size(), 1);
     EXPECT_TRUE(watcher.boxes[0].startsWith("Verlauf: ")) << watcher.boxes[0].toStdString();
     EXPECT_TRUE(watcher.boxes[0].contains(QString::fromStdString(bad))) << watcher.boxes[0].toStdString();
-    ASSERT_TRUE(form->Core().History.IsOpen());
+    ASSERT_TRUE(form->Core().Context.History.IsOpen());
     EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/Verlauf.sqlite"));
 
     THistoryEntry entry;
     entry.At = "2026-12-14 09:30:00";
     entry.Wagon = "338047952183";
-    ASSERT_TRUE(form->Core().History.Record(entry));
+    ASSERT_TRUE(form->Core().Context.History.Record(entry));
     QAction* verlauf = form->ContextMenu()->findChild<QAction*>("Verlauf1");
     ASSERT_NE(verlauf, nullptr);
     // Not during an operation with the counter.
-    form->Core().OperationRunning = true;
+    form->Core().Counter.OperationRunning = true;
     emit form->ContextMenu()->aboutToShow();
     EXPECT_FALSE(verlauf->isEnabled());
     form->Verlauf1Click();
     EXPECT_TRUE(watcher.windowRows.isEmpty());
-    form->Core().OperationRunning = false;
+    form->Core().Counter.OperationRunning = false;
     emit form->ContextMenu()->aboutToShow();
     ASSERT_TRUE(verlauf->isEnabled());
     verlauf->trigger();
@@ -521,7 +521,7 @@ TEST_F(MainFormTest, HistoryThatCannotBeOpenedIsSaidAndOpensNoWindow)
     ASSERT_EQ(watcher.boxes.size(), 1);
     EXPECT_TRUE(watcher.boxes[0].contains("Der Verlauf konnte nicht")) << watcher.boxes[0].toStdString();
     EXPECT_TRUE(watcher.boxes[0].contains("Verlauf.sqlite")) << watcher.boxes[0].toStdString();
-    EXPECT_TRUE(form->Core().HistoryFailureShown);
+    EXPECT_TRUE(form->Core().Context.HistoryFailureShown);
 
     form->Verlauf1Click();
     ASSERT_EQ(watcher.boxes.size(), 2);
@@ -550,7 +550,7 @@ TEST_F(MainFormTest, UnreadablePresetIsReportedAtStart)
         << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("keine gewöhnliche Datei")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("nur Lesen, Anschluss COM1")) << shown[0].toStdString();
-    EXPECT_FALSE(form->Core().MasterMode);
+    EXPECT_FALSE(form->Core().Context.MasterMode);
 }
 
 TEST_F(MainFormTest, HilfePutsTheGuideIntoTheHelpFolderAndSaysWhereItIsWithoutAFileManager)

@@ -209,7 +209,7 @@ TEST(NullstellungForm, MainWindowButtonsRunTheWorkflows)
         form.activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(form.Core().Activated(), 5000);
         form.ApplyPreset();
-        ASSERT_FALSE(form.Core().Serial1.Connected());
+        ASSERT_FALSE(form.Core().Counter.Serial1.Connected());
 
         auto* schreiben = qobject_cast<QToolButton*>(form.WidgetOf("SchreibenBtn"));
         ASSERT_NE(schreiben, nullptr);

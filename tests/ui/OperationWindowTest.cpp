@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         form->activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(form->Core().Activated(), 5000);
-        ASSERT_TRUE(form->Core().Serial1.Connected());
+        ASSERT_TRUE(form->Core().Counter.Serial1.Connected());
     }
     QToolButton* Button(const char* name) { return qobject_cast<QToolButton*>(form->WidgetOf(name)); }
 
@@ -90,15 +90,15 @@ TEST_F(OperationWindow, PortFaultEndsInTheErrorBoxAndTheWindowGoesOn)
     EXPECT_TRUE(Button("SchreibenBtn")->isEnabled());
     EXPECT_TRUE(form->WidgetOf("NullBtn")->isEnabled());
     EXPECT_TRUE(form->findChild<QTimer*>(QStringLiteral("PortTimer"))->isActive()) << "port polling";
-    EXPECT_FALSE(form->Core().OperationRunning);
-    EXPECT_EQ(form->Core().Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U);
-    EXPECT_EQ(form->Core().Screen.ActionBtn.ImageIndex(), TScreenModel::PicResultFailed);
+    EXPECT_FALSE(form->Core().Counter.OperationRunning);
+    EXPECT_EQ(form->Core().Record.Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U);
+    EXPECT_EQ(form->Core().Record.Screen.ActionBtn.ImageIndex(), TScreenModel::PicResultFailed);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no hourglass left";
 
     // A next command runs to its end.
     TModalCloser another;
     form->DatenLesenClick();
-    EXPECT_FALSE(form->Core().OperationRunning);
+    EXPECT_FALSE(form->Core().Counter.OperationRunning);
     EXPECT_TRUE(Button("LesenBtn")->isEnabled());
 }
 
@@ -113,10 +113,10 @@ TEST_F(OperationWindow, ClosingDuringAReadStopsItAtTheNextExchangeAndSavesNothin
     // Once the logbook is being read, the user closes the window and confirms.
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (core.Fahrtenbuch.size() < 20 || sinceConfirmation.isValid())
+        if (core.Record.Fahrtenbuch.size() < 20 || sinceConfirmation.isValid())
             return;
         form->close();
-        linesAtConfirmation = core.Fahrtenbuch.size();
+        linesAtConfirmation = core.Record.Fahrtenbuch.size();
         sinceConfirmation.start();
     });
     watch.start(20);
@@ -131,8 +131,8 @@ TEST_F(OperationWindow, ClosingDuringAReadStopsItAtTheNextExchangeAndSavesNothin
 
     ASSERT_EQ(env->questions.size(), 1U);
     EXPECT_NE(env->questions[0].find("Ein Vorgang mit dem Zähler läuft noch."), std::string::npos);
-    EXPECT_LE(core.Fahrtenbuch.size(), linesAtConfirmation + 1) << "stopped at the next exchange";
-    EXPECT_LT(core.Fahrtenbuch.size(), 2191U);
+    EXPECT_LE(core.Record.Fahrtenbuch.size(), linesAtConfirmation + 1) << "stopped at the next exchange";
+    EXPECT_LT(core.Record.Fahrtenbuch.size(), 2191U);
     EXPECT_TRUE(std::filesystem::is_empty(folders.ExportDir)) << "a read cut short leaves no file";
-    EXPECT_FALSE(core.OperationRunning);
+    EXPECT_FALSE(core.Counter.OperationRunning);
 }

@@ -51,18 +51,18 @@ TEST(ReadWindow, LesenGivesTheFilesOfTheHeadlessRead)
 
     {
         TMainForm form(store, folders, sim.Config(), std::make_unique<TFixedClockEnvironment>());
-        form.Core().Separators = {".", ","};
+        form.Core().Context.Separators = {".", ","};
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         form.activateWindow();
         QTRY_VERIFY_WITH_TIMEOUT(form.Core().Activated(), 5000);
-        ASSERT_TRUE(form.Core().Serial1.Connected());
+        ASSERT_TRUE(form.Core().Counter.Serial1.Connected());
 
         auto* lesen = qobject_cast<QToolButton*>(form.WidgetOf("LesenBtn"));
         ASSERT_NE(lesen, nullptr);
         QTest::mouseClick(lesen, Qt::LeftButton);
-        EXPECT_EQ(form.Core().Screen.ActionBtn.Text().rfind("Ok (", 0), 0U)
-            << form.Core().Screen.ActionBtn.Text();
+        EXPECT_EQ(form.Core().Record.Screen.ActionBtn.Text().rfind("Ok (", 0), 0U)
+            << form.Core().Record.Screen.ActionBtn.Text();
         EXPECT_TRUE(lesen->isEnabled());
 
         if (const char* shots = std::getenv("ODOLINE_SCREENSHOT_DIR"))

@@ -76,7 +76,7 @@ TEST(EditRules, KeyFiltersByField)
 
 TEST_F(EditRulesTest, EveryRecordEditHasItsFilterAndNothingElseHasOne)
 {
-    auto& s = core->Screen;
+    auto& s = core->Record.Screen;
     int edits = 0;
     for (const TControl* c : s.Controls()) {
         if (IsRecordEdit(s, *c))
@@ -93,73 +93,73 @@ TEST_F(EditRulesTest, EveryRecordEditHasItsFilterAndNothingElseHasOne)
 
 TEST_F(EditRulesTest, ChangedEditTurnsGreyAndMarksTheRecord)
 {
-    auto& s = core->Screen;
-    TEditChangeWatcher watcher(*core);
+    auto& s = core->Record.Screen;
+    TEditChangeWatcher watcher(core->Record);
     s.WagenEdit.SetColor(ColourOk);
     s.WagenEdit.SetText(s.WagenEdit.Text());  // no change, no event
     EXPECT_EQ(s.WagenEdit.Color(), ColourOk);
-    EXPECT_FALSE(core->IsGeandert);
+    EXPECT_FALSE(core->Record.IsGeandert);
 
     s.WagenEdit.SetText("3380 4795 218-3");
     EXPECT_EQ(s.WagenEdit.Color(), ColourNeutral);
-    EXPECT_TRUE(core->IsGeandert);
+    EXPECT_TRUE(core->Record.IsGeandert);
 
     // A read sets the colour after the text, so its colour stays.
-    core->IsGeandert = false;
-    ShowDeviceValue(*core, true, "905", s.RadEdit);
+    core->Record.IsGeandert = false;
+    ShowDeviceValue(core->Context, true, "905", s.RadEdit);
     s.RadEdit.SetText("880");
-    ShowDeviceValue(*core, true, "870", s.RadEdit);
+    ShowDeviceValue(core->Context, true, "870", s.RadEdit);
     EXPECT_EQ(s.RadEdit.Color(), ColourOk);
 
     // Combo boxes and pickers are not edit fields.
-    core->IsGeandert = false;
+    core->Record.IsGeandert = false;
     s.WerkstattIS1Combo.SetText("R12");
     s.KMText.SetText("1,0");
-    EXPECT_FALSE(core->IsGeandert);
+    EXPECT_FALSE(core->Record.IsGeandert);
 }
 
 TEST_F(EditRulesTest, OnlyTheIlWorkshopMarksTheRecord)
 {
-    auto& s = core->Screen;
+    auto& s = core->Record.Screen;
     s.WerkstattILCombo.SetColor(ColourOk);
-    WerkstattComboChange(*core, s.WerkstattIS1Combo);
-    WerkstattComboChange(*core, s.WerkstattIS2Combo);
-    EXPECT_FALSE(core->IsGeandert);
-    WerkstattComboChange(*core, s.WerkstattILCombo);
-    EXPECT_TRUE(core->IsGeandert);
+    WerkstattComboChange(core->Record, s.WerkstattIS1Combo);
+    WerkstattComboChange(core->Record, s.WerkstattIS2Combo);
+    EXPECT_FALSE(core->Record.IsGeandert);
+    WerkstattComboChange(core->Record, s.WerkstattILCombo);
+    EXPECT_TRUE(core->Record.IsGeandert);
     EXPECT_EQ(s.WerkstattILCombo.Color(), ColourOk);
 }
 
 TEST_F(EditRulesTest, PickedEmptyDateShowsDashes)
 {
-    auto& p = core->Screen.LetzteIS1DTP;
+    auto& p = core->Record.Screen.LetzteIS1DTP;
     p.SetColor(ColourFailed);
     p.SetDateTime(LocalDateTimeOf(EmptyDate, 13 * 3600));  // the time of day does not matter
-    LetzteDTPChange(*core, p);
+    LetzteDTPChange(core->Record, p);
     EXPECT_EQ(p.DisplayFormat(), "  --.--.----");
     EXPECT_EQ(p.Color(), ColourNeutral);
-    EXPECT_TRUE(core->IsGeandert);
+    EXPECT_TRUE(core->Record.IsGeandert);
 
     p.SetDateTime(LocalDateTimeOf(EmptyDate + 1));
-    LetzteDTPChange(*core, p);
+    LetzteDTPChange(core->Record, p);
     EXPECT_EQ(p.DisplayFormat(), " dd.MM.yyyy");
 }
 
 TEST_F(EditRulesTest, EnteringAFieldWithTheKeyboardOff)
 {
-    auto& s = core->Screen;
-    core->ShowBildTasten = false;
+    auto& s = core->Record.Screen;
+    core->Context.ShowBildTasten = false;
     for (const TControl* c :
          {static_cast<TControl*>(&s.RadEdit), static_cast<TControl*>(&s.WerkstattILCombo)}) {
-        EXPECT_FALSE(EditEnter(*core, *c, true).has_value());
-        EXPECT_FALSE(core->IsGeandert);
+        EXPECT_FALSE(EditEnter(core->Record, core->Context, *c, true).has_value());
+        EXPECT_FALSE(core->Record.IsGeandert);
     }
 }
 
 TEST_F(EditRulesTest, EnteringAFieldAsksTheKeyboardForTitleKeysAndLength)
 {
-    auto& s = core->Screen;
-    core->ShowBildTasten = true;
+    auto& s = core->Record.Screen;
+    core->Context.ShowBildTasten = true;
     struct Case {
         TControl* field;
         const char* title;
@@ -177,24 +177,24 @@ TEST_F(EditRulesTest, EnteringAFieldAsksTheKeyboardForTitleKeysAndLength)
         {&s.WerkstattIS2Combo, "Wartungsdaten - Werkstatt Nr. IS2", KeySetNumber, 6},
     };
     for (const Case& c : cases) {
-        core->IsGeandert = false;
-        const auto r = EditEnter(*core, *c.field, true);
+        core->Record.IsGeandert = false;
+        const auto r = EditEnter(core->Record, core->Context, *c.field, true);
         ASSERT_TRUE(r.has_value()) << c.field->Name();
         EXPECT_EQ(r->Title, c.title);
         EXPECT_EQ(r->Keys, c.keys) << c.field->Name();
         EXPECT_EQ(r->MaxLength, c.maxLength) << c.field->Name();
         EXPECT_EQ(r->Text, c.field->Text());
-        EXPECT_TRUE(core->IsGeandert);
+        EXPECT_TRUE(core->Record.IsGeandert);
     }
-    EXPECT_EQ(EditEnter(*core, s.RadEdit, false)->Text, "905");
+    EXPECT_EQ(EditEnter(core->Record, core->Context, s.RadEdit, false)->Text, "905");
 
     // A combo box entered by its drop-down button or the Tab key: no keyboard, but the
     // record counts as changed all the same.
-    core->IsGeandert = false;
-    EXPECT_FALSE(EditEnter(*core, s.WerkstattIS2Combo, false).has_value());
-    EXPECT_TRUE(core->IsGeandert);
+    core->Record.IsGeandert = false;
+    EXPECT_FALSE(EditEnter(core->Record, core->Context, s.WerkstattIS2Combo, false).has_value());
+    EXPECT_TRUE(core->Record.IsGeandert);
     // Other controls have no keyboard.
-    EXPECT_FALSE(EditEnter(*core, s.LetzteILDTP, true).has_value());
+    EXPECT_FALSE(EditEnter(core->Record, core->Context, s.LetzteILDTP, true).has_value());
 }
 
 TEST(EditRules, KeyboardOpensBelowTheField)
@@ -258,7 +258,7 @@ TEST(EditRules, WholeTextPassesTheTypingRuleOfItsField)
 
 TEST_F(EditRulesTest, WholeTextLimitsAreTheFieldsTypingLimits)
 {
-    const TScreenModel& s = core->Screen;
+    const TScreenModel& s = core->Record.Screen;
     int fields = 0;
     for (const TControl* c : s.Controls()) {
         if (!IsRecordEdit(s, *c) && !IsWorkshopCombo(s, *c)) {

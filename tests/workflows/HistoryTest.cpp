@@ -51,8 +51,8 @@ TEST_F(HistoryTest, AReadAWriteAndAZeroingLeaveThreeEntriesAndTheDaysBeforeTheZe
 {
     Start(WagonFile("sample"));
     ASSERT_TRUE(DatenLesenClick(*core));
-    core->Screen.BesitzerEdit.SetText("Neuer Halter GmbH");
-    EditChange(*core, core->Screen.BesitzerEdit);
+    core->Record.Screen.BesitzerEdit.SetText("Neuer Halter GmbH");
+    EditChange(core->Record, core->Record.Screen.BesitzerEdit);
     ASSERT_TRUE(DatenSchreibenExecute(*core));
     Dialog dialog;
     ASSERT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
@@ -106,8 +106,8 @@ TEST_F(HistoryTest, AWriteWhoseReadAfterwardsFailsIsRecordedWithTheValuesItConfi
 {
     Start(WagonFile("sample"));
     ASSERT_TRUE(DatenLesenClick(*core));
-    core->Screen.BesitzerEdit.SetText("Neuer Halter GmbH");
-    EditChange(*core, core->Screen.BesitzerEdit);
+    core->Record.Screen.BesitzerEdit.SetText("Neuer Halter GmbH");
+    EditChange(core->Record, core->Record.Screen.BesitzerEdit);
     sim->SetFaults({"no-reply:code=00C0"});  // the firmware version: the read after the write stops at once
     const TWriteOutcome outcome = WriteRecord(*core, std::nullopt);
     ASSERT_TRUE(outcome.Written);
@@ -126,7 +126,7 @@ TEST_F(HistoryTest, AZeroingWithoutAReadInThisRunAsksTheCounterWhoItIs)
 {
     Start(WagonFile("sample"));
     // The record on screen is not this counter's: nothing of it goes into the entry.
-    core->Screen.WagenEdit.SetText("999999999999");
+    core->Record.Screen.WagenEdit.SetText("999999999999");
     Dialog dialog;
     ASSERT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
     Load(HistoryPath());
@@ -212,7 +212,7 @@ TEST_P(BrokenHistory, IsReportedOnceAndTheReadsStillExport)
     GetParam().make(HistoryPath(), undo);
     if (IsSkipped())
         return;
-    core->History.SetBusyTimeoutMs(50);
+    core->Context.History.SetBusyTimeoutMs(50);
 
     for (int i = 0; i < 2; ++i) {
         env.now = ReadMoment() + std::chrono::minutes(i);

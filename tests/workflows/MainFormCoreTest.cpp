@@ -47,11 +47,11 @@ TEST_F(MainFormCoreTest, ApplyPresetInBothModes)
     };
     for (const Case c : {Case{"MASTER=1", true}, Case{"MASTER=0", false}, Case{"MASTER=1 ", false}}) {
         WritePreset({"[Setup]", "COMPORT=7", c.master, "BILDTASTEN=JA"});
-        core->IsGeandert = true;
-        core->Screen.LesenBtn.SetEnabled(false);
+        core->Record.IsGeandert = true;
+        core->Record.Screen.LesenBtn.SetEnabled(false);
         core->ApplyPreset();
-        auto& s = core->Screen;
-        EXPECT_EQ(core->MasterMode, c.masterMode) << c.master;
+        auto& s = core->Record.Screen;
+        EXPECT_EQ(core->Context.MasterMode, c.masterMode) << c.master;
         for (int n = 1; n <= 10; ++n)
             EXPECT_EQ(s.GroupBox(n).Enabled(), c.masterMode) << c.master << " GroupBox" << n;
         EXPECT_EQ(s.NullBtn.Enabled(), c.masterMode);
@@ -60,23 +60,23 @@ TEST_F(MainFormCoreTest, ApplyPresetInBothModes)
         for (TEdit* e : {&s.BesitzerEdit, &s.WagenEdit, &s.RadsatzEdit1, &s.RadsatzEdit6, &s.RadEdit})
             EXPECT_EQ(e->ReadOnly(), !c.masterMode) << e->Name();
         EXPECT_FALSE(s.RadsRevEdit1.ReadOnly()) << "offsets are not switched";
-        EXPECT_EQ(core->Com, 7);
-        EXPECT_EQ(core->Serial1.Port(), "COM7");
-        EXPECT_EQ(core->Serial1.BaudRate(), 19200);
-        EXPECT_FALSE(core->Serial1.Connected()) << "ApplyPreset does not open the port";
+        EXPECT_EQ(core->Counter.Com, 7);
+        EXPECT_EQ(core->Counter.Serial1.Port(), "COM7");
+        EXPECT_EQ(core->Counter.Serial1.BaudRate(), 19200);
+        EXPECT_FALSE(core->Counter.Serial1.Connected()) << "ApplyPreset does not open the port";
         EXPECT_EQ(s.StatusBtn.Text(), "COM 7");
-        EXPECT_TRUE(core->ShowBildTasten);
-        EXPECT_FALSE(core->IsGeandert);
+        EXPECT_TRUE(core->Context.ShowBildTasten);
+        EXPECT_FALSE(core->Record.IsGeandert);
     }
 }
 
 TEST_F(MainFormCoreTest, NoPresetFileMeansReadOnlyCom1KeyboardOff)
 {
     core->ApplyPreset();
-    EXPECT_FALSE(core->MasterMode);
-    EXPECT_EQ(core->Com, 1);
-    EXPECT_EQ(core->Screen.StatusBtn.Text(), "COM 1");
-    EXPECT_FALSE(core->ShowBildTasten);
+    EXPECT_FALSE(core->Context.MasterMode);
+    EXPECT_EQ(core->Counter.Com, 1);
+    EXPECT_EQ(core->Record.Screen.StatusBtn.Text(), "COM 1");
+    EXPECT_FALSE(core->Context.ShowBildTasten);
 }
 
 TEST_F(MainFormCoreTest, FirstActivationOpensPortAndSetsTheWindowUp)
@@ -84,13 +84,13 @@ TEST_F(MainFormCoreTest, FirstActivationOpensPortAndSetsTheWindowUp)
     ASSERT_TRUE(port.Plug(4));
     WritePreset({"COMPORT=4"});
     core->ApplyPreset();
-    core->Screen.ActionBtn.SetVisible(true);
+    core->Record.Screen.ActionBtn.SetVisible(true);
     ASSERT_TRUE(core->FormActivate());
-    auto& s = core->Screen;
-    EXPECT_TRUE(core->Serial1.Connected());
+    auto& s = core->Record.Screen;
+    EXPECT_TRUE(core->Counter.Serial1.Connected());
     EXPECT_EQ(s.StatusBtn.ImageIndex(), TScreenModel::PicPortOpen);
-    EXPECT_EQ(s.Caption.Text(), "Odoline - V" + core->Version);
-    EXPECT_EQ(core->Version, ODOLINE_VERSION_TEXT);
+    EXPECT_EQ(s.Caption.Text(), "Odoline - V" + core->Context.Version);
+    EXPECT_EQ(core->Context.Version, ODOLINE_VERSION_TEXT);
     EXPECT_EQ(s.LetzteIS2DTP.DateTime(), env.now);
     EXPECT_EQ(s.FahrtenGrid.Row(0),
               (std::vector<std::string>{"Wagennr", "Index", "Kilometerstand", "Tageskilometer", "Datum"}));
@@ -108,7 +108,7 @@ TEST_F(MainFormCoreTest, FirstActivationOpensPortAndSetsTheWindowUp)
     EXPECT_FALSE(core->FormActivate());
     EXPECT_EQ(s.Caption.Text(), "x");
     core->FormClose();
-    EXPECT_FALSE(core->Serial1.Connected());
+    EXPECT_FALSE(core->Counter.Serial1.Connected());
 }
 
 TEST_F(MainFormCoreTest, PortPollingFollowsTheAdapter)
@@ -116,7 +116,7 @@ TEST_F(MainFormCoreTest, PortPollingFollowsTheAdapter)
     WritePreset({"COMPORT=5"});
     core->ApplyPreset();
     core->FormActivate();
-    auto& status = core->Screen.StatusBtn;
+    auto& status = core->Record.Screen.StatusBtn;
     EXPECT_EQ(status.ImageIndex(), TScreenModel::PicPortClosed);
     ASSERT_TRUE(port.Plug(5));
     core->PortTimerTimer();
@@ -126,7 +126,7 @@ TEST_F(MainFormCoreTest, PortPollingFollowsTheAdapter)
     port.Unplug(5);
     core->PortTimerTimer();
     EXPECT_EQ(status.ImageIndex(), TScreenModel::PicPortClosed);
-    EXPECT_FALSE(core->Serial1.Connected());
+    EXPECT_FALSE(core->Counter.Serial1.Connected());
 }
 
 TEST_F(MainFormCoreTest, ResultTimerHidesOnlyAFinishedResult)
@@ -138,7 +138,7 @@ TEST_F(MainFormCoreTest, ResultTimerHidesOnlyAFinishedResult)
     const Case cases[] = {
         {"Ok (2s)", false}, {"Fehler (4s)", false}, {"lesen", true}, {"schreiben", true}, {"ok (2s)", true}};
     for (const auto& c : cases) {
-        auto& s = core->Screen;
+        auto& s = core->Record.Screen;
         s.ActionBtn.SetText(c.caption);
         s.ActionBtn.SetVisible(true);
         s.Timer.SetIntervalMs(10000);

@@ -32,9 +32,9 @@ TEST_F(ReadTest, ScreenAfterAGoodRead)
     WatchCommandLock();
     ASSERT_TRUE(DatenLesenClick(*core));
     EXPECT_EQ(framesWhileUnlocked, 0) << "no other device command can start during the read";
-    EXPECT_TRUE(core->Screen.NullBtn.Enabled()) << "master mode: zeroing is back afterwards";
-    auto& s = core->Screen;
-    EXPECT_EQ(s.Caption.Text(), "Odoline - V" + core->Version + "  ·  Firmware - LLZ V2.1");
+    EXPECT_TRUE(core->Record.Screen.NullBtn.Enabled()) << "master mode: zeroing is back afterwards";
+    auto& s = core->Record.Screen;
+    EXPECT_EQ(s.Caption.Text(), "Odoline - V" + core->Context.Version + "  ·  Firmware - LLZ V2.1");
     EXPECT_EQ(s.BesitzerEdit.Text(), "Elbtal Güterwagen-Miete GmbH");
     EXPECT_EQ(s.BesitzerEdit.Color(), ColourOk);
     EXPECT_EQ(s.LetzteIS2DTP.DisplayFormat(), " dd.MM.yyyy");
@@ -55,10 +55,10 @@ TEST_F(ReadTest, ScreenAfterAGoodRead)
     EXPECT_TRUE(s.LesenBtn.Enabled());
     EXPECT_EQ(env.sleeps.back(), std::chrono::milliseconds(3000)) << "buttons come back after three seconds";
     EXPECT_EQ(env.sounds, 1);
-    EXPECT_FALSE(core->IsGeandert);
+    EXPECT_FALSE(core->Record.IsGeandert);
     for (const TControl* c : RecordValueControls(s))
         EXPECT_EQ(c->ValueState(), TValueState::Read) << c->Name() << ": every value was got by this read";
-    EXPECT_EQ(core->RecordSerial, "LZ190417");
+    EXPECT_EQ(core->Counter.RecordSerial, "LZ190417");
 }
 
 TEST_F(ReadTest, LogbookStatusCountsTheEntriesAndWarnsOfAFullLogbook)
@@ -71,7 +71,7 @@ TEST_F(ReadTest, LogbookStatusCountsTheEntriesAndWarnsOfAFullLogbook)
     for (const Case c : {Case{"sample", 365, false}, Case{"full-logbook", 2191, true}}) {
         SCOPED_TRACE(c.wagon);
         Start(WagonFile(c.wagon));
-        auto& s = core->Screen;
+        auto& s = core->Record.Screen;
         std::vector<std::string> shown;
         const int id = s.Subscribe([&](const TControl& control, TChange what, int) {
             if (&control == &s.FahrtenStatus && what == TChange::Text)
@@ -106,7 +106,7 @@ TEST_F(ReadTest, LogbookDaysAreFilledInUpToToday)
     env.now =
         LocalDateTime(std::chrono::local_days(std::chrono::year{2015} / 3 / 5)) + std::chrono::hours(12);
     ASSERT_TRUE(DatenLesenClick(*core));
-    auto& s = core->Screen;
+    auto& s = core->Record.Screen;
     EXPECT_EQ(s.FahrtenStatus.Text(), " 1 Tage im Fahrtenbuch gespeichert, noch 2190 Tage frei.");
     const std::vector<std::vector<std::string>> rows = {
         {"01.03.15", "0", "0,0", "0"},   {"02.03.15", "1", "0,0", "0"},   {"03.03.15", "2", "120,0", "120,0"},
@@ -120,7 +120,7 @@ TEST_F(ReadTest, LogbookDaysAreFilledInUpToToday)
         EXPECT_EQ(row[2], rows[i][2]);
         EXPECT_EQ(row[3], rows[i][3]);
     }
-    EXPECT_EQ(core->Fahrtenbuch.front(), "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum");
+    EXPECT_EQ(core->Record.Fahrtenbuch.front(), "Wagennummer;Index;Kilometerstand;Tageskilometer;Datum");
 }
 
 namespace {
@@ -198,24 +198,25 @@ TEST_P(FailedRead, ScreenFilesAndMessages)
     ASSERT_EQ(files.size(), c.files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
         EXPECT_EQ(files[i].rfind(c.files[i], 0), 0U) << files[i];
-    const std::string title = core->Screen.Caption.Text();
+    const std::string title = core->Record.Screen.Caption.Text();
     if (c.title && std::string(c.title).empty()) {
         EXPECT_NE(title.find(firmwareTitle), std::string::npos) << title;
     } else if (c.title) {
-        EXPECT_EQ(title, "Odoline - V" + core->Version + c.title);
+        EXPECT_EQ(title, "Odoline - V" + core->Context.Version + c.title);
     }
-    EXPECT_EQ(core->Screen.SpacePanel.Text().rfind(c.panel, 0), 0U) << core->Screen.SpacePanel.Text();
-    EXPECT_EQ(core->Screen.ActionBtn.Text(), std::string(c.ok ? "Ok" : "Fehler") + " (0s)");
-    EXPECT_EQ(core->Screen.ActionBtn.ImageIndex(),
+    EXPECT_EQ(core->Record.Screen.SpacePanel.Text().rfind(c.panel, 0), 0U)
+        << core->Record.Screen.SpacePanel.Text();
+    EXPECT_EQ(core->Record.Screen.ActionBtn.Text(), std::string(c.ok ? "Ok" : "Fehler") + " (0s)");
+    EXPECT_EQ(core->Record.Screen.ActionBtn.ImageIndex(),
               c.ok ? TScreenModel::PicResult : TScreenModel::PicResultFailed);
-    EXPECT_EQ(core->Screen.ActionBtn.Color(), c.ok ? ColourOk : ColourFailed);
+    EXPECT_EQ(core->Record.Screen.ActionBtn.Color(), c.ok ? ColourOk : ColourFailed);
     EXPECT_EQ(static_cast<int>(env.messages.size()), c.messages);
     for (const auto& m : env.messages) {
         EXPECT_EQ(m.caption, "Wartungsdaten");
         EXPECT_EQ(m.text, "Ein unerwarteter Fehler ist aufgetreten!\rDie Daten werden nicht exportiert.");
     }
-    EXPECT_TRUE(core->Screen.LesenBtn.Enabled()) << "the read button always comes back";
-    EXPECT_TRUE(core->Screen.PortTimer.Enabled());
+    EXPECT_TRUE(core->Record.Screen.LesenBtn.Enabled()) << "the read button always comes back";
+    EXPECT_TRUE(core->Record.Screen.PortTimer.Enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadTest, FailedRead, ::testing::ValuesIn(FailedReadCases), NameOfCase());
@@ -224,7 +225,7 @@ TEST_F(ReadTest, OneFailedFieldShowsDashOnRedAndTheReadGoesOn)
 {
     Start(WagonFile("sample"), CounterSimOptions{3, false, {}, {"no-reply:addr=401E"}, {}});
     EXPECT_FALSE(DatenLesenClick(*core));
-    auto& s = core->Screen;
+    auto& s = core->Record.Screen;
     EXPECT_EQ(s.LetzteILDTP.DisplayFormat(), "  --.--.----");
     EXPECT_EQ(s.LetzteILDTP.Color(), ColourFailed);
     EXPECT_EQ(s.WerkstattILCombo.Text(), "D-1473") << "the next field was still read";
@@ -241,8 +242,8 @@ TEST_F(ReadTest, ReadAfterWriteAndUnwritableExportFolder)
     Start(WagonFile("sample"));
     EXPECT_TRUE(ReadCounter(*core, TReadSender::SchreibenBtn));
     EXPECT_EQ(ExportFiles(), std::vector<std::string>{"Wartung schreiben 338047952183_20261214-093005.csv"});
-    EXPECT_EQ(core->Fahrtenbuch.size(), 367U) << "the logbook is shown, without header";
-    EXPECT_EQ(core->Fahrtenbuch.front().rfind("\"338047952183\";0;", 0), 0U);
+    EXPECT_EQ(core->Record.Fahrtenbuch.size(), 367U) << "the logbook is shown, without header";
+    EXPECT_EQ(core->Record.Fahrtenbuch.front().rfind("\"338047952183\";0;", 0), 0U);
 
     // The export folder is gone: both files are reported with their full names, the read
     // itself succeeds.
@@ -294,20 +295,20 @@ INSTANTIATE_TEST_SUITE_P(ReadTest, WagonNumber,
 TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
 {
     Start(WagonFile("sample"));
-    core->IsGeandert = true;
-    core->Screen.BesitzerEdit.SetText("bearbeitet");
+    core->Record.IsGeandert = true;
+    core->Record.Screen.BesitzerEdit.SetText("bearbeitet");
     EXPECT_FALSE(DatenLesenClick(*core));  // the fake answers No
     ASSERT_EQ(env.questions.size(), 1U);
     EXPECT_EQ(
         env.questions[0],
         "Der Auslesevorgang wird die letzten Eingaben überschreiben!\r\rMöchten Sie trotzdem fortfahren ?");
-    EXPECT_EQ(core->Screen.BesitzerEdit.Text(), "bearbeitet");
+    EXPECT_EQ(core->Record.Screen.BesitzerEdit.Text(), "bearbeitet");
     EXPECT_EQ(sim->RequestCounts().size(), 0U) << "nothing was sent";
 
-    core->Serial1.Close();
-    core->IsGeandert = false;
+    core->Counter.Serial1.Close();
+    core->Record.IsGeandert = false;
     EXPECT_FALSE(DatenLesenClick(*core));
-    EXPECT_EQ(core->Screen.SpacePanel.Text(), "Fehler: \rKein Lesegerät angeschlossen!");
+    EXPECT_EQ(core->Record.Screen.SpacePanel.Text(), "Fehler: \rKein Lesegerät angeschlossen!");
 }
 
 namespace {
@@ -331,8 +332,8 @@ TEST_P(WheelsetNumber, OutsideOneToSixLeavesTheButtons)
     Start(state);
     ASSERT_TRUE(DatenLesenClick(*core));
     const int expected = std::string(llz) == "02" ? 2 : 1;  // "02" is the number 2
-    EXPECT_EQ(core->Screen.PressedWheelset(), expected);
-    EXPECT_EQ(core->Wartungsdaten[8], "RadsatznummerLLZ;" + std::to_string(expected));
+    EXPECT_EQ(core->Record.Screen.PressedWheelset(), expected);
+    EXPECT_EQ(core->Record.Wartungsdaten[8], "RadsatznummerLLZ;" + std::to_string(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadTest, WheelsetNumber,

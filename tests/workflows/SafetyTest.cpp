@@ -110,13 +110,13 @@ public:
         other = std::make_unique<CounterSim>(wagon, CounterSimOptions{3, false, {}, std::move(faults), {}});
         std::filesystem::create_symlink(other->SlavePath(), sim->LinkPath());
         core->PortTimerTimer();
-        ASSERT_TRUE(core->Serial1.Connected()) << core->Serial1.LastOpenError();
+        ASSERT_TRUE(core->Counter.Serial1.Connected()) << core->Counter.Serial1.LastOpenError();
     }
 
     std::map<const TControl*, std::string> Snapshot()
     {
         std::map<const TControl*, std::string> shown;
-        for (const TControl* c : RecordValueControls(core->Screen))
+        for (const TControl* c : RecordValueControls(core->Record.Screen))
             shown[c] = Shown(*c);
         return shown;
     }
@@ -137,8 +137,8 @@ public:
             }
         }
         for (int n = 1; n <= 6; ++n)
-            EXPECT_NE(core->Screen.RadsBtn(n).ValueState(), TValueState::Read) << "wheelset buttons";
-        const auto& grid = core->Screen.FahrtenGrid;
+            EXPECT_NE(core->Record.Screen.RadsBtn(n).ValueState(), TValueState::Read) << "wheelset buttons";
+        const auto& grid = core->Record.Screen.FahrtenGrid;
         for (int r = 1; r < grid.RowCount(); ++r)
             for (const std::string& cell : grid.Row(r))
                 EXPECT_EQ(cell.find("338047952183"), std::string::npos) << "logbook row " << r;
@@ -164,20 +164,20 @@ const std::vector<TSafetyCase> SafetyCases = {
     {"write without a read is refused and sends nothing",
      [](SafetyTest& t) {
          t.Start(WagonFile("sample"));
-         t.core->Screen.BesitzerEdit.SetText("Irgendwer");
-         EditChange(*t.core, t.core->Screen.BesitzerEdit);
+         t.core->Record.Screen.BesitzerEdit.SetText("Irgendwer");
+         EditChange(t.core->Record, t.core->Record.Screen.BesitzerEdit);
          EXPECT_FALSE(DatenSchreibenExecute(*t.core));
          ASSERT_EQ(t.env.messages.size(), 1U);
          EXPECT_EQ(t.env.messages[0].text, NoRecordReadMessage);
          EXPECT_TRUE(t.sim->RequestCounts().empty()) << "the counter saw no request";
-         EXPECT_TRUE(t.core->IsGeandert);
+         EXPECT_TRUE(t.core->Record.IsGeandert);
      }},
     {"record of wagon A is not written into wagon B",
      [](SafetyTest& t) {
          t.Start(WagonFile("sample"));
          ASSERT_TRUE(DatenLesenClick(*t.core));
-         t.core->Screen.BesitzerEdit.SetText("Neuer Halter");
-         EditChange(*t.core, t.core->Screen.BesitzerEdit);
+         t.core->Record.Screen.BesitzerEdit.SetText("Neuer Halter");
+         EditChange(t.core->Record, t.core->Record.Screen.BesitzerEdit);
          t.PutOnTheLine(OtherWagon());
          json before = t.other->ReadState();
          before.erase("requests");
@@ -190,13 +190,13 @@ const std::vector<TSafetyCase> SafetyCases = {
          EXPECT_EQ(after["requests"], json({{"000E", 1}})) << "only the serial number was asked for";
          after.erase("requests");
          EXPECT_EQ(after, before) << "wagon B is unchanged";
-         EXPECT_EQ(t.core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U);
-         EXPECT_TRUE(t.core->IsGeandert) << "the edit was not sent";
+         EXPECT_EQ(t.core->Record.Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U);
+         EXPECT_TRUE(t.core->Record.IsGeandert) << "the edit was not sent";
      }},
     {"erased record is read with its logbook and written once the dates are picked",
      [](SafetyTest& t) {
          t.Start(ErasedWagon());
-         auto& s = t.core->Screen;
+         auto& s = t.core->Record.Screen;
          EXPECT_TRUE(DatenLesenClick(*t.core)) << "every value was read; the dates are unreadable";
          const auto files = t.ExportFiles();
          ASSERT_EQ(files.size(), 2U) << "the logbook is exported too";
@@ -215,15 +215,15 @@ const std::vector<TSafetyCase> SafetyCases = {
          TDatePicker* pickers[] = {&s.LetzteILDTP, &s.LetzteIS1DTP, &s.LetzteIS2DTP};
          for (int i = 0; i < 3; ++i) {
              pickers[i]->SetDateTime(LocalDateTimeOf(days[i]));
-             LetzteDTPChange(*t.core, *pickers[i]);
+             LetzteDTPChange(t.core->Record, *pickers[i]);
          }
          EXPECT_FALSE(DatenSchreibenExecute(*t.core));
          ASSERT_EQ(t.env.messages.size(), 2U);
          EXPECT_EQ(t.env.messages[1].text.rfind("„Radsatz mit Zähler“", 0), 0U) << t.env.messages[1].text;
          EXPECT_EQ(t.sim->RequestCount("4001"), 0) << "nothing written so far";
-         WheelsetButtonClick(*t.core, s.Rads3Btn);
+         WheelsetButtonClick(t.core->Record, s.Rads3Btn);
          s.RadsatzEdit3.SetText("RS 25 30001-3");  // the wheelset line of an empty number never reads back
-         EditChange(*t.core, s.RadsatzEdit3);
+         EditChange(t.core->Record, s.RadsatzEdit3);
 
          EXPECT_TRUE(DatenSchreibenExecute(*t.core));
          EXPECT_EQ(s.SpacePanel.Text(), "Alle Werte geschrieben und bestätigt.");
@@ -243,8 +243,8 @@ const std::vector<TSafetyCase> SafetyCases = {
          t.sim->SetFaults({"no-reply:code=00C0"});
          EXPECT_FALSE(DatenLesenClick(*t.core));
          t.ExpectNothingOf(first);
-         EXPECT_TRUE(t.core->RecordSerial.empty());
-         EXPECT_EQ(t.core->Screen.SpacePanel.Text(), "Keine Exportdateien geschrieben.");
+         EXPECT_TRUE(t.core->Counter.RecordSerial.empty());
+         EXPECT_EQ(t.core->Record.Screen.SpacePanel.Text(), "Keine Exportdateien geschrieben.");
          EXPECT_FALSE(DatenSchreibenExecute(*t.core)) << "nothing on screen is this counter's";
      }},
     {"adapter pulled while reading another wagon leaves nothing of the first",
@@ -255,9 +255,10 @@ const std::vector<TSafetyCase> SafetyCases = {
          t.PutOnTheLine(OtherWagon(), {"hangup:addr=4058"});
          EXPECT_FALSE(DatenLesenClick(*t.core));
          t.ExpectNothingOf(first);
-         EXPECT_EQ(t.core->Screen.BesitzerEdit.Text(), "Nordbahn Logistik AG") << "read before the fault";
-         EXPECT_EQ(t.core->Screen.BesitzerEdit.Color(), ColourOk);
-         EXPECT_EQ(t.core->Screen.KMText.Text(), "-");
+         EXPECT_EQ(t.core->Record.Screen.BesitzerEdit.Text(), "Nordbahn Logistik AG")
+             << "read before the fault";
+         EXPECT_EQ(t.core->Record.Screen.BesitzerEdit.Color(), ColourOk);
+         EXPECT_EQ(t.core->Record.Screen.KMText.Text(), "-");
      }},
 };
 

@@ -117,7 +117,7 @@ TEST_F(SetupCommandTest, PromptDecidesBetweenEditorAndSearch)
         EXPECT_EQ(prompts, c.prompts);
         EXPECT_EQ(editors, c.editors);
         EXPECT_EQ(searches, c.searches);
-        EXPECT_TRUE(core->Screen.PortTimer.Enabled()) << "polling runs again";
+        EXPECT_TRUE(core->Record.Screen.PortTimer.Enabled()) << "polling runs again";
     }
 }
 
@@ -131,8 +131,8 @@ TEST_F(SetupCommandTest, FirstSetupWithWrongPasswordWritesTheDefaultTextWithTheF
     EXPECT_EQ(PresetOnDisk(), expected);
     ASSERT_EQ(env.messages.size(), 1U);
     EXPECT_EQ(env.messages[0].text, "COM12 Virtual IR-RS232\r\rwurde ins Setup eingetragen.");
-    EXPECT_EQ(core->Com, 12) << "the preset was applied";
-    EXPECT_EQ(core->Screen.StatusBtn.Text(), "COM 12");
+    EXPECT_EQ(core->Counter.Com, 12) << "the preset was applied";
+    EXPECT_EQ(core->Record.Screen.StatusBtn.Text(), "COM 12");
 }
 
 TEST_F(SetupCommandTest, TwoAdaptersLeaveComportButTheFileIsStillSaved)
@@ -157,14 +157,14 @@ TEST_F(SetupCommandTest, CancelledEditorKeepsEditsOnlyWithoutAFile)
     WritePreset({"COMPORT=4", "MASTER=1"});
     editorAction = [this] { store.PresetText.SetValue("COMPORT", "9"); };
     Run();
-    EXPECT_EQ(core->Com, 4);
+    EXPECT_EQ(core->Counter.Com, 4);
 
     // Without a file: the default text with the edit stays in force, unsaved.
     std::filesystem::remove(PresetPath());
-    core->MasterMode = false;
+    core->Context.MasterMode = false;
     prompt = {true, "QTMR7"};
     Run();
-    EXPECT_EQ(core->Com, 9);
+    EXPECT_EQ(core->Counter.Com, 9);
     EXPECT_FALSE(std::filesystem::exists(PresetPath()));
     EXPECT_EQ(store.PresetText.Value("MASTERKENNWORT"), "QTMR7");
 }
@@ -208,10 +208,10 @@ TEST_F(SetupCommandTest, NothingWhileADeviceOperationRuns)
 {
     WritePreset({"MASTER=1"});
     core->ApplyPreset();
-    core->Serial1.SetPortName("COM1");
-    core->Screen.LesenBtn.SetEnabled(false);  // a read, write or zeroing holds the buttons
-    core->Screen.PortTimer.SetEnabled(false);
+    core->Counter.Serial1.SetPortName("COM1");
+    core->Record.Screen.LesenBtn.SetEnabled(false);  // a read, write or zeroing holds the buttons
+    core->Record.Screen.PortTimer.SetEnabled(false);
     Setup1Click(*core, *editor, ui, "QUERBALKENZUG");
     EXPECT_EQ(prompts + editors + searches, 0);
-    EXPECT_FALSE(core->Screen.PortTimer.Enabled()) << "the operation's own state is left alone";
+    EXPECT_FALSE(core->Record.Screen.PortTimer.Enabled()) << "the operation's own state is left alone";
 }

@@ -45,10 +45,10 @@ protected:
         env.now = ReadMoment();
         store.PresetText.Lines = {"COMPORT=" + std::to_string(sim->Port()), "MASTER=1"};
         core = std::make_unique<TMainFormCore>(env, store, folders, sim->Config());
-        core->Separators = {".", ","};
+        core->Context.Separators = {".", ","};
         core->ApplyPreset();  // no preset file: the lines above stay in force
         core->FormActivate();
-        ASSERT_TRUE(core->Serial1.Connected()) << core->Serial1.LastOpenError();
+        ASSERT_TRUE(core->Counter.Serial1.Connected()) << core->Counter.Serial1.LastOpenError();
     }
 
     // Stops the simulator (it saves its state file) and starts a new one from that file, with
@@ -62,10 +62,10 @@ protected:
         core.reset();
         sim = std::make_unique<CounterSim>(saved);
         core = std::make_unique<TMainFormCore>(env, store, folders, sim->Config());
-        core->Separators = {".", ","};
+        core->Context.Separators = {".", ","};
         core->ApplyPreset();
         core->FormActivate();
-        ASSERT_TRUE(core->Serial1.Connected()) << core->Serial1.LastOpenError();
+        ASSERT_TRUE(core->Counter.Serial1.Connected()) << core->Counter.Serial1.LastOpenError();
     }
 
     // Counts the request frames sent from now on, and those sent while any of the read,
@@ -79,13 +79,13 @@ protected:
             if (!sent)
                 return;
             sentFrames.push_back(bytes);
-            const auto& s = core->Screen;
+            const auto& s = core->Record.Screen;
             if (s.LesenBtn.Enabled() || s.SchreibenBtn.Enabled() || s.NullBtn.Enabled())
                 ++framesWhileUnlocked;
             if (s.GroupBox1.Enabled())
                 ++framesWhileRecordEditable;
         };
-        core->Link.SetHooks(std::move(hooks));
+        core->Counter.Link.SetHooks(std::move(hooks));
     }
 
     void TearDown() override

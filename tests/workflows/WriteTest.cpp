@@ -39,18 +39,18 @@ struct Record {
     // edit handlers.
     void Enter(TMainFormCore& core) const
     {
-        TScreenModel& s = core.Screen;
+        TScreenModel& s = core.Record.Screen;
         auto edit = [&core](TControl& c, const std::string& text) {
             c.SetText(text);
-            EditChange(core, c);
+            EditChange(core.Record, c);
         };
         auto pick = [&core](TDatePicker& p, int day) {
             p.SetDateTime(LocalDateTimeOf(day));
-            LetzteDTPChange(core, p);
+            LetzteDTPChange(core.Record, p);
         };
         auto workshop = [&core](TComboBox& c, const std::string& text) {
             c.SetText(text);
-            WerkstattComboChange(core, c);
+            WerkstattComboChange(core.Record, c);
         };
         edit(s.BesitzerEdit, halter);
         edit(s.WagenEdit, wagen);
@@ -64,7 +64,7 @@ struct Record {
             edit(s.RadsatzEdit(n), wheelsets[n - 1]);
             edit(s.RadsRevEdit(n), offsets[n - 1]);
         }
-        WheelsetButtonClick(core, s.RadsBtn(llz));
+        WheelsetButtonClick(core.Record, s.RadsBtn(llz));
         edit(s.RadEdit, diameter);
     }
 };
@@ -126,10 +126,10 @@ protected:
 
     void ExpectButtonsBack()
     {
-        EXPECT_TRUE(core->Screen.LesenBtn.Enabled());
-        EXPECT_TRUE(core->Screen.SchreibenBtn.Enabled());
-        EXPECT_TRUE(core->Screen.NullBtn.Enabled());
-        EXPECT_TRUE(core->Screen.PortTimer.Enabled());
+        EXPECT_TRUE(core->Record.Screen.LesenBtn.Enabled());
+        EXPECT_TRUE(core->Record.Screen.SchreibenBtn.Enabled());
+        EXPECT_TRUE(core->Record.Screen.NullBtn.Enabled());
+        EXPECT_TRUE(core->Record.Screen.PortTimer.Enabled());
         ASSERT_FALSE(env.sleeps.empty());
         EXPECT_EQ(env.sleeps.back(), std::chrono::milliseconds(3000))
             << "buttons come back after three seconds";
@@ -146,17 +146,18 @@ TEST_F(WriteTest, EditedRecordIsInTheCounterAfterARestart)
     Record r;
     r.is1 = EmptyDate;
     r.Enter(*core);
-    core->IsGeandert = true;
+    core->Record.IsGeandert = true;
     WatchCommandLock();
     ASSERT_TRUE(DatenSchreibenExecute(*core));
 
     EXPECT_GT(sentFrames.size(), 100U);
     EXPECT_EQ(framesWhileUnlocked, 0) << "no other device command could start during the write";
     EXPECT_EQ(framesWhileRecordEditable, 0) << "nothing typed during the write can look written";
-    EXPECT_TRUE(core->Screen.GroupBox(1).Enabled()) << "editable again afterwards";
+    EXPECT_TRUE(core->Record.Screen.GroupBox(1).Enabled()) << "editable again afterwards";
     ExpectButtonsBack();
-    EXPECT_FALSE(core->IsGeandert);
-    EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Ok (", 0), 0U) << core->Screen.ActionBtn.Text();
+    EXPECT_FALSE(core->Record.IsGeandert);
+    EXPECT_EQ(core->Record.Screen.ActionBtn.Text().rfind("Ok (", 0), 0U)
+        << core->Record.Screen.ActionBtn.Text();
 
     // The read after the write stored its maintenance file under "schreiben ", no logbook file.
     const auto files = ExportFiles();
@@ -172,7 +173,7 @@ TEST_F(WriteTest, EditedRecordIsInTheCounterAfterARestart)
     env.questions.clear();
     ASSERT_TRUE(DatenLesenClick(*core));
     EXPECT_TRUE(env.questions.empty()) << "nothing left unsaved, so no question";
-    auto& s = core->Screen;
+    auto& s = core->Record.Screen;
     EXPECT_EQ(s.BesitzerEdit.Text(), r.halter);
     EXPECT_EQ(s.WagenEdit.Text(), r.wagen);
     EXPECT_EQ(DayNumberOf(s.LetzteILDTP.DateTime()), r.il);
@@ -237,7 +238,7 @@ TEST_P(ValueAsWritten, ReachesTheCounter)
     c.edit(r);
     r.Enter(*core);
     EXPECT_TRUE(DatenSchreibenExecute(*core));
-    EXPECT_FALSE(core->IsGeandert);
+    EXPECT_FALSE(core->Record.IsGeandert);
     c.check(sim->ReadState());
 }
 
@@ -298,15 +299,16 @@ TEST_P(FailedWrite, EveryValueColouredByItsOwnWrite)
         EXPECT_FALSE(DatenSchreibenExecute(*core));
     }
 
-    EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U) << core->Screen.ActionBtn.Text();
-    EXPECT_EQ(core->IsGeandert, c.failRow == 0) << "edits that were never sent stay unsaved";
+    EXPECT_EQ(core->Record.Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U)
+        << core->Record.Screen.ActionBtn.Text();
+    EXPECT_EQ(core->Record.IsGeandert, c.failRow == 0) << "edits that were never sent stay unsaved";
     ExpectButtonsBack();
     EXPECT_TRUE(ExportFiles().empty()) << "no read after a failed write";
     // The message line names the first value that was not confirmed.
-    const std::string panel = core->Screen.SpacePanel.Text();
+    const std::string panel = core->Record.Screen.SpacePanel.Text();
     EXPECT_EQ(panel.rfind(c.failRow == 0 ? "Nichts geschrieben" : "Nicht bestätigt: ", 0), 0U) << panel;
 
-    const auto rows = Rows(core->Screen, r);
+    const auto rows = Rows(core->Record.Screen, r);
     ASSERT_EQ(rows.size(), 24U);
     std::map<const TControl*, TColor> expected;
     // Edited values are light grey, except the workshop codes: a change there colours nothing,
@@ -325,9 +327,9 @@ TEST_P(FailedWrite, EveryValueColouredByItsOwnWrite)
                                  : c.failRow == 16 ? TValueState::WriteFailed
                                                    : TValueState::Edited;
     for (int n = 1; n <= 6; ++n)
-        EXPECT_EQ(core->Screen.RadsBtn(n).ValueState(), wheelset) << n;
-    for (const TControl* ctl : core->Screen.Controls()) {
-        if (expected.count(ctl) || ctl == &core->Screen.ActionBtn)  // the result is red too
+        EXPECT_EQ(core->Record.Screen.RadsBtn(n).ValueState(), wheelset) << n;
+    for (const TControl* ctl : core->Record.Screen.Controls()) {
+        if (expected.count(ctl) || ctl == &core->Record.Screen.ActionBtn)  // the result is red too
             continue;
         EXPECT_NE(ctl->Color(), ColourFailed) << ctl->Name() << " is no written control";
     }
@@ -370,7 +372,7 @@ TEST_P(RefusedWrite, DiameterAndPortChecksComeFirst)
     ReadFirst();
     const auto requestsAfterRead = sim->RequestCounts();
     if (!c.portOpen)
-        core->Serial1.Close();
+        core->Counter.Serial1.Close();
     Record r;
     r.diameter = c.diameter;
     r.Enter(*core);
@@ -381,11 +383,11 @@ TEST_P(RefusedWrite, DiameterAndPortChecksComeFirst)
     EXPECT_EQ(env.messages[0].icon, TMessageIcon::Error);
     EXPECT_TRUE(env.messages[0].ownedByMainWindow);
     EXPECT_EQ(sim->RequestCounts(), requestsAfterRead) << "nothing was sent";
-    EXPECT_TRUE(core->IsGeandert) << "the edits are still unsaved";
-    EXPECT_FALSE(core->Screen.ActionBtn.Visible());
-    EXPECT_TRUE(core->Screen.LesenBtn.Enabled());
+    EXPECT_TRUE(core->Record.IsGeandert) << "the edits are still unsaved";
+    EXPECT_FALSE(core->Record.Screen.ActionBtn.Visible());
+    EXPECT_TRUE(core->Record.Screen.LesenBtn.Enabled());
     EXPECT_TRUE(env.sleeps.empty());
-    EXPECT_EQ(core->Screen.RadEdit.Color(), ColourNeutral);
+    EXPECT_EQ(core->Record.Screen.RadEdit.Color(), ColourNeutral);
 }
 
 INSTANTIATE_TEST_SUITE_P(WriteTest, RefusedWrite, ::testing::ValuesIn(RefusedWriteCases), NameOfCase());
@@ -393,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(WriteTest, RefusedWrite, ::testing::ValuesIn(RefusedWri
 TEST_F(WriteTest, MarkWriteResultColoursOnlyValueControls)
 {
     Start(WagonFile("sample"));
-    auto& s = core->Screen;
+    auto& s = core->Record.Screen;
     for (TControl* c : std::initializer_list<TControl*>{&s.BesitzerEdit, &s.WerkstattILCombo, &s.LetzteILDTP,
                                                         &s.BearbeiterText}) {
         EXPECT_TRUE(MarkWriteResult(true, *c));
@@ -447,11 +449,11 @@ TEST_F(WriteTest, OnlyTheGivenValuesAndTheLinesThatFollowFromThem)
         Record r;
         r.diameter = c.diameter;
         r.Enter(*core);
-        const TWriteOutcome outcome = WriteRecord(*core, c.given(core->Screen));
+        const TWriteOutcome outcome = WriteRecord(*core, c.given(core->Record.Screen));
         EXPECT_TRUE(outcome.Written);
         EXPECT_TRUE(outcome.ReadAgain);
         const json state = sim->ReadState();
-        const std::vector<Row> rows = Rows(core->Screen, r);
+        const std::vector<Row> rows = Rows(core->Record.Screen, r);
         for (std::size_t i = 0; i < rows.size(); ++i)
             EXPECT_EQ(rows[i].stored(state), c.rows.count(i) > 0) << "row " << i;
     }
@@ -461,11 +463,12 @@ TEST_F(WriteTest, WriteRecordTellsWhetherTheReadAfterTheWriteReadEverything)
 {
     Start(WagonFile("sample"));
     ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
-    core->Screen.BesitzerEdit.SetText("Nordbahn AG");
-    EditChange(*core, core->Screen.BesitzerEdit);
+    core->Record.Screen.BesitzerEdit.SetText("Nordbahn AG");
+    EditChange(core->Record, core->Record.Screen.BesitzerEdit);
     // The write stores the keeper; the read after it finds the logbook silent.
     sim->SetFaults({"no-reply:code=00E0"});
-    const TWriteOutcome outcome = WriteRecord(*core, std::set<const TControl*>{&core->Screen.BesitzerEdit});
+    const TWriteOutcome outcome =
+        WriteRecord(*core, std::set<const TControl*>{&core->Record.Screen.BesitzerEdit});
     EXPECT_TRUE(outcome.Written);
     EXPECT_FALSE(outcome.ReadAgain);
     EXPECT_EQ(sim->ReadState()["record"]["Halter"], Pad("Nordbahn AG", 30));

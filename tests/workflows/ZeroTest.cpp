@@ -54,8 +54,8 @@ protected:
     void ExpectNothingHappened(const char* bearbeiterBefore)
     {
         EXPECT_TRUE(sim->RequestCounts().empty()) << "nothing was sent";
-        EXPECT_EQ(core->Screen.BearbeiterText.Text(), bearbeiterBefore);
-        EXPECT_FALSE(core->Screen.ActionBtn.Visible()) << "no operation status";
+        EXPECT_EQ(core->Record.Screen.BearbeiterText.Text(), bearbeiterBefore);
+        EXPECT_FALSE(core->Record.Screen.ActionBtn.Visible()) << "no operation status";
         EXPECT_TRUE(env.sleeps.empty());
     }
     FakeDialog dialog;
@@ -99,8 +99,8 @@ TEST_F(ZeroTest, ZeroingOnMonday8December2025)
 {
     Start(WagonFile("sample"));
     ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
-    ASSERT_GT(core->Fahrtenbuch.size(), 300U);
-    core->IsGeandert = true;
+    ASSERT_GT(core->Record.Fahrtenbuch.size(), 300U);
+    core->Record.IsGeandert = true;
     env = TFakeEnvironment();
     env.now = At(2025, 12, 8, 14, 30, 15);
     WatchCommandLock();
@@ -118,12 +118,12 @@ TEST_F(ZeroTest, ZeroingOnMonday8December2025)
     EXPECT_NE(zeroing, sentFrames.end()) << "request 00 15 08 0C 19 01 0E 1E 0F";
     EXPECT_EQ(framesWhileUnlocked, 0) << "no other device command could start during the zeroing";
 
-    auto& s = core->Screen;
+    auto& s = core->Record.Screen;
     EXPECT_EQ(s.BearbeiterText.Text(), "Meier");
     EXPECT_EQ(s.BearbeiterText.Color(), ColourOk);
     EXPECT_EQ(s.FahrtenGrid.RowCount(), 2);
     EXPECT_EQ(s.FahrtenGrid.Row(1), std::vector<std::string>(5)) << "no day of the old logbook is left";
-    EXPECT_TRUE(core->Fahrtenbuch.empty());
+    EXPECT_TRUE(core->Record.Fahrtenbuch.empty());
     EXPECT_EQ(s.FahrtenStatus.Text(), "-");
     EXPECT_EQ(s.KMText.Text(), "0,0");
     EXPECT_EQ(s.KMText.Color(), ColourOk);
@@ -144,7 +144,7 @@ TEST_F(ZeroTest, ZeroingOnMonday8December2025)
     EXPECT_TRUE(s.LesenBtn.Enabled());
     EXPECT_TRUE(s.SchreibenBtn.Enabled());
     EXPECT_TRUE(s.NullBtn.Enabled());
-    EXPECT_TRUE(core->IsGeandert) << "the zeroing leaves the edit flag alone";
+    EXPECT_TRUE(core->Record.IsGeandert) << "the zeroing leaves the edit flag alone";
 }
 
 TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)
@@ -158,14 +158,14 @@ TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)
         if (sent)
             env.Advance(seconds(1));
     };
-    core->Link.SetHooks(std::move(hooks));
+    core->Counter.Link.SetHooks(std::move(hooks));
 
     EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
     EXPECT_EQ(sim->ReadState()["zeroingTime"],
               json({{"date", "07.12.25"}, {"weekday", 7}, {"time", "23:59:59"}}));
     // The screen shows the zeroing time the counter holds now, read back.
-    EXPECT_EQ(core->Screen.NullDatumText.Text(), "07.12.25");
-    EXPECT_EQ(core->Screen.NullZeitText.Text(), "23:59");
+    EXPECT_EQ(core->Record.Screen.NullDatumText.Text(), "07.12.25");
+    EXPECT_EQ(core->Record.Screen.NullZeitText.Text(), "23:59");
 }
 
 namespace {
@@ -330,12 +330,12 @@ TEST_P(FailedZeroing, KeepsTheCounterAndSaysFehler)
     wagon["runningTime"] = 5;
     Start(wagon, CounterSimOptions{3, false, {}, c.faults, {}});
     ReadCounter(*core, TReadSender::LesenBtn);
-    const std::size_t logbookLines = core->Fahrtenbuch.size();
+    const std::size_t logbookLines = core->Record.Fahrtenbuch.size();
     env.sleeps.clear();
     const json before = sim->ReadState();
 
     EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Failed);
-    auto& s = core->Screen;
+    auto& s = core->Record.Screen;
     EXPECT_EQ(s.ActionBtn.Text().rfind("Fehler (", 0), 0U) << s.ActionBtn.Text();
     EXPECT_EQ(sim->RequestCount("0015"), c.zeroRequests);
     EXPECT_EQ(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)) != env.sleeps.end(),
@@ -358,7 +358,7 @@ TEST_P(FailedZeroing, KeepsTheCounterAndSaysFehler)
         EXPECT_EQ(after["kilometres"], before["kilometres"]);
         EXPECT_EQ(after["logbook"], before["logbook"]);
         EXPECT_EQ(after["zeroingTime"], before["zeroingTime"]);
-        EXPECT_EQ(core->Fahrtenbuch.size(), logbookLines);
+        EXPECT_EQ(core->Record.Fahrtenbuch.size(), logbookLines);
         EXPECT_EQ(s.BearbeiterText.Text(), "Meier") << "the name given stays, in red";
     }
 }
@@ -368,9 +368,9 @@ INSTANTIATE_TEST_SUITE_P(ZeroTest, FailedZeroing, ::testing::ValuesIn(FailedZero
 TEST_F(ZeroTest, PulledAdapterEndsTheStepsAndTheErrorComesAfterTheStatus)
 {
     Start(WagonFile("sample"), CounterSimOptions{3, false, {}, {"hangup:code=0015"}, {}});
-    const std::string speedBefore = core->Screen.MaxSpeedText.Text();
+    const std::string speedBefore = core->Record.Screen.MaxSpeedText.Text();
     EXPECT_THROW(NullBtnClick(*core, dialog), EComPortError);
-    auto& s = core->Screen;
+    auto& s = core->Record.Screen;
     EXPECT_EQ(s.ActionBtn.Text().rfind("Fehler (", 0), 0U) << s.ActionBtn.Text();
     EXPECT_EQ(std::find(env.sleeps.begin(), env.sleeps.end(), milliseconds(5000)), env.sleeps.end())
         << "no wait and no read-back after the error";
@@ -398,7 +398,8 @@ TEST_F(ZeroTest, PortFaultStopsAtTheCommandBoundaryAsAGermanMessage)
     EXPECT_EQ(reported[0].message.rfind("Die Verbindung zum Lesegerät an COM3 wurde unterbrochen.", 0), 0U)
         << reported[0].message;
     EXPECT_EQ(reported[0].details.rfind("COM3: ", 0), 0U) << "the technical text: " << reported[0].details;
-    EXPECT_EQ(core->Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U) << core->Screen.ActionBtn.Text();
+    EXPECT_EQ(core->Record.Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U)
+        << core->Record.Screen.ActionBtn.Text();
 
     // Without a fault the command's own result stands, and nothing is reported; any other
     // error is reported too, a cancelled operation is not.

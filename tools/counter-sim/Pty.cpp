@@ -35,7 +35,7 @@ void MakeRaw(int fd, const std::string& what)
 }  // namespace
 
 PtyLine::PtyLine(const std::filesystem::path& portDir, int port)
-    : link_(portDir / ("COM" + std::to_string(port))), port_(port)
+    : link_(portDir / odoline::PortName(port)), port_(port)
 {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0)

@@ -2,6 +2,7 @@
 // leads the program to the other end.
 #pragma once
 
+#include "ComPort.h"
 #include <filesystem>
 #include <string>
 
@@ -19,7 +20,7 @@ public:
     // The end the simulator reads and writes; -1 after Close.
     int Fd() const noexcept { return master_; }
     const std::string& SlavePath() const noexcept { return slavePath_; }
-    std::string PortName() const { return "COM" + std::to_string(port_); }
+    std::string PortName() const { return odoline::PortName(port_); }
 
     // Closes the line, as a pulled adapter does, and removes the link.
     void Close() noexcept;

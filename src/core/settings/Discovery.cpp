@@ -19,7 +19,7 @@ TPortCheck CheckPort(const std::string& portDir, int port)
 {
     TPortCheck check;
     TComPort com(portDir);
-    com.SetPortName("COM" + std::to_string(port));
+    com.SetPortName(PortName(port));
     com.Open();
     if (com.Connected()) {
         com.Close();
@@ -48,7 +48,7 @@ TDiscoveryResult DiscoverAdapter(const std::vector<std::string>& devices, const 
         const int port = AdapterPortNumber(entry);
         const TPortCheck c = check(port);
         if (c.State == TPortState::Usable) {
-            r.Report += "COM" + std::to_string(port) + " " + std::string(AdapterDeviceName) + "\r";
+            r.Report += PortName(port) + " " + std::string(AdapterDeviceName) + "\r";
             ++r.Count;
             r.Port = port;
         } else if (c.State == TPortState::NoPermission) {
@@ -67,7 +67,7 @@ TDiscoveryResult DiscoverAdapter(const TPlatformConfig& config)
 
 std::string NoPermissionText(int port, const std::string& device, const std::string& group)
 {
-    std::string text = "COM" + std::to_string(port) + " " + std::string(AdapterDeviceName) +
+    std::string text = PortName(port) + " " + std::string(AdapterDeviceName) +
                        ": keine Berechtigung, den Anschluss zu öffnen";
     if (!device.empty())
         text += " (" + device + ")";

@@ -37,7 +37,7 @@ const Bytes FirmwareRequest = BuildRequestFrame(0x00C0, {});
 struct OpenPort {
     explicit OpenPort(int n)
     {
-        port.SetPortName("COM" + std::to_string(n));
+        port.SetPortName(PortName(n));
         port.Open();
     }
     TComPort port;
