@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <utility>
 
 namespace odoline {
@@ -256,61 +257,83 @@ TResult THistoryDatabase::Migrate()
         return TResult::Success();
 
     // One transaction per run: a migration is done whole or not at all.
-    if (TResult r = Exec("BEGIN IMMEDIATE"); !r)
-        return r;
-    TResult r = TResult::Success();
+    THistoryTransaction migration(*this);
+    if (!migration.Begun())
+        return migration.Begun();
     if (version < 1)
-        r = Exec(SchemaVersion1);
-    if (r && version < 2) {
-        r = Exec(SchemaVersion2);
-        if (r)
-            r = Exec("INSERT OR IGNORE INTO wagons(wagon) SELECT wagon FROM operations UNION SELECT wagon "
-                     "FROM logbook");
+        if (TResult r = Exec(SchemaVersion1); !r)
+            return r;
+    if (version < 2) {
+        if (TResult r = Exec(SchemaVersion2); !r)
+            return r;
+        if (TResult r = Exec("INSERT OR IGNORE INTO wagons(wagon) SELECT wagon FROM operations UNION SELECT "
+                             "wagon FROM logbook");
+            !r)
+            return r;
         std::vector<std::string> wagons;
-        if (r) {
+        {
             TStatement q(db_, "SELECT wagon FROM wagons");
             while (q.Step())
                 wagons.push_back(q.Text(0));
             if (!q.Ok())
-                r = Failure(q.Code(), "umgestellt werden");
+                return Failure(q.Code(), "umgestellt werden");
         }
-        for (const std::string& w : wagons) {
-            if (!r)
-                break;
-            r = RefreshWagon(w);
-        }
+        for (const std::string& w : wagons)
+            if (TResult r = RefreshWagon(w); !r)
+                return r;
     }
-    if (!r) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return r;
-    }
-    return Exec("COMMIT");
+    return migration.Commit();
 }
 
-TResult THistoryDatabase::Begin()
+THistoryTransaction::THistoryTransaction(THistoryDatabase& db) : db_(db)
 {
-    if (!db_)
-        return NotOpen();
-    if (TResult r = Exec("BEGIN IMMEDIATE"); !r)
-        return r;
-    batch_ = true;
-    batchFailed_ = false;
-    pending_.clear();
-    return TResult::Success();
+    if (!db_.db_) {
+        begun_ = NotOpen();
+        return;
+    }
+    begun_ = db_.Exec("BEGIN IMMEDIATE");
+    if (!begun_)
+        return;
+    open_ = true;
+    db_.batch_ = true;
+    db_.batchFailed_ = false;
+    db_.pending_.clear();
 }
 
-TResult THistoryDatabase::Commit()
+THistoryTransaction::~THistoryTransaction()
 {
-    if (!batch_)
-        return TResult::Success();
-    batch_ = false;
-    TResult r = batchFailed_ ? TResult{false, 0, {}} : RefreshPending();
-    pending_.clear();
-    if (!r) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return r.message.empty() ? Failure(SQLITE_ERROR, "gespeichert werden") : r;
+    if (open_)
+        Rollback();
+}
+
+void THistoryTransaction::Rollback() noexcept
+{
+    open_ = false;
+    db_.batch_ = false;
+    db_.pending_.clear();
+    // Also after a failed COMMIT: whatever of the transaction is left goes. Where there is
+    // nothing left, SQLite says so, and that is no failure.
+    if (db_.db_)
+        sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+TResult THistoryTransaction::Commit()
+{
+    if (!open_)
+        return begun_ ? committed_ : begun_;
+    TResult r = db_.batchFailed_ ? TResult{false, 0, {}} : db_.RefreshPending();
+    if (!r && r.message.empty())
+        r = db_.Failure(SQLITE_ERROR, "gespeichert werden");
+    if (r) {
+        open_ = false;
+        db_.batch_ = false;
+        db_.pending_.clear();
+        r = db_.Exec("COMMIT");
     }
-    return Exec("COMMIT");
+    if (!r)
+        Rollback();
+    committed_ = r;
+    return r;
 }
 
 TResult THistoryDatabase::RefreshPending()
@@ -351,16 +374,16 @@ TResult THistoryDatabase::Record(const THistoryEntry& e, bool* added)
         *added = false;
     if (!db_)
         return NotOpen();
-    const bool own = !batch_;
-    if (own)
-        if (TResult r = Begin(); !r)
-            return r;
+    // A transaction of its own unless one is open; a failure below rolls it back.
+    std::optional<THistoryTransaction> own;
+    if (!batch_) {
+        own.emplace(*this);
+        if (!own->Begun())
+            return own->Begun();
+    }
     auto fail = [&](int code) {
         batchFailed_ = true;
-        TResult r = Failure(code, "gespeichert werden");
-        if (own)
-            Commit();  // rolls back
-        return r;
+        return Failure(code, "gespeichert werden");
     };
 
     TStatement op(db_, R"sql(
@@ -401,7 +424,7 @@ ON CONFLICT(wagon, day) DO UPDATE SET km = excluded.km, day_km = excluded.day_km
         pending_.insert(e.Wagon);
     if (added)
         *added = isNew;
-    return own ? Commit() : TResult::Success();
+    return own ? own->Commit() : TResult::Success();
 }
 
 bool THistoryDatabase::KnowsFile(std::string_view fileName)

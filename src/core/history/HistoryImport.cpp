@@ -74,8 +74,10 @@ TImportReport ImportExportFiles(THistoryDatabase& db, const std::vector<std::str
         }
     }
 
-    if (!pairs.empty())
-        report.Database = db.Begin();
+    if (pairs.empty())
+        return report;
+    THistoryTransaction transaction(db);
+    report.Database = transaction.Begun();
     if (!report.Database)
         return report;
     for (auto& [key, pair] : pairs) {
@@ -132,9 +134,8 @@ TImportReport ImportExportFiles(THistoryDatabase& db, const std::vector<std::str
             ++report.Known;
         }
     }
-    const TResult committed = db.Commit();
     if (report.Database)
-        report.Database = committed;
+        report.Database = transaction.Commit();
     if (!report.Database) {
         report.Entries = 0;
         report.Days = 0;
