@@ -174,6 +174,41 @@ std::int64_t SeenNumber(std::string_view at)
     return n;
 }
 
+// A row of the wagon list: wagon, last_at, last_kind, serial, km, il, is1, is2, last_day,
+// avg90, days, operations.
+TWagonSummary WagonOf(const TStatement& q)
+{
+    TWagonSummary w;
+    w.Wagon = q.Text(0);
+    w.LastAt = q.Text(1);
+    w.LastKind = HistoryKindFromKey(q.Text(2));
+    w.Serial = q.Text(3);
+    w.Km = q.OptReal(4);
+    w.IL = q.OptInt(5);
+    w.IS1 = q.OptInt(6);
+    w.IS2 = q.OptInt(7);
+    w.LastDay = q.OptInt(8);
+    w.Avg90 = q.OptReal(9);
+    w.Days = q.Int(10);
+    w.Operations = q.Int(11);
+    return w;
+}
+
+// A row of the operations: kind, at, serial, firmware, operator, km, file, record.
+THistoryOperation OperationOf(const TStatement& q)
+{
+    THistoryOperation o;
+    o.Kind = HistoryKindFromKey(q.Text(0)).value_or(THistoryKind::Read);
+    o.At = q.Text(1);
+    o.Serial = q.Text(2);
+    o.Firmware = q.Text(3);
+    o.Operator = q.Text(4);
+    o.Km = q.OptReal(5);
+    o.File = q.Text(6);
+    o.Record = SplitLines(q.Text(7));
+    return o;
+}
+
 TResult NotOpen() { return {false, 0, "Der Verlauf ist nicht geöffnet."}; }
 
 }  // namespace
@@ -449,85 +484,53 @@ TResult THistoryDatabase::SetImportDone()
     return Exec("INSERT OR REPLACE INTO settings(key, value) VALUES ('import', 'ja')");
 }
 
-TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string_view search)
+// Every row of a query whose parameter ?1 is key, one element of rows a row.
+template <typename T, typename Make>
+TResult THistoryDatabase::ReadRows(const char* sql, std::string_view key, std::vector<T>& rows, Make make)
 {
-    wagons.clear();
+    rows.clear();
     if (!db_)
         return NotOpen();
-    // instr on lower-case ASCII: a "%" or "_" typed into the search is no pattern.
-    TStatement q(db_, R"sql(
-SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations
-FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql");
-    q.Bind(1, LowerAsciiText(search));
-    while (q.Step()) {
-        TWagonSummary w;
-        w.Wagon = q.Text(0);
-        w.LastAt = q.Text(1);
-        w.LastKind = HistoryKindFromKey(q.Text(2));
-        w.Serial = q.Text(3);
-        w.Km = q.OptReal(4);
-        w.IL = q.OptInt(5);
-        w.IS1 = q.OptInt(6);
-        w.IS2 = q.OptInt(7);
-        w.LastDay = q.OptInt(8);
-        w.Avg90 = q.OptReal(9);
-        w.Days = q.Int(10);
-        w.Operations = q.Int(11);
-        wagons.push_back(std::move(w));
-    }
+    TStatement q(db_, sql);
+    q.Bind(1, key);
+    while (q.Step())
+        rows.push_back(make(q));
     return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+}
+
+TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string_view search)
+{
+    // instr on lower-case ASCII: a "%" or "_" typed into the search is no pattern.
+    return ReadRows(R"sql(
+SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations
+FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql",
+                    LowerAsciiText(search), wagons, WagonOf);
 }
 
 TResult THistoryDatabase::Operations(std::string_view wagon, std::vector<THistoryOperation>& operations)
 {
-    operations.clear();
-    if (!db_)
-        return NotOpen();
-    TStatement q(db_, R"sql(
+    return ReadRows(R"sql(
 SELECT kind, at, serial, firmware, operator, km, ifnull(file, ''), record FROM operations
-WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql");
-    q.Bind(1, wagon);
-    while (q.Step()) {
-        THistoryOperation o;
-        o.Kind = HistoryKindFromKey(q.Text(0)).value_or(THistoryKind::Read);
-        o.At = q.Text(1);
-        o.Serial = q.Text(2);
-        o.Firmware = q.Text(3);
-        o.Operator = q.Text(4);
-        o.Km = q.OptReal(5);
-        o.File = q.Text(6);
-        o.Record = SplitLines(q.Text(7));
-        operations.push_back(std::move(o));
-    }
-    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql",
+                    wagon, operations, OperationOf);
 }
 
 TResult THistoryDatabase::Logbook(std::string_view wagon, std::vector<TLogbookDay>& days)
 {
-    days.clear();
-    if (!db_)
-        return NotOpen();
-    TStatement q(db_, "SELECT day, km, day_km FROM logbook WHERE wagon = ?1 ORDER BY day");
-    q.Bind(1, wagon);
-    while (q.Step())
-        days.push_back({q.Int(0), q.Real(1), q.Real(2)});
-    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+    return ReadRows("SELECT day, km, day_km FROM logbook WHERE wagon = ?1 ORDER BY day", wagon, days,
+                    [](const TStatement& q) {
+                        return TLogbookDay{q.Int(0), q.Real(1), q.Real(2)};
+                    });
 }
 
 TResult THistoryDatabase::ZeroingDays(std::string_view wagon, std::vector<int>& days)
 {
-    days.clear();
-    if (!db_)
-        return NotOpen();
     // A zeroing's own day is its date; the dates counters reported are their zeroing dates.
-    TStatement q(db_, R"sql(
+    return ReadRows(R"sql(
 SELECT CAST(julianday(substr(at, 1, 10)) - julianday('1899-12-30') AS INTEGER) AS d FROM operations
 WHERE wagon = ?1 AND kind = 'nullstellung'
-UNION SELECT zero_day FROM operations WHERE wagon = ?1 AND zero_day IS NOT NULL ORDER BY 1)sql");
-    q.Bind(1, wagon);
-    while (q.Step())
-        days.push_back(q.Int(0));
-    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+UNION SELECT zero_day FROM operations WHERE wagon = ?1 AND zero_day IS NOT NULL ORDER BY 1)sql",
+                    wagon, days, [](const TStatement& q) { return q.Int(0); });
 }
 
 }  // namespace odoline

@@ -99,6 +99,8 @@ private:
     TResult Migrate();
     TResult RefreshWagon(const std::string& wagon);
     TResult RefreshPending();
+    template <typename T, typename Make>
+    TResult ReadRows(const char* sql, std::string_view key, std::vector<T>& rows, Make make);
 
     sqlite3* db_ = nullptr;
     std::string path_;
