@@ -1,6 +1,7 @@
 // The history file: what the export files turn into, how entries and logbook days are kept,
 // the schema of the previous version, and files that cannot be used.
 #include "history/HistoryImport.h"
+#include "history/Maintenance.h"
 #include "record/Dates.h"
 #include "support/ReadOnlyFile.h"
 #include "support/TempDir.h"
