@@ -21,6 +21,7 @@
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 #include "ZeroingWorkflow.h"
+#include "history/HistoryColumns.h"
 #include "protocol/RecordFields.h"
 #include "record/Dates.h"
 #include "record/NumberFormat.h"
@@ -742,6 +743,26 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, bool csv)
     }
 }
 
+// A list of the history as a table: the headings, then a line a row; a cell without a text
+// shows "-", so that no column of the printed table is blank.
+template <typename Row>
+std::vector<std::vector<std::string>> TableOf(const std::vector<THistoryColumn<Row>>& columns,
+                                              const std::vector<Row>& rows,
+                                              const THistoryNumberFormat& format)
+{
+    std::vector<std::vector<std::string>> table(1);
+    for (const THistoryColumn<Row>& column : columns)
+        table.front().push_back(column.Header);
+    for (const Row& row : rows) {
+        std::vector<std::string>& line = table.emplace_back();
+        for (const THistoryColumn<Row>& column : columns) {
+            std::string text = column.Text(row, format);
+            line.push_back(text.empty() ? std::string(NoValueText) : std::move(text));
+        }
+    }
+    return table;
+}
+
 int History(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config)
 {
     bool csv = false, import = false, portable = false;
@@ -786,13 +807,7 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
         return report.Problems.empty() ? ExitOk : ExitExportFailed;
     }
 
-    const auto km = [&](std::optional<double> v) {
-        return v ? FormatNumber(*v, core.Context.Separators) : std::string("-");
-    };
-    const auto number = [](std::optional<int> v) { return v ? std::to_string(*v) : std::string("-"); };
-    const auto date = [](std::optional<int> v) { return v ? HistoryDateText(*v) : std::string("-"); };
-    const auto text = [](const std::string& t) { return t.empty() ? std::string("-") : t; };
-    std::vector<std::vector<std::string>> rows;
+    const THistoryNumberFormat format{core.Context.Separators, false};
     if (!wagon) {
         std::vector<TWagonSummary> wagons;
         if (const TResult r = core.Context.History.Wagons(wagons); !r) {
@@ -801,38 +816,10 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
         }
         const TMaintenanceIntervals intervals = MaintenanceIntervalsOf(core.Context.Preset.PresetText);
         const int today = DayNumberOf(core.Context.Env.Now());
-        std::vector<std::string> header{"Wagennummer",    "Zuletzt gelesen",  "Vorgang",
-                                        "Kilometerstand", "km/Tag (90 Tage)", "Tage seit IL",
-                                        "Tage seit IS1",  "Tage seit IS2"};
-        const std::pair<const char*, std::optional<int>> dues[] = {
-            {"IL fällig", intervals.IL}, {"IS1 fällig", intervals.IS1}, {"IS2 fällig", intervals.IS2}};
-        for (const auto& [caption, months] : dues)
-            if (months)
-                header.push_back(caption);
-        if (intervals.Any())
-            header.push_back("Überfällig");
-        rows.push_back(header);
-        for (const TWagonSummary& w : wagons) {
-            const TWagonDue due = WagonDueOf(w, intervals, today);
-            std::vector<std::string> row{text(w.Wagon),
-                                         w.LastAt.empty() ? "-" : HistoryTimeText(w.LastAt),
-                                         w.LastKind ? std::string(HistoryKindText(*w.LastKind)) : "-",
-                                         km(w.Km),
-                                         km(w.Avg90),
-                                         number(due.SinceIL),
-                                         number(due.SinceIS1),
-                                         number(due.SinceIS2)};
-            if (intervals.IL)
-                row.push_back(date(due.DueIL));
-            if (intervals.IS1)
-                row.push_back(date(due.DueIS1));
-            if (intervals.IS2)
-                row.push_back(date(due.DueIS2));
-            if (intervals.Any())
-                row.push_back(due.Overdue ? "ja" : "nein");
-            rows.push_back(std::move(row));
-        }
-        PrintTable(rows, csv);
+        std::vector<TWagonLine> lines;
+        for (const TWagonSummary& w : wagons)
+            lines.push_back({w, WagonDueOf(w, intervals, today)});
+        PrintTable(TableOf(WagonColumns(intervals), lines, format), csv);
         return ExitOk;
     }
 
@@ -845,11 +832,7 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
         std::cerr << "Fehler: Der Wagen \"" << *wagon << "\" ist im Verlauf nicht bekannt.\n";
         return ExitFailed;
     }
-    rows.push_back({"Datum", "Vorgang", "Seriennummer", "Firmware", "Bearbeiter", "Kilometerstand", "Datei"});
-    for (const THistoryOperation& o : operations)
-        rows.push_back({HistoryTimeText(o.At), std::string(HistoryKindText(o.Kind)), text(o.Serial),
-                        text(o.Firmware), text(o.Operator), km(o.Km), text(o.File)});
-    PrintTable(rows, csv);
+    PrintTable(TableOf(OperationColumns(), operations, format), csv);
     return ExitOk;
 }
 

@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -43,29 +42,8 @@ const QLocale& German()
     return locale;
 }
 
-// "dd.MM.yyyy hh:mm" of a stored time; "-" for none.
-QString GermanTime(const std::string& at)
-{
-    return at.empty() ? QStringLiteral("-") : Q8(HistoryTimeText(at));
-}
-
-QString Kilometres(std::optional<double> km)
-{
-    return km ? Q8(FormatNumber(*km, TNumberSeparators{})) : QStringLiteral("-");
-}
-
-// The maintenance kinds of the list: the days since and the due date that WagonDueOf gives,
-// and the preset's interval.
-struct TMaintenance {
-    const char* Name;
-    std::optional<int> TWagonDue::*Since;
-    std::optional<int> TWagonDue::*Due;
-    std::optional<int> TMaintenanceIntervals::*Months;
-};
-constexpr std::array<TMaintenance, 3> Maintenances{
-    {{"IL", &TWagonDue::SinceIL, &TWagonDue::DueIL, &TMaintenanceIntervals::IL},
-     {"IS1", &TWagonDue::SinceIS1, &TWagonDue::DueIS1, &TMaintenanceIntervals::IS1},
-     {"IS2", &TWagonDue::SinceIS2, &TWagonDue::DueIS2, &TMaintenanceIntervals::IS2}}};
+// The window writes its numbers in German, as all its texts.
+const THistoryNumberFormat WindowFormat{TNumberSeparators{}, true};
 
 const QColor OverdueBackground(255, 214, 214);
 const QColor OverdueText(160, 0, 0);
@@ -78,14 +56,12 @@ const QColor OverdueText(160, 0, 0);
 // keystroke or a click on a header never goes back to the file.
 class TWagonListModel : public QAbstractTableModel {
 public:
-    enum TColumn { Wagon, LastAt, Kind, Km, Avg90, SinceIL, SinceIS1, SinceIS2, FixedColumns };
-
     TWagonListModel(const TMaintenanceIntervals& intervals, int today, QObject* parent)
         : QAbstractTableModel(parent), intervals_(intervals), today_(today)
     {
-        for (std::size_t i = 0; i < Maintenances.size(); ++i)
-            if (intervals_.*Maintenances[i].Months)
-                dueColumns_.push_back(i);
+        for (TWagonColumn& column : WagonColumns(intervals_))
+            if (column.InWindow)
+                columns_.push_back(std::move(column));
     }
 
     void SetWagons(std::vector<TWagonSummary> wagons)
@@ -95,8 +71,8 @@ public:
         for (TWagonSummary& w : wagons) {
             TRow row;
             row.Key = LowerAsciiText(w.Wagon);
-            row.Due = WagonDueOf(w, intervals_, today_);
-            row.Wagon = std::move(w);
+            row.Line.Due = WagonDueOf(w, intervals_, today_);
+            row.Line.Wagon = std::move(w);
             all_.push_back(std::move(row));
         }
         Rebuild();
@@ -109,16 +85,16 @@ public:
 
     int Total() const { return static_cast<int>(all_.size()); }
     int OverdueShown() const { return overdueShown_; }
-    bool HasDueColumns() const { return !dueColumns_.empty(); }
+    bool HasDueColumns() const { return intervals_.Any(); }
     const TWagonSummary* WagonAt(int row) const
     {
-        return row >= 0 && row < rowCount() ? &all_[shown_[row]].Wagon : nullptr;
+        return row >= 0 && row < rowCount() ? &all_[shown_[row]].Line.Wagon : nullptr;
     }
     int RowOf(const QString& wagon) const
     {
         const std::string w = wagon.toStdString();
         for (std::size_t r = 0; r < shown_.size(); ++r)
-            if (all_[shown_[r]].Wagon.Wagon == w)
+            if (all_[shown_[r]].Line.Wagon.Wagon == w)
                 return static_cast<int>(r);
         return -1;
     }
@@ -129,27 +105,18 @@ public:
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() ? 0 : FixedColumns + static_cast<int>(dueColumns_.size());
+        return parent.isValid() ? 0 : static_cast<int>(columns_.size());
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
             return {};
-        if (role == Qt::DisplayRole) {
-            static const char* const fixed[FixedColumns] = {
-                "Wagennummer",        "Zuletzt gelesen", "Vorgang",       "Kilometerstand",
-                "Ø km/Tag (90 Tage)", "Tage seit IL",    "Tage seit IS1", "Tage seit IS2"};
-            if (section < FixedColumns)
-                return QString::fromUtf8(fixed[section]);
-            return QString::fromUtf8(Maintenances[DueIndex(section)].Name) + QString::fromUtf8(" fällig");
-        }
-        if (role == Qt::ToolTipRole && section >= FixedColumns) {
-            const TMaintenance& m = Maintenances[DueIndex(section)];
-            return QString::fromUtf8("Letzte %1 + %2 Monate (Voreinstellung INTERVALL_%1)")
-                .arg(QString::fromUtf8(m.Name))
-                .arg(*(intervals_.*m.Months));
-        }
+        const TWagonColumn& column = columns_[static_cast<std::size_t>(section)];
+        if (role == Qt::DisplayRole)
+            return Q8(column.WindowHeading());
+        if (role == Qt::ToolTipRole && !column.ToolTip.empty())
+            return Q8(column.ToolTip);
         return {};
     }
 
@@ -157,21 +124,20 @@ public:
     {
         if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
             return {};
-        const TRow& row = all_[shown_[index.row()]];
-        const int column = index.column();
+        const TWagonLine& line = all_[shown_[index.row()]].Line;
+        const TWagonColumn& column = columns_[static_cast<std::size_t>(index.column())];
         switch (role) {
         case Qt::DisplayRole:
-            return Text(row, column);
+            return Q8(column.Text(line, WindowFormat));
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(column >= Km && column < FixedColumns
-                                           ? Qt::AlignRight | Qt::AlignVCenter
-                                           : Qt::AlignLeft | Qt::AlignVCenter);
+            return QVariant::fromValue(column.AlignRight ? Qt::AlignRight | Qt::AlignVCenter
+                                                         : Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::BackgroundRole:
-            return row.Due.Overdue ? QVariant(OverdueBackground) : QVariant();
+            return line.Due.Overdue ? QVariant(OverdueBackground) : QVariant();
         case Qt::ForegroundRole:
-            return DueCellOverdue(row, column) ? QVariant(OverdueText) : QVariant();
+            return column.Overdue && column.Overdue(line) ? QVariant(OverdueText) : QVariant();
         case Qt::ToolTipRole:
-            return row.Due.Overdue ? QVariant(QString::fromUtf8("überfällig")) : QVariant();
+            return line.Due.Overdue ? QVariant(QString::fromUtf8("überfällig")) : QVariant();
         default:
             return {};
         }
@@ -186,92 +152,9 @@ public:
 
 private:
     struct TRow {
-        TWagonSummary Wagon;
+        TWagonLine Line;  // the wagon, its days since, due dates (configured intervals only), overdue
         std::string Key;  // lower-case wagon number, what the search looks in
-        TWagonDue Due;    // days since, due dates (configured intervals only), overdue
     };
-    // What a cell sorts by: its number, or its text in the text columns; an empty cell has
-    // none and goes last in either order.
-    struct TSortKey {
-        bool Has = false;
-        double Number = 0;
-        std::string_view Text;
-    };
-
-    std::size_t DueIndex(int column) const
-    {
-        return dueColumns_[static_cast<std::size_t>(column - FixedColumns)];
-    }
-
-    static std::optional<int> DaysSince(const TRow& row, int column)
-    {
-        return row.Due.*Maintenances[static_cast<std::size_t>(column - SinceIL)].Since;
-    }
-    std::optional<int> DueDate(const TRow& row, int column) const
-    {
-        return row.Due.*Maintenances[DueIndex(column)].Due;
-    }
-
-    bool DueCellOverdue(const TRow& row, int column) const
-    {
-        if (column < FixedColumns)
-            return false;
-        const auto due = DueDate(row, column);
-        return due && *due < today_;
-    }
-
-    QVariant Text(const TRow& row, int column) const
-    {
-        const TWagonSummary& w = row.Wagon;
-        switch (column) {
-        case Wagon:
-            return Q8(w.Wagon);
-        case LastAt:
-            return GermanTime(w.LastAt);
-        case Kind:
-            return w.LastKind ? Q8(std::string(HistoryKindText(*w.LastKind))) : QStringLiteral("-");
-        case Km:
-            return Kilometres(w.Km);
-        case Avg90:
-            return Kilometres(w.Avg90);
-        case SinceIL:
-        case SinceIS1:
-        case SinceIS2: {
-            const auto days = DaysSince(row, column);
-            return days ? German().toString(*days) : QStringLiteral("-");
-        }
-        default: {
-            const auto due = DueDate(row, column);
-            return due ? Q8(HistoryDateText(*due)) : QStringLiteral("-");
-        }
-        }
-    }
-
-    TSortKey Key(const TRow& row, int column) const
-    {
-        const TWagonSummary& w = row.Wagon;
-        auto number = [](auto value) {
-            return value ? TSortKey{true, static_cast<double>(*value), {}} : TSortKey{};
-        };
-        switch (column) {
-        case Wagon:
-            return {true, 0, w.Wagon};
-        case LastAt:
-            return w.LastAt.empty() ? TSortKey{} : TSortKey{true, 0, w.LastAt};
-        case Kind:
-            return w.LastKind ? TSortKey{true, 0, HistoryKindText(*w.LastKind)} : TSortKey{};
-        case Km:
-            return number(w.Km);
-        case Avg90:
-            return number(w.Avg90);
-        case SinceIL:
-        case SinceIS1:
-        case SinceIS2:
-            return number(DaysSince(row, column));
-        default:
-            return number(DueDate(row, column));
-        }
-    }
 
     // shown_ := the rows that match the search, in the sort order (ties by wagon number).
     void Rebuild()
@@ -282,18 +165,15 @@ private:
         for (std::size_t i = 0; i < all_.size(); ++i)
             if (search_.empty() || all_[i].Key.find(search_) != std::string::npos) {
                 shown_.push_back(i);
-                overdueShown_ += all_[i].Due.Overdue ? 1 : 0;
+                overdueShown_ += all_[i].Line.Due.Overdue ? 1 : 0;
             }
-        const bool byWagonAscending = sortColumn_ == Wagon && sortOrder_ == Qt::AscendingOrder;
+        // The history gives the list by wagon number, the first column.
+        const bool byWagonAscending = sortColumn_ == 0 && sortOrder_ == Qt::AscendingOrder;
         if (!byWagonAscending && sortColumn_ >= 0 && sortColumn_ < columnCount()) {
             const bool ascending = sortOrder_ == Qt::AscendingOrder;
+            const auto& key = columns_[static_cast<std::size_t>(sortColumn_)].Key;
             std::stable_sort(shown_.begin(), shown_.end(), [&](std::size_t a, std::size_t b) {
-                const TSortKey ka = Key(all_[a], sortColumn_), kb = Key(all_[b], sortColumn_);
-                if (!ka.Has || !kb.Has)
-                    return ka.Has && !kb.Has;
-                if (ka.Number != kb.Number)
-                    return ascending ? ka.Number < kb.Number : kb.Number < ka.Number;
-                return ascending ? ka.Text < kb.Text : kb.Text < ka.Text;
+                return SortsBefore(key(all_[a].Line), key(all_[b].Line), ascending);
             });
         }
         endResetModel();
@@ -301,11 +181,11 @@ private:
 
     TMaintenanceIntervals intervals_;
     int today_;
-    std::vector<std::size_t> dueColumns_;  // indices into Maintenances of the configured ones
-    std::vector<TRow> all_;                // by wagon number, as the history gives them
-    std::vector<std::size_t> shown_;       // indices into all_
+    std::vector<TWagonColumn> columns_;  // those the window shows as columns
+    std::vector<TRow> all_;              // by wagon number, as the history gives them
+    std::vector<std::size_t> shown_;     // indices into all_
     std::string search_;
-    int sortColumn_ = Wagon;
+    int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     int overdueShown_ = 0;
 };
@@ -346,8 +226,6 @@ void FitColumns(QTableView& view)
     }
 }
 
-enum TOperationColumn { OpDate, OpKind, OpSerial, OpFirmware, OpOperator, OpKm, OpFile, OpColumns };
-
 }  // namespace
 
 THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintenanceIntervals intervals,
@@ -385,18 +263,18 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
         palette.setBrush(QPalette::Inactive, role, palette.brush(QPalette::Active, role));
     wagonView_->setPalette(palette);
     wagonView_->setSortingEnabled(true);
-    wagonView_->sortByColumn(TWagonListModel::Wagon, Qt::AscendingOrder);
+    wagonView_->sortByColumn(0, Qt::AscendingOrder);
 
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("StatusLabel"));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    operations_ = new QTableWidget(0, OpColumns);
+    QStringList operationHeaders;
+    for (const TOperationColumn& column : OperationColumns())
+        operationHeaders << Q8(column.Header);
+    operations_ = new QTableWidget(0, static_cast<int>(operationHeaders.size()));
     operations_->setObjectName(QStringLiteral("OperationsTable"));
-    operations_->setHorizontalHeaderLabels({QStringLiteral("Datum"), QStringLiteral("Vorgang"),
-                                            QStringLiteral("Seriennummer"), QStringLiteral("Firmware"),
-                                            QStringLiteral("Bearbeiter"), QStringLiteral("Kilometerstand"),
-                                            QStringLiteral("Datei")});
+    operations_->setHorizontalHeaderLabels(operationHeaders);
     operations_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     operations_->setSelectionBehavior(QAbstractItemView::SelectRows);
     operations_->setWordWrap(false);
@@ -553,17 +431,15 @@ void THistoryForm::ShowOperations(const std::string& wagon)
         detailError_ = r.message;
     operations_->setRowCount(0);
     operations_->setRowCount(static_cast<int>(operations.size()));
+    const std::vector<TOperationColumn> columns = OperationColumns();
     int row = 0;
     for (const THistoryOperation& o : operations) {
-        const QString texts[OpColumns] = {GermanTime(o.At), Q8(std::string(HistoryKindText(o.Kind))),
-                                          Q8(o.Serial),     Q8(o.Firmware),
-                                          Q8(o.Operator),   Kilometres(o.Km),
-                                          Q8(o.File)};
-        for (int c = 0; c < OpColumns; ++c) {
-            auto* item = new QTableWidgetItem(texts[c]);
-            if (c == OpKm)
+        int c = 0;
+        for (const TOperationColumn& column : columns) {
+            auto* item = new QTableWidgetItem(Q8(column.Text(o, WindowFormat)));
+            if (column.AlignRight)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            operations_->setItem(row, c, item);
+            operations_->setItem(row, c++, item);
         }
         ++row;
     }

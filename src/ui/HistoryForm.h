@@ -7,6 +7,7 @@
 // (record/Dates.h); "today" is a parameter, so that tests see fixed day counts.
 #pragma once
 
+#include "history/HistoryColumns.h"
 #include "history/HistoryImport.h"
 #include "settings/DataFolders.h"
 

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <utility>
 
 namespace odoline {
@@ -173,6 +174,41 @@ std::int64_t SeenNumber(std::string_view at)
     return n;
 }
 
+// A row of the wagon list: wagon, last_at, last_kind, serial, km, il, is1, is2, last_day,
+// avg90, days, operations.
+TWagonSummary WagonOf(const TStatement& q)
+{
+    TWagonSummary w;
+    w.Wagon = q.Text(0);
+    w.LastAt = q.Text(1);
+    w.LastKind = HistoryKindFromKey(q.Text(2));
+    w.Serial = q.Text(3);
+    w.Km = q.OptReal(4);
+    w.IL = q.OptInt(5);
+    w.IS1 = q.OptInt(6);
+    w.IS2 = q.OptInt(7);
+    w.LastDay = q.OptInt(8);
+    w.Avg90 = q.OptReal(9);
+    w.Days = q.Int(10);
+    w.Operations = q.Int(11);
+    return w;
+}
+
+// A row of the operations: kind, at, serial, firmware, operator, km, file, record.
+THistoryOperation OperationOf(const TStatement& q)
+{
+    THistoryOperation o;
+    o.Kind = HistoryKindFromKey(q.Text(0)).value_or(THistoryKind::Read);
+    o.At = q.Text(1);
+    o.Serial = q.Text(2);
+    o.Firmware = q.Text(3);
+    o.Operator = q.Text(4);
+    o.Km = q.OptReal(5);
+    o.File = q.Text(6);
+    o.Record = SplitLines(q.Text(7));
+    return o;
+}
+
 TResult NotOpen() { return {false, 0, "Der Verlauf ist nicht geöffnet."}; }
 
 }  // namespace
@@ -256,61 +292,83 @@ TResult THistoryDatabase::Migrate()
         return TResult::Success();
 
     // One transaction per run: a migration is done whole or not at all.
-    if (TResult r = Exec("BEGIN IMMEDIATE"); !r)
-        return r;
-    TResult r = TResult::Success();
+    THistoryTransaction migration(*this);
+    if (!migration.Begun())
+        return migration.Begun();
     if (version < 1)
-        r = Exec(SchemaVersion1);
-    if (r && version < 2) {
-        r = Exec(SchemaVersion2);
-        if (r)
-            r = Exec("INSERT OR IGNORE INTO wagons(wagon) SELECT wagon FROM operations UNION SELECT wagon "
-                     "FROM logbook");
+        if (TResult r = Exec(SchemaVersion1); !r)
+            return r;
+    if (version < 2) {
+        if (TResult r = Exec(SchemaVersion2); !r)
+            return r;
+        if (TResult r = Exec("INSERT OR IGNORE INTO wagons(wagon) SELECT wagon FROM operations UNION SELECT "
+                             "wagon FROM logbook");
+            !r)
+            return r;
         std::vector<std::string> wagons;
-        if (r) {
+        {
             TStatement q(db_, "SELECT wagon FROM wagons");
             while (q.Step())
                 wagons.push_back(q.Text(0));
             if (!q.Ok())
-                r = Failure(q.Code(), "umgestellt werden");
+                return Failure(q.Code(), "umgestellt werden");
         }
-        for (const std::string& w : wagons) {
-            if (!r)
-                break;
-            r = RefreshWagon(w);
-        }
+        for (const std::string& w : wagons)
+            if (TResult r = RefreshWagon(w); !r)
+                return r;
     }
-    if (!r) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return r;
-    }
-    return Exec("COMMIT");
+    return migration.Commit();
 }
 
-TResult THistoryDatabase::Begin()
+THistoryTransaction::THistoryTransaction(THistoryDatabase& db) : db_(db)
 {
-    if (!db_)
-        return NotOpen();
-    if (TResult r = Exec("BEGIN IMMEDIATE"); !r)
-        return r;
-    batch_ = true;
-    batchFailed_ = false;
-    pending_.clear();
-    return TResult::Success();
+    if (!db_.db_) {
+        begun_ = NotOpen();
+        return;
+    }
+    begun_ = db_.Exec("BEGIN IMMEDIATE");
+    if (!begun_)
+        return;
+    open_ = true;
+    db_.batch_ = true;
+    db_.batchFailed_ = false;
+    db_.pending_.clear();
 }
 
-TResult THistoryDatabase::Commit()
+THistoryTransaction::~THistoryTransaction()
 {
-    if (!batch_)
-        return TResult::Success();
-    batch_ = false;
-    TResult r = batchFailed_ ? TResult{false, 0, {}} : RefreshPending();
-    pending_.clear();
-    if (!r) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return r.message.empty() ? Failure(SQLITE_ERROR, "gespeichert werden") : r;
+    if (open_)
+        Rollback();
+}
+
+void THistoryTransaction::Rollback() noexcept
+{
+    open_ = false;
+    db_.batch_ = false;
+    db_.pending_.clear();
+    // Also after a failed COMMIT: whatever of the transaction is left goes. Where there is
+    // nothing left, SQLite says so, and that is no failure.
+    if (db_.db_)
+        sqlite3_exec(db_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+TResult THistoryTransaction::Commit()
+{
+    if (!open_)
+        return begun_ ? committed_ : begun_;
+    TResult r = db_.batchFailed_ ? TResult{false, 0, {}} : db_.RefreshPending();
+    if (!r && r.message.empty())
+        r = db_.Failure(SQLITE_ERROR, "gespeichert werden");
+    if (r) {
+        open_ = false;
+        db_.batch_ = false;
+        db_.pending_.clear();
+        r = db_.Exec("COMMIT");
     }
-    return Exec("COMMIT");
+    if (!r)
+        Rollback();
+    committed_ = r;
+    return r;
 }
 
 TResult THistoryDatabase::RefreshPending()
@@ -351,16 +409,16 @@ TResult THistoryDatabase::Record(const THistoryEntry& e, bool* added)
         *added = false;
     if (!db_)
         return NotOpen();
-    const bool own = !batch_;
-    if (own)
-        if (TResult r = Begin(); !r)
-            return r;
+    // A transaction of its own unless one is open; a failure below rolls it back.
+    std::optional<THistoryTransaction> own;
+    if (!batch_) {
+        own.emplace(*this);
+        if (!own->Begun())
+            return own->Begun();
+    }
     auto fail = [&](int code) {
         batchFailed_ = true;
-        TResult r = Failure(code, "gespeichert werden");
-        if (own)
-            Commit();  // rolls back
-        return r;
+        return Failure(code, "gespeichert werden");
     };
 
     TStatement op(db_, R"sql(
@@ -401,7 +459,7 @@ ON CONFLICT(wagon, day) DO UPDATE SET km = excluded.km, day_km = excluded.day_km
         pending_.insert(e.Wagon);
     if (added)
         *added = isNew;
-    return own ? Commit() : TResult::Success();
+    return own ? own->Commit() : TResult::Success();
 }
 
 bool THistoryDatabase::KnowsFile(std::string_view fileName)
@@ -426,85 +484,53 @@ TResult THistoryDatabase::SetImportDone()
     return Exec("INSERT OR REPLACE INTO settings(key, value) VALUES ('import', 'ja')");
 }
 
-TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string_view search)
+// Every row of a query whose parameter ?1 is key, one element of rows a row.
+template <typename T, typename Make>
+TResult THistoryDatabase::ReadRows(const char* sql, std::string_view key, std::vector<T>& rows, Make make)
 {
-    wagons.clear();
+    rows.clear();
     if (!db_)
         return NotOpen();
-    // instr on lower-case ASCII: a "%" or "_" typed into the search is no pattern.
-    TStatement q(db_, R"sql(
-SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations
-FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql");
-    q.Bind(1, LowerAsciiText(search));
-    while (q.Step()) {
-        TWagonSummary w;
-        w.Wagon = q.Text(0);
-        w.LastAt = q.Text(1);
-        w.LastKind = HistoryKindFromKey(q.Text(2));
-        w.Serial = q.Text(3);
-        w.Km = q.OptReal(4);
-        w.IL = q.OptInt(5);
-        w.IS1 = q.OptInt(6);
-        w.IS2 = q.OptInt(7);
-        w.LastDay = q.OptInt(8);
-        w.Avg90 = q.OptReal(9);
-        w.Days = q.Int(10);
-        w.Operations = q.Int(11);
-        wagons.push_back(std::move(w));
-    }
+    TStatement q(db_, sql);
+    q.Bind(1, key);
+    while (q.Step())
+        rows.push_back(make(q));
     return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+}
+
+TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string_view search)
+{
+    // instr on lower-case ASCII: a "%" or "_" typed into the search is no pattern.
+    return ReadRows(R"sql(
+SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations
+FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql",
+                    LowerAsciiText(search), wagons, WagonOf);
 }
 
 TResult THistoryDatabase::Operations(std::string_view wagon, std::vector<THistoryOperation>& operations)
 {
-    operations.clear();
-    if (!db_)
-        return NotOpen();
-    TStatement q(db_, R"sql(
+    return ReadRows(R"sql(
 SELECT kind, at, serial, firmware, operator, km, ifnull(file, ''), record FROM operations
-WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql");
-    q.Bind(1, wagon);
-    while (q.Step()) {
-        THistoryOperation o;
-        o.Kind = HistoryKindFromKey(q.Text(0)).value_or(THistoryKind::Read);
-        o.At = q.Text(1);
-        o.Serial = q.Text(2);
-        o.Firmware = q.Text(3);
-        o.Operator = q.Text(4);
-        o.Km = q.OptReal(5);
-        o.File = q.Text(6);
-        o.Record = SplitLines(q.Text(7));
-        operations.push_back(std::move(o));
-    }
-    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql",
+                    wagon, operations, OperationOf);
 }
 
 TResult THistoryDatabase::Logbook(std::string_view wagon, std::vector<TLogbookDay>& days)
 {
-    days.clear();
-    if (!db_)
-        return NotOpen();
-    TStatement q(db_, "SELECT day, km, day_km FROM logbook WHERE wagon = ?1 ORDER BY day");
-    q.Bind(1, wagon);
-    while (q.Step())
-        days.push_back({q.Int(0), q.Real(1), q.Real(2)});
-    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+    return ReadRows("SELECT day, km, day_km FROM logbook WHERE wagon = ?1 ORDER BY day", wagon, days,
+                    [](const TStatement& q) {
+                        return TLogbookDay{q.Int(0), q.Real(1), q.Real(2)};
+                    });
 }
 
 TResult THistoryDatabase::ZeroingDays(std::string_view wagon, std::vector<int>& days)
 {
-    days.clear();
-    if (!db_)
-        return NotOpen();
     // A zeroing's own day is its date; the dates counters reported are their zeroing dates.
-    TStatement q(db_, R"sql(
+    return ReadRows(R"sql(
 SELECT CAST(julianday(substr(at, 1, 10)) - julianday('1899-12-30') AS INTEGER) AS d FROM operations
 WHERE wagon = ?1 AND kind = 'nullstellung'
-UNION SELECT zero_day FROM operations WHERE wagon = ?1 AND zero_day IS NOT NULL ORDER BY 1)sql");
-    q.Bind(1, wagon);
-    while (q.Step())
-        days.push_back(q.Int(0));
-    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+UNION SELECT zero_day FROM operations WHERE wagon = ?1 AND zero_day IS NOT NULL ORDER BY 1)sql",
+                    wagon, days, [](const TStatement& q) { return q.Int(0); });
 }
 
 }  // namespace odoline

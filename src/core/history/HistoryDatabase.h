@@ -70,15 +70,10 @@ public:
     // How long a write waits for another program that holds the file (default 2 s).
     void SetBusyTimeoutMs(int ms);
 
-    // Adds an entry and its logbook days, and brings the wagon's list line up to date.
+    // Adds an entry and its logbook days, and brings the wagon's list line up to date; in a
+    // transaction of its own unless a THistoryTransaction is open.
     // added (when given) is false when the entry's file is already in the history.
     TResult Record(const THistoryEntry& entry, bool* added = nullptr);
-
-    // Many entries in one transaction (an import): the list lines are brought up to date once
-    // at the end. Commit after Begin in any case; a failed Record in between makes Commit
-    // roll everything back.
-    TResult Begin();
-    TResult Commit();
 
     // Whether an entry made from this export file name is in the history.
     bool KnowsFile(std::string_view fileName);
@@ -97,18 +92,51 @@ public:
     TResult ZeroingDays(std::string_view wagon, std::vector<int>& days);
 
 private:
+    friend class THistoryTransaction;
+
     TResult Exec(const char* sql);
     TResult Failure(int code, std::string_view doing) const;
     TResult Migrate();
     TResult RefreshWagon(const std::string& wagon);
     TResult RefreshPending();
+    template <typename T, typename Make>
+    TResult ReadRows(const char* sql, std::string_view key, std::vector<T>& rows, Make make);
 
     sqlite3* db_ = nullptr;
     std::string path_;
     int busyTimeoutMs_ = 2000;
-    bool batch_ = false;
-    bool batchFailed_ = false;
-    std::set<std::string> pending_;  // wagons whose list line waits for Commit
+    bool batch_ = false;             // a THistoryTransaction is open
+    bool batchFailed_ = false;       // a Record in it failed: it must not commit
+    std::set<std::string> pending_;  // wagons whose list line waits for the commit
+};
+
+// A transaction on the history: begun by the constructor, rolled back by the destructor
+// unless Commit() succeeded, so that an early return or an exception leaves nothing half
+// written. Many entries in one (an import): the list lines are brought up to date once, at
+// the commit, and a Record that failed in between makes Commit roll everything back. One at
+// a time per database; the database must outlive it.
+class THistoryTransaction {
+public:
+    explicit THistoryTransaction(THistoryDatabase& db);
+    ~THistoryTransaction();
+    THistoryTransaction(const THistoryTransaction&) = delete;
+    THistoryTransaction& operator=(const THistoryTransaction&) = delete;
+
+    // Whether it began; not ok with the reason (history not open, file locked by another
+    // program), and then there is nothing to commit.
+    const TResult& Begun() const noexcept { return begun_; }
+    // Brings the list lines up to date and commits. Not ok, with everything rolled back, when
+    // it did not begin, a Record in it failed or the file refused the commit; a second call
+    // gives the first one's result.
+    TResult Commit();
+
+private:
+    void Rollback() noexcept;
+
+    THistoryDatabase& db_;
+    TResult begun_;
+    TResult committed_;
+    bool open_ = false;  // begun, neither committed nor rolled back
 };
 
 // The German message for a failure of the history file: file, what was done, reason.

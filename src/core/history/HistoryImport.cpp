@@ -1,12 +1,11 @@
 #include "history/HistoryImport.h"
 
 #include "Environment.h"
-#include "record/Dates.h"
 #include "text/TextLines.h"
-#include "text/TextNumbers.h"
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace odoline {
 
@@ -74,8 +73,10 @@ TImportReport ImportExportFiles(THistoryDatabase& db, const std::vector<std::str
         }
     }
 
-    if (!pairs.empty())
-        report.Database = db.Begin();
+    if (pairs.empty())
+        return report;
+    THistoryTransaction transaction(db);
+    report.Database = transaction.Begun();
     if (!report.Database)
         return report;
     for (auto& [key, pair] : pairs) {
@@ -132,9 +133,8 @@ TImportReport ImportExportFiles(THistoryDatabase& db, const std::vector<std::str
             ++report.Known;
         }
     }
-    const TResult committed = db.Commit();
     if (report.Database)
-        report.Database = committed;
+        report.Database = transaction.Commit();
     if (!report.Database) {
         report.Entries = 0;
         report.Days = 0;
@@ -157,53 +157,6 @@ std::string ImportReportText(const TImportReport& report)
             text += "\r" + p.File + ": " + p.Reason;
     }
     return text;
-}
-
-TMaintenanceIntervals MaintenanceIntervalsOf(const TPresetText& preset)
-{
-    auto months = [&](const char* key) -> std::optional<int> {
-        const auto n = TryStrToInt(preset.Value(key));
-        if (n && *n >= 1 && *n <= 600)
-            return n;
-        return std::nullopt;
-    };
-    return {months("INTERVALL_IL"), months("INTERVALL_IS1"), months("INTERVALL_IS2")};
-}
-
-int AddMonths(int day, int months)
-{
-    const TCivilDate d = DateFromDayNumber(day);
-    const int total = d.year * 12 + (d.month - 1) + months;
-    const int year = total / 12, month = total % 12 + 1;
-    int dom = d.day;
-    while (!IsValidDate(year, month, dom))
-        --dom;
-    return DayNumber(TCivilDate{year, month, dom});
-}
-
-std::optional<int> DueDay(std::optional<int> last, std::optional<int> months)
-{
-    if (!last || !months)
-        return std::nullopt;
-    return AddMonths(*last, *months);
-}
-
-TWagonDue WagonDueOf(const TWagonSummary& wagon, const TMaintenanceIntervals& intervals, int today)
-{
-    auto since = [today](std::optional<int> day) {
-        return day ? std::optional<int>(today - *day) : std::nullopt;
-    };
-    TWagonDue due;
-    due.SinceIL = since(wagon.IL);
-    due.SinceIS1 = since(wagon.IS1);
-    due.SinceIS2 = since(wagon.IS2);
-    due.DueIL = DueDay(wagon.IL, intervals.IL);
-    due.DueIS1 = DueDay(wagon.IS1, intervals.IS1);
-    due.DueIS2 = DueDay(wagon.IS2, intervals.IS2);
-    for (const auto& d : {due.DueIL, due.DueIS1, due.DueIS2})
-        if (d && *d < today)
-            due.Overdue = true;
-    return due;
 }
 
 }  // namespace odoline

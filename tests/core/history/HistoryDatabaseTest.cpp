@@ -1,6 +1,7 @@
 // The history file: what the export files turn into, how entries and logbook days are kept,
 // the schema of the previous version, and files that cannot be used.
 #include "history/HistoryImport.h"
+#include "history/Maintenance.h"
 #include "record/Dates.h"
 #include "support/ReadOnlyFile.h"
 #include "support/TempDir.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace odoline {
 namespace {
@@ -235,6 +238,75 @@ PRAGMA user_version = 1;
     EXPECT_NE(newer.message.find("neueren Version"), std::string::npos) << newer.message;
 }
 
+TEST_F(HistoryDatabase, ATransactionKeepsItsEntriesOnlyWhenItCommits)
+{
+    ASSERT_TRUE(db.Open(path));
+    const int d = Day(2026, 3, 1);
+    const auto known = [&](const char* wagon) {
+        std::vector<THistoryOperation> ops;
+        EXPECT_TRUE(db.Operations(wagon, ops));
+        return !ops.empty();
+    };
+
+    // Left by an early return before the commit.
+    const auto leaveEarly = [&]() -> TResult {
+        THistoryTransaction transaction(db);
+        if (!transaction.Begun())
+            return transaction.Begun();
+        if (TResult r = db.Record(Entry(THistoryKind::Read, "2026-03-02 08:00:00", "W1")); !r)
+            return r;
+        return TResult::Failure("abgebrochen");
+    };
+    EXPECT_EQ(leaveEarly().message, "abgebrochen");
+    EXPECT_FALSE(known("W1"));
+
+    // Left by an exception.
+    EXPECT_THROW(
+        {
+            THistoryTransaction transaction(db);
+            EXPECT_TRUE(db.Record(Entry(THistoryKind::Read, "2026-03-02 09:00:00", "W2", {{d, 100, 50}})));
+            throw std::runtime_error("unterbrochen");
+        },
+        std::runtime_error);
+    EXPECT_FALSE(known("W2"));
+    std::vector<TLogbookDay> days;
+    ASSERT_TRUE(db.Logbook("W2", days));
+    EXPECT_TRUE(days.empty());
+
+    // A Record that fails in between (a day without kilometres: NaN is stored as NULL, which
+    // the file refuses) makes the commit fail, and the good entry before it goes as well.
+    {
+        THistoryTransaction transaction(db);
+        ASSERT_TRUE(transaction.Begun()) << transaction.Begun().message;
+        EXPECT_TRUE(db.Record(Entry(THistoryKind::Read, "2026-03-02 10:00:00", "W3")));
+        EXPECT_FALSE(
+            db.Record(Entry(THistoryKind::Read, "2026-03-02 11:00:00", "W4", {{d, std::nan(""), 0}})));
+        const TResult committed = transaction.Commit();
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(committed.message.rfind("Der Verlauf konnte nicht gespeichert werden.", 0), 0u)
+            << committed.message;
+    }
+    EXPECT_FALSE(known("W3"));
+    EXPECT_FALSE(known("W4"));
+
+    // Committed: kept in the file, with the wagons' list lines brought up to date.
+    {
+        THistoryTransaction transaction(db);
+        ASSERT_TRUE(transaction.Begun()) << transaction.Begun().message;
+        ASSERT_TRUE(db.Record(Entry(THistoryKind::Read, "2026-03-02 12:00:00", "W5", {{d, 100, 50}})));
+        ASSERT_TRUE(db.Record(Entry(THistoryKind::Zeroing, "2026-03-02 12:05:00", "W5")));
+        ASSERT_TRUE(transaction.Commit());
+    }
+    db.Close();
+    ASSERT_TRUE(db.Open(path));
+    std::vector<TWagonSummary> wagons;
+    ASSERT_TRUE(db.Wagons(wagons));
+    ASSERT_EQ(wagons.size(), 1u);
+    EXPECT_EQ(wagons[0].Wagon, "W5");
+    EXPECT_EQ(wagons[0].Operations, 2);
+    EXPECT_EQ(wagons[0].Days, 1);
+}
+
 TEST_F(HistoryDatabase, AFileThatCannotBeUsedGivesAGermanReason)
 {
     // Corrupt: not a database at all.
@@ -245,17 +317,18 @@ TEST_F(HistoryDatabase, AFileThatCannotBeUsedGivesAGermanReason)
     EXPECT_NE(r.message.find(path), std::string::npos);
     fs::remove(path);
 
-    // Locked: another program holds a write transaction.
+    // Locked: another copy of the program holds a write transaction.
     ASSERT_TRUE(db.Open(path));
     db.SetBusyTimeoutMs(50);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    r = db.Record(Entry(THistoryKind::Read, "2026-01-01 00:00:00", "W2"));
-    EXPECT_FALSE(r);
-    EXPECT_NE(r.message.find("gesperrt"), std::string::npos) << r.message;
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    {
+        THistoryDatabase other;
+        ASSERT_TRUE(other.Open(path));
+        const THistoryTransaction holding(other);
+        ASSERT_TRUE(holding.Begun());
+        r = db.Record(Entry(THistoryKind::Read, "2026-01-01 00:00:00", "W2"));
+        EXPECT_FALSE(r);
+        EXPECT_NE(r.message.find("gesperrt"), std::string::npos) << r.message;
+    }
     EXPECT_TRUE(db.Record(Entry(THistoryKind::Read, "2026-01-01 00:00:00", "W2")));
     db.Close();
 }
