@@ -1,0 +1,100 @@
+// odoline-cli: what its commands share. Each command (read, write, zero, history) has a file
+// of its own; the options, the session and the printing of what was got are here.
+//
+// What it prints is what it got: a value that this run did not obtain from the counter
+// shows "-", with "(Fehler)" where obtaining it failed, never the window's start-up
+// texts. The exit code is 0 only when everything asked for succeeded.
+#pragma once
+
+#include "ComPort.h"
+#include "MainFormCore.h"
+#include "PlatformConfig.h"
+#include "settings/Preset.h"
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace odoline::cli {
+
+enum ExitCode {
+    ExitOk = 0,
+    ExitFailed = 1,
+    ExitUsage = 2,
+    ExitNoPort = 3,
+    ExitEnvironment = 4,
+    ExitRefused = 5,
+    ExitExportFailed = 6
+};
+
+// The help text of every command.
+void Usage(std::ostream& out);
+
+// The commands; each returns the program's exit code.
+struct TOptions;
+int Read(const TOptions& options, const char* argv0, const TPlatformConfig& config);
+int Write(const TOptions& options, const char* argv0, const TPlatformConfig& config);
+int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& config);
+int History(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config);
+
+// --- Texts for the terminal ---
+
+// A message of the program for the terminal: its CR line breaks as LF.
+std::string ConsoleText(std::string text);
+// The same on one line: the CR line breaks as blanks.
+std::string OneLine(std::string text);
+// Why the port did not open, in German; the system's own text where there is no better one.
+std::string OpenFailureText(const TComPort& port);
+
+// --- The command line of read, write and zero ---
+
+struct TOptions {
+    std::optional<int> port;
+    bool portable = false;                                    // PQZN
+    std::vector<std::pair<std::string, std::string>> values;  // write: ("--from", file), ("--set", k=v)
+    std::optional<std::string> code, name;                    // zero
+};
+
+// Reads the arguments after the command. Every argument must be one the command takes:
+// a misspelt option or a "pqzn" that would quietly change nothing is a usage error.
+std::optional<TOptions> ParseOptions(const std::string& command, const std::vector<std::string>& args);
+
+// --- The session: the main window's core without a window ---
+
+struct TSession {
+    TPresetStore preset;
+    THeadlessEnvironment env;
+    std::unique_ptr<TMainFormCore> core;
+};
+
+// Folders and preset as at start-up, no port. Returns an exit code when they cannot be set up.
+std::optional<int> OpenSettings(TSession& session, bool portable, const char* argv0,
+                                const TPlatformConfig& config);
+// Folders, preset and port as at start-up. masterText: the command needs master mode and
+// refuses with this text before the port is touched (nullptr: it does not). Returns an exit
+// code when the session could not be set up.
+std::optional<int> OpenSession(TSession& session, const TOptions& options, const char* argv0,
+                               const TPlatformConfig& config, const char* masterText,
+                               const char* noAdapterText);
+// The export files of a read that read everything: how many it should have saved.
+std::string ExportFailure(const TMainFormCore& core, std::size_t expected);
+
+// --- Printing what was got ---
+
+// What a control shows, as the workflows have marked it: a value is printed only when this
+// run got it from the counter (read, or written and confirmed); otherwise "-", with the
+// reason when there is one.
+std::string Shown(const TControl& c, const std::string& value);
+// One line "  label:  shown", the label padded to 22 characters.
+void Line(const std::string& label, const std::string& shown);
+// The record and readings on screen, as far as this run got them, and the logbook's status.
+void PrintRecord(const TMainFormCore& core);
+// The closing lines: the panel's message, the export files, and the result of the whole
+// command, which is "Ok" only when everything asked for succeeded.
+void PrintResult(const TMainFormCore& core, const std::vector<std::string>& exported,
+                 const std::string& failure);
+
+}  // namespace odoline::cli
