@@ -122,9 +122,9 @@ void TMainForm::showEvent(QShowEvent* e)
     // Settings that are there but could not be read are not passed over in silence: the
     // window says which file, why, and what it runs with instead. After the show, so the
     // box has its window.
-    std::string problems = core_->Context.Folders.InstallationIniError;
-    if (!core_->Context.Preset.LoadError.empty())
-        problems += (problems.empty() ? "" : "\r\r") + core_->Context.Preset.LoadError +
+    std::string problems = core_->Context.Folders.InstallationIniResult.message;
+    if (!core_->Context.Preset.LoadResult)
+        problems += (problems.empty() ? "" : "\r\r") + core_->Context.Preset.LoadResult.message +
                     "\r\rDas Programm läuft ohne diese Voreinstellung: nur Lesen, Anschluss " +
                     PortName(core_->Counter.Com) + ".";
     QTimer::singleShot(0, this, [this, problems] {

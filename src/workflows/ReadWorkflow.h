@@ -94,7 +94,8 @@ void ShowResultMessage(TProgramContext& context, std::string_view caption, int k
                        std::string_view fileName);
 
 // The whole read; returns true when every value was read and both files (logbook file
-// only for LesenBtn) were prepared. Never throws.
+// only for LesenBtn) were prepared. The one exception it lets go is EOperationCancelled
+// (the window is closing), after it has removed the files it saved.
 bool ReadCounter(TMainFormCore& core, TReadSender sender);
 
 // What the message line tells after a read: where the export files went, or that none (or

@@ -4,6 +4,7 @@
 #include "text/DeviceText.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace odoline {
@@ -504,45 +505,47 @@ void TScreenModel::Notify(const TControl& control, TChange what, int index)
         o.second(control, what, index);
 }
 
+namespace {
+
+// Control n (1-based) of a numbered series; another n is a programming error.
+template <typename T, std::size_t N>
+T& Numbered(const std::array<T*, N>& series, int n)
+{
+    if (n < 1 || n > static_cast<int>(N))
+        throw std::out_of_range(series.front()->Name() + ": Nummer " + std::to_string(n) + " gibt es nicht");
+    return *series[static_cast<std::size_t>(n - 1)];
+}
+
+}  // namespace
+
 TControl& TScreenModel::GroupBox(int n)
 {
-    TControl* boxes[] = {&GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5,
-                         &GroupBox6, &GroupBox7, &GroupBox8, &GroupBox9, &GroupBox10};
-    if (n < 1 || n > 10)
-        throw std::out_of_range("GroupBox" + std::to_string(n));
-    return *boxes[n - 1];
+    return Numbered<TControl, 10>({&GroupBox1, &GroupBox2, &GroupBox3, &GroupBox4, &GroupBox5, &GroupBox6,
+                                   &GroupBox7, &GroupBox8, &GroupBox9, &GroupBox10},
+                                  n);
 }
 
 TEdit& TScreenModel::RadsatzEdit(int n)
 {
-    TEdit* e[] = {&RadsatzEdit1, &RadsatzEdit2, &RadsatzEdit3, &RadsatzEdit4, &RadsatzEdit5, &RadsatzEdit6};
-    if (n < 1 || n > 6)
-        throw std::out_of_range("RadsatzEdit" + std::to_string(n));
-    return *e[n - 1];
+    return Numbered<TEdit, 6>(
+        {&RadsatzEdit1, &RadsatzEdit2, &RadsatzEdit3, &RadsatzEdit4, &RadsatzEdit5, &RadsatzEdit6}, n);
 }
 
 TEdit& TScreenModel::RadsRevEdit(int n)
 {
-    TEdit* e[] = {&RadsRevEdit1, &RadsRevEdit2, &RadsRevEdit3, &RadsRevEdit4, &RadsRevEdit5, &RadsRevEdit6};
-    if (n < 1 || n > 6)
-        throw std::out_of_range("RadsRevEdit" + std::to_string(n));
-    return *e[n - 1];
+    return Numbered<TEdit, 6>(
+        {&RadsRevEdit1, &RadsRevEdit2, &RadsRevEdit3, &RadsRevEdit4, &RadsRevEdit5, &RadsRevEdit6}, n);
 }
 
 TStaticText& TScreenModel::RadsKMText(int n)
 {
-    TStaticText* t[] = {&RadsKMText1, &RadsKMText2, &RadsKMText3, &RadsKMText4, &RadsKMText5, &RadsKMText6};
-    if (n < 1 || n > 6)
-        throw std::out_of_range("RadsKMText" + std::to_string(n));
-    return *t[n - 1];
+    return Numbered<TStaticText, 6>(
+        {&RadsKMText1, &RadsKMText2, &RadsKMText3, &RadsKMText4, &RadsKMText5, &RadsKMText6}, n);
 }
 
 TSpeedButton& TScreenModel::RadsBtn(int n)
 {
-    TSpeedButton* b[] = {&Rads1Btn, &Rads2Btn, &Rads3Btn, &Rads4Btn, &Rads5Btn, &Rads6Btn};
-    if (n < 1 || n > 6)
-        throw std::out_of_range("Rads" + std::to_string(n) + "Btn");
-    return *b[n - 1];
+    return Numbered<TSpeedButton, 6>({&Rads1Btn, &Rads2Btn, &Rads3Btn, &Rads4Btn, &Rads5Btn, &Rads6Btn}, n);
 }
 
 TControl& TScreenModel::FieldControl(const TRecordField& field) const
@@ -555,10 +558,9 @@ TControl& TScreenModel::FieldControl(const TRecordField& field) const
 
 int TScreenModel::PressedWheelset() const
 {
-    const TSpeedButton* b[] = {&Rads1Btn, &Rads2Btn, &Rads3Btn, &Rads4Btn, &Rads5Btn, &Rads6Btn};
-    for (int i = 0; i < 6; ++i)
-        if (b[i]->Down())
-            return i + 1;
+    for (int n = 1; n <= 6; ++n)
+        if (RadsBtn(n).Down())
+            return n;
     return 0;
 }
 

@@ -406,6 +406,7 @@ public:
     const TEdit& RadsRevEdit(int n) const { return const_cast<TScreenModel*>(this)->RadsRevEdit(n); }
     TStaticText& RadsKMText(int n);
     TSpeedButton& RadsBtn(int n);
+    const TSpeedButton& RadsBtn(int n) const { return const_cast<TScreenModel*>(this)->RadsBtn(n); }
     // The wheelset whose button is down (1..6), or 0 when none is.
     int PressedWheelset() const;
 

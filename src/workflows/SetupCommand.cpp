@@ -31,9 +31,9 @@ void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& 
 
     TPresetStore& preset = core.Context.Preset;
     if (!preset.Reload(core.Context.Folders.UserDataDir + PresetFileName, true)) {
-        if (!preset.LoadError.empty()) {
+        if (!preset.LoadResult) {
             // Neither the editor nor a save may replace settings that could not be read.
-            core.Context.Env.ShowMessage(preset.LoadError, "Odoline", TMessageIcon::Error);
+            core.Context.Env.ShowMessage(preset.LoadResult.message, "Odoline", TMessageIcon::Error);
             return;
         }
         preset.PresetText.LoadDefaults();

@@ -1,6 +1,7 @@
 #include "ZeroingWorkflow.h"
-#include "HistoryRecorder.h"
 
+#include "ErrorModel.h"
+#include "HistoryRecorder.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 #include "record/Dates.h"
@@ -39,11 +40,168 @@ std::string ZeroingReadBackText(std::string_view zeroingText)
     return std::string(zeroingText.substr(0, 8)) + "-" + std::string(zeroingText.substr(9, 5));
 }
 
+namespace {
+
+// The steps of a zeroing that the dialog has let go on.
+class TZeroing {
+public:
+    TZeroing(TMainFormCore& core, std::string name, LocalDateTime confirmed)
+        : core_(core), s_(core.Record.Screen), link_(core.Counter.Link), name_(std::move(name)),
+          confirmed_(confirmed)
+    {
+    }
+
+    // True when the name is stored, the counter zeroed and every read-back as expected.
+    bool Run()
+    {
+        if (!WriteName())
+            return false;
+        ClearOldReadings();
+        // Its result is the outcome so far; the readings are shown in any case.
+        const std::string zeroingText = ZeroingText(CivilDateTimeOf(confirmed_));
+        bool ok = link_.ZeroCounter(zeroingText);
+        core_.Context.Env.Sleep(std::chrono::milliseconds(5000));
+        ok = ReadNewReadings() && ok;
+        return ReadZeroingStamp(zeroingText) && ok;
+    }
+
+    // The history entry of a zeroing that succeeded. The zeroing itself does not ask the
+    // counter who it is: it is asked now. The record on screen is this counter's only when a
+    // read in this run got the same serial number. A cancel during these last exchanges comes
+    // after the entry is made.
+    void Record()
+    {
+        THistoryEntry entry =
+            HistoryEntryOf(core_.Record, core_.Counter, THistoryKind::Zeroing, HistoryTimeOf(confirmed_));
+        entry.Operator = name_;
+        std::string serial, wagon;
+        bool identified = false;
+        bool cancelled = false;
+        try {
+            identified = link_.ReadSerialNumber(serial) && link_.ReadField("Wagennummer", wagon);
+        } catch (const EOperationCancelled&) {
+            cancelled = true;
+        } catch (const std::exception&) {
+            identified = false;  // the zeroing is done; only its entry lacks the wagon
+        }
+        serial = CleanDeviceText(serial);
+        if (!identified || serial != core_.Counter.RecordSerial) {
+            entry.Record.clear();
+            entry.IL = entry.IS1 = entry.IS2 = std::nullopt;
+            entry.Serial = identified ? serial : std::string();
+            entry.Wagon = identified ? TrimWagonNumber(CleanDeviceText(wagon)) : std::string();
+        }
+        RecordHistory(core_.Context, entry);
+        if (cancelled)
+            throw EOperationCancelled();
+    }
+
+private:
+    bool WriteName()
+    {
+        s_.BearbeiterText.SetText(name_);
+        try {
+            return MarkWriteResult(link_.WriteField("Bearbeiter", s_.BearbeiterText.Text()),
+                                   s_.BearbeiterText);
+        } catch (...) {
+            MarkWriteResult(false, s_.BearbeiterText);  // the name shown was never confirmed
+            throw;
+        }
+    }
+
+    // The counter's logbook starts again and the readings on screen are no longer the
+    // counter's: until each is read back it shows as not reached, also when the steps end
+    // early.
+    void ClearOldReadings()
+    {
+        s_.FahrtenGrid.SetRowCount(2);
+        s_.FahrtenGrid.SetRow(1, {});
+        core_.Record.Fahrtenbuch.clear();
+        s_.FahrtenStatus.SetText("-");
+        s_.FahrtenStatus.SetColor(ColourNeutral);
+        for (TControl* c :
+             {static_cast<TControl*>(&s_.MaxSpeedText), static_cast<TControl*>(&s_.MaxTempText),
+              static_cast<TControl*>(&s_.KMText), static_cast<TControl*>(&s_.KMDateText),
+              static_cast<TControl*>(&s_.LaufzeitText), static_cast<TControl*>(&s_.NullDatumText),
+              static_cast<TControl*>(&s_.NullZeitText)})
+            ShowNotReached(*c);
+        s_.NullZeitText.SetText(ZeroingTimeNotShown);
+        for (int n = 1; n <= 6; ++n)
+            ShowNotReached(s_.RadsKMText(n));
+    }
+
+    // Highest speed and temperature, the kilometres (and the wheelsets' with them), the last
+    // trip and a running time of exactly 0. True when each was read as a zeroed counter has it.
+    bool ReadNewReadings()
+    {
+        TProgramContext& context = core_.Context;
+        int number = 0;
+        bool read = link_.ReadMaxSpeed(number);
+        ShowDeviceValue(context, read, std::to_string(number), s_.MaxSpeedText);
+        bool ok = read;
+        number = 0;
+        read = link_.ReadMaxTemperature(number);
+        ShowDeviceValue(context, read, std::to_string(number), s_.MaxTempText);
+        ok = ok && read;
+        float km = 0.0F;
+        read = link_.ReadKilometres(km);
+        ShowDeviceValue(context, read, FormatNumber(read ? km : 0.0F, context.Separators), s_.KMText);
+        ok = ok && read;
+        // The wheelset kilometres follow the new reading, or show that there is none.
+        for (int n = 1; n <= 6; ++n) {
+            if (read) {
+                s_.RadsKMText(n).SetText(WheelsetKilometresText(
+                    n, s_.RadsatzEdit(n).Text(), km, s_.RadsRevEdit(n).Text(), context.Separators));
+                s_.RadsKMText(n).SetValueState(TValueState::Read);
+            } else {
+                ShowNotReached(s_.RadsKMText(n));
+            }
+        }
+        std::string date;
+        const bool dateRead = link_.ReadLastTripDate(date);
+        ShowDeviceValue(context, dateRead, date, s_.KMDateText);
+        ok = ok && dateRead;
+        if (!dateRead) {
+            ShowNotReached(s_.LaufzeitText);
+            return false;
+        }
+        // A zeroed counter has run for no time at all; anything else is a failure.
+        std::uint32_t count = 0;
+        read = link_.ReadRunningTime(count);
+        const bool zero = read && count == 0;
+        ShowDeviceValue(context, zero, std::to_string(count), s_.LaufzeitText);
+        return ok && zero;
+    }
+
+    // The counter must hold the moment that was sent as its zeroing time.
+    bool ReadZeroingStamp(const std::string& zeroingText)
+    {
+        std::string stamp;
+        const bool read = link_.ReadZeroingTime(stamp);
+        const bool sameStamp = read && stamp == ZeroingReadBackText(zeroingText);
+        ShowZeroingTime(core_.Context, s_, read, stamp);
+        if (read && !sameStamp) {
+            for (TControl* c :
+                 {static_cast<TControl*>(&s_.NullDatumText), static_cast<TControl*>(&s_.NullZeitText)}) {
+                c->SetColor(ColourFailed);
+                c->SetValueState(TValueState::Failed);
+            }
+            s_.SpacePanel.SetText("Fehler: Der Zähler hat eine andere Nullstellungszeit gespeichert.");
+        }
+        return sameStamp;
+    }
+
+    TMainFormCore& core_;
+    TScreenModel& s_;
+    TLinkIR232& link_;
+    std::string name_;
+    LocalDateTime confirmed_;
+};
+
+}  // namespace
+
 TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
 {
-    TScreenModel& s = core.Record.Screen;
-    TLinkIR232& link = core.Counter.Link;
-
     const TNullstellungAnswer answer = dialog.Execute(core.Context.Preset.PresetText.Zugangscode());
     if (answer.result != TModalResult::Ok)
         return TZeroingResult::NotRun;
@@ -56,116 +214,12 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     }
 
     TDeviceOperation operation(core, TOperationKind::Zeroing);
-    s.BearbeiterText.SetText(answer.name);
     // The operation counts as failed until the last read-back is in (a port fault on the way).
-    bool ok = false;
-    try {
-        ok = MarkWriteResult(link.WriteField("Bearbeiter", s.BearbeiterText.Text()), s.BearbeiterText);
-    } catch (...) {
-        MarkWriteResult(false, s.BearbeiterText);  // the name shown was never confirmed
-        throw;
-    }
-    if (!ok)
-        return TZeroingResult::Failed;
-
-    // The counter's logbook starts again: the old days leave the screen.
-    s.FahrtenGrid.SetRowCount(2);
-    s.FahrtenGrid.SetRow(1, {});
-    core.Record.Fahrtenbuch.clear();
-    s.FahrtenStatus.SetText("-");
-    s.FahrtenStatus.SetColor(ColourNeutral);
-
-    // From here the readings on screen are no longer the counter's: until each is read back
-    // it shows as not reached, also when the steps end early.
-    for (TControl* c : {static_cast<TControl*>(&s.MaxSpeedText), static_cast<TControl*>(&s.MaxTempText),
-                        static_cast<TControl*>(&s.KMText), static_cast<TControl*>(&s.KMDateText),
-                        static_cast<TControl*>(&s.LaufzeitText), static_cast<TControl*>(&s.NullDatumText),
-                        static_cast<TControl*>(&s.NullZeitText)})
-        ShowNotReached(*c);
-    s.NullZeitText.SetText(ZeroingTimeNotShown);
-    for (int n = 1; n <= 6; ++n)
-        ShowNotReached(s.RadsKMText(n));
-
-    // Its result is the outcome so far; the readings are shown in any case.
-    const std::string zeroingText = ZeroingText(CivilDateTimeOf(confirmed));
-    ok = link.ZeroCounter(zeroingText);
-    core.Context.Env.Sleep(std::chrono::milliseconds(5000));
-
-    int number = 0;
-    bool read = link.ReadMaxSpeed(number);
-    ShowDeviceValue(core.Context, read, std::to_string(number), s.MaxSpeedText);
-    ok = ok && read;
-    number = 0;
-    read = link.ReadMaxTemperature(number);
-    ShowDeviceValue(core.Context, read, std::to_string(number), s.MaxTempText);
-    ok = ok && read;
-    float km = 0.0F;
-    read = link.ReadKilometres(km);
-    ShowDeviceValue(core.Context, read, FormatNumber(read ? km : 0.0F, core.Context.Separators), s.KMText);
-    ok = ok && read;
-    // The wheelset kilometres follow the new reading, or show that there is none.
-    for (int n = 1; n <= 6; ++n) {
-        if (read) {
-            s.RadsKMText(n).SetText(WheelsetKilometresText(n, s.RadsatzEdit(n).Text(), km,
-                                                           s.RadsRevEdit(n).Text(), core.Context.Separators));
-            s.RadsKMText(n).SetValueState(TValueState::Read);
-        } else {
-            ShowNotReached(s.RadsKMText(n));
-        }
-    }
-    std::string date;
-    const bool dateRead = link.ReadLastTripDate(date);
-    ShowDeviceValue(core.Context, dateRead, date, s.KMDateText);
-    ok = ok && dateRead;
-    if (dateRead) {
-        // A zeroed counter has run for no time at all; anything else is a failure.
-        std::uint32_t count = 0;
-        read = link.ReadRunningTime(count);
-        const bool zero = read && count == 0;
-        ShowDeviceValue(core.Context, zero, std::to_string(count), s.LaufzeitText);
-        ok = ok && zero;
-    } else {
-        ShowNotReached(s.LaufzeitText);
-    }
-
-    // The counter must hold the moment that was sent as its zeroing time.
-    std::string stamp;
-    read = link.ReadZeroingTime(stamp);
-    const bool sameStamp = read && stamp == ZeroingReadBackText(zeroingText);
-    ShowZeroingTime(core.Context, s, read, stamp);
-    if (read && !sameStamp) {
-        for (TControl* c :
-             {static_cast<TControl*>(&s.NullDatumText), static_cast<TControl*>(&s.NullZeitText)}) {
-            c->SetColor(ColourFailed);
-            c->SetValueState(TValueState::Failed);
-        }
-        s.SpacePanel.SetText("Fehler: Der Zähler hat eine andere Nullstellungszeit gespeichert.");
-    }
-    ok = ok && sameStamp;
+    TZeroing zeroing(core, answer.name, confirmed);
+    const bool ok = zeroing.Run();
     operation.SetOk(ok);
-    if (ok) {
-        THistoryEntry entry =
-            HistoryEntryOf(core.Record, core.Counter, THistoryKind::Zeroing, HistoryTimeOf(confirmed));
-        entry.Operator = answer.name;
-        // The zeroing itself does not ask the counter who it is: for the history it is asked
-        // now. The record on screen is this counter's only when a read in this run got the
-        // same serial number.
-        std::string serial, wagon;
-        bool identified = false;
-        try {
-            identified = link.ReadSerialNumber(serial) && link.ReadField("Wagennummer", wagon);
-        } catch (...) {
-            identified = false;  // the zeroing is done; only its entry lacks the wagon
-        }
-        serial = CleanDeviceText(serial);
-        if (!identified || serial != core.Counter.RecordSerial) {
-            entry.Record.clear();
-            entry.IL = entry.IS1 = entry.IS2 = std::nullopt;
-            entry.Serial = identified ? serial : std::string();
-            entry.Wagon = identified ? TrimWagonNumber(CleanDeviceText(wagon)) : std::string();
-        }
-        RecordHistory(core.Context, entry);
-    }
+    if (ok)
+        zeroing.Record();
     return ok ? TZeroingResult::Ok : TZeroingResult::Failed;
 }
 

@@ -1,5 +1,6 @@
 // What the operations leave in the history, against the counter simulator.
 #include "EditRules.h"
+#include "ErrorModel.h"
 #include "HistoryRecorder.h"
 #include "ReadWorkflow.h"
 #include "WorkflowFixture.h"
@@ -136,6 +137,29 @@ TEST_F(HistoryTest, AZeroingWithoutAReadInThisRunAsksTheCounterWhoItIs)
     EXPECT_EQ(ops[0].Operator, "Meier");
     EXPECT_TRUE(ops[0].Record.empty());
     EXPECT_DOUBLE_EQ(ops[0].Km.value_or(-1), 0.0) << "read back after the zeroing";
+}
+
+TEST_F(HistoryTest, AZeroingCutShortByClosingTheWindowIsRecordedBeforeItEnds)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(DatenLesenClick(*core));
+    // The window is closed while the zeroing reads back the zeroing time: the counter is
+    // zeroed, and the exchanges that would ask it who it is do not run any more.
+    core->Counter.Link.SetFrameObserver([this](bool sent, const Bytes& bytes) {
+        if (sent && bytes.size() > 2 && bytes[1] == 0x00 && bytes[2] == 0x19)
+            core->Counter.CancelRequested = true;
+    });
+    Dialog dialog;
+    EXPECT_THROW(NullBtnClick(*core, dialog), EOperationCancelled);
+    EXPECT_FALSE(core->Counter.OperationRunning);
+
+    THistoryDatabase db;
+    ASSERT_TRUE(db.Open(HistoryPath()));
+    ASSERT_TRUE(db.Operations("", ops)) << "a counter that was not asked who it is";
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].Kind, THistoryKind::Zeroing);
+    EXPECT_EQ(ops[0].Operator, "Meier");
+    EXPECT_TRUE(ops[0].Record.empty());
 }
 
 TEST_F(HistoryTest, ImportingTheExpectedFilesOfTheReadGivesTheSameEntry)

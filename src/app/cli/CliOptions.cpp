@@ -108,8 +108,8 @@ std::optional<int> OpenSettings(TSession& session, bool portable, const char* ar
         std::cerr << "odoline-cli: " << ConsoleText(e.what()) << '\n';
         return ExitEnvironment;
     }
-    if (!folders.InstallationIniError.empty()) {
-        std::cerr << "Fehler: " << ConsoleText(folders.InstallationIniError) << '\n';
+    if (!folders.InstallationIniResult) {
+        std::cerr << "Fehler: " << ConsoleText(folders.InstallationIniResult.message) << '\n';
         return ExitEnvironment;
     }
 
@@ -117,8 +117,8 @@ std::optional<int> OpenSettings(TSession& session, bool portable, const char* ar
     session.core->ApplyPreset();
     // Settings that are there but cannot be read: said so, and nothing is done on guesses
     // (COM1, read-only mode) in their place.
-    if (!session.preset.LoadError.empty()) {
-        std::cerr << "Fehler: " << ConsoleText(session.preset.LoadError) << '\n';
+    if (!session.preset.LoadResult) {
+        std::cerr << "Fehler: " << ConsoleText(session.preset.LoadResult.message) << '\n';
         return ExitEnvironment;
     }
     return std::nullopt;

@@ -100,7 +100,8 @@ TDataFolders ComputeDataFolders(const TStartupInputs& in)
         // An unreadable file counts as one without the key; the user is told why.
         if (const TResult r = in.readFile(ini, iniBytes); !r) {
             iniBytes.clear();
-            f.InstallationIniError = "Die Datei \"" + ini + "\" kann nicht gelesen werden.\r" + r.message;
+            f.InstallationIniResult = TResult::Failure(
+                "Die Datei \"" + ini + "\" kann nicht gelesen werden.\r" + r.message, r.osError);
         }
         f.UserDataDir = KeyValue(SplitLines(DecodeTextFile(iniBytes)), "UserAppData") + PathDelim;
     } else {

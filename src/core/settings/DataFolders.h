@@ -50,9 +50,9 @@ struct TDataFolders {
     std::string ArchiveDir;     // ExportDir + "Archiv/"
     std::string HelpDir;        // opened by the help command; never created
     bool PortableMode = false;  // "PQZN": everything in AppDir, nothing created
-    // German message with the file name and the reason when "Installation.ini" is there but
-    // could not be read (it then counts as a file without UserAppData); empty otherwise.
-    std::string InstallationIniError;
+    // Not ok when "Installation.ini" is there but could not be read (it then counts as a file
+    // without UserAppData): the German message names the file and the reason.
+    TResult InstallationIniResult;
 };
 
 // The variable's value plus one separator. The Linux stand-ins: APPDATA falls back to

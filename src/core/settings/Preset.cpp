@@ -68,7 +68,7 @@ bool TPresetStore::Reload(const std::string& iFileName, bool iScrambling)
 {
     FileName = iFileName;
     Scrambling = iScrambling;
-    LoadError.clear();
+    LoadResult = TResult::Success();
     std::string bytes;
     const TResult r = ReadWholeFile(iFileName, bytes);
     if (!r) {
@@ -76,7 +76,8 @@ bool TPresetStore::Reload(const std::string& iFileName, bool iScrambling)
         // the default text in its place must not overwrite it, and the user hears why the
         // program runs without its settings. A folder of that name is no file at all.
         if (r.osError != ENOENT && r.osError != EISDIR)
-            LoadError = "Die Datei \"" + iFileName + "\" kann nicht gelesen werden.\r" + r.message;
+            LoadResult = TResult::Failure(
+                "Die Datei \"" + iFileName + "\" kann nicht gelesen werden.\r" + r.message, r.osError);
         return false;
     }
     PresetText.SetText(PresetTextFromBytes(bytes, Scrambling));

@@ -66,14 +66,15 @@ std::string PresetFileBytes(const TPresetText& preset, bool scrambled);
 class TPresetStore {
 public:
     TPresetText PresetText;
-    std::string FileName;     // file of the last Reload
-    std::string LoadError;    // German message with the file name and the reason when that file
-                              // exists but could not be read (refused: not a file, too large)
+    std::string FileName;  // file of the last Reload
+    // Not ok when that file exists but could not be read (refused: not a file, too large):
+    // the German message names the file and the reason.
+    TResult LoadResult;
     bool Scrambling = false;  // whether that file is scrambled
 
     // Remembers both arguments. A missing file gives false and leaves PresetText as it was;
     // so does a file that cannot be read (ReadWholeFile: regular files up to 1 MiB), which
-    // also sets LoadError. Otherwise PresetText becomes the file's text (byte-order mark
+    // also sets LoadResult. Otherwise PresetText becomes the file's text (byte-order mark
     // honoured, else code page 1252), unscrambled when iScrambling, and the result is true.
     bool Reload(const std::string& iFileName, bool iScrambling);
 

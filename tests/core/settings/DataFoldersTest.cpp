@@ -145,7 +145,7 @@ TEST(DataFolders, InstallationIniUserAppData)
         // The value as it stands, then the separator.
         EXPECT_EQ(f.UserDataDir, c.value + PathDelim) << c.name;
         EXPECT_EQ(f.ExportDir, P("/home/anna/Documents/Odoline/Export/")) << c.name;
-        EXPECT_EQ(f.InstallationIniError, "") << c.name;
+        EXPECT_EQ(f.InstallationIniResult.message, "") << c.name;
     }
 
     // A file that is there but refused counts as one without the key, and says why.
@@ -154,7 +154,7 @@ TEST(DataFolders, InstallationIniUserAppData)
     s.refused[ini] = TResult::Failure("Die Datei ist größer als 1 MiB und wird nicht gelesen.");
     const auto f = SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline")));
     EXPECT_EQ(f.UserDataDir, std::string(1, PathDelim));
-    EXPECT_EQ(f.InstallationIniError,
+    EXPECT_EQ(f.InstallationIniResult.message,
               "Die Datei \"" + ini +
                   "\" kann nicht gelesen werden.\rDie Datei ist größer als 1 MiB und wird "
                   "nicht gelesen.");

@@ -264,15 +264,17 @@ TEST_F(PresetFile, RefusedFileIsReportedAndKept)
         ASSERT_TRUE(test::ReturnsWithoutWaitingOnPipe([&] { loaded = s.Reload(file, true); }, file))
             << c.name;
         EXPECT_FALSE(loaded) << c.name;
-        EXPECT_NE(s.LoadError.find(file), std::string::npos) << c.name << ": " << s.LoadError;
-        EXPECT_NE(s.LoadError.find(c.reason), std::string::npos) << c.name << ": " << s.LoadError;
+        EXPECT_NE(s.LoadResult.message.find(file), std::string::npos)
+            << c.name << ": " << s.LoadResult.message;
+        EXPECT_NE(s.LoadResult.message.find(c.reason), std::string::npos)
+            << c.name << ": " << s.LoadResult.message;
         EXPECT_EQ(s.PresetText.Lines, std::vector<std::string>{"COMPORT=7"}) << c.name;
     }
     // A missing file is no error.
     fs::remove(file);
     TPresetStore s;
     EXPECT_FALSE(s.Reload(file, true));
-    EXPECT_EQ(s.LoadError, "");
+    EXPECT_EQ(s.LoadResult.message, "");
 }
 
 #ifndef _WIN32  // pipes, links and permission bits
@@ -319,7 +321,7 @@ TEST(PresetText, DemoSettingsAreScrambledPresetsOnPortOne)
         ASSERT_TRUE(
             store.Reload(std::string(ODOLINE_DEMO_SETTINGS_DIR) + "/" + mode + "/" + PresetFileName, true))
             << mode;
-        EXPECT_EQ(store.LoadError, "") << mode;
+        EXPECT_EQ(store.LoadResult.message, "") << mode;
         EXPECT_EQ(store.PresetText.ComPort(), 1) << mode;
         EXPECT_EQ(store.PresetText.MasterMode(), master) << mode;
         EXPECT_EQ(store.PresetText.Zugangscode(), "1436") << mode;
