@@ -115,66 +115,63 @@ void WriteRead(const std::string& dir, const std::string& wagon, int firstDay, i
     WriteLinesCp1252(dir + "Fahrten lesen " + name, book, true);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    int wagons = 10000, days = 500;
-    std::string dirArg;
+struct TOptions {
+    int wagons = 10000;
+    int days = 500;
+    std::string dir;
     bool keep = false;
+};
+
+// False with a usage line for anything it does not know.
+bool ParseOptions(int argc, char** argv, TOptions& o)
+{
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--wagons") && i + 1 < argc)
-            wagons = std::atoi(argv[++i]);
+            o.wagons = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--days") && i + 1 < argc)
-            days = std::atoi(argv[++i]);
+            o.days = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--dir") && i + 1 < argc)
-            dirArg = argv[++i];
+            o.dir = argv[++i];
         else if (!std::strcmp(argv[i], "--keep"))
-            keep = true;
+            o.keep = true;
         else {
             std::fprintf(stderr, "Aufruf: history_bench [--wagons N] [--days D] [--dir ORDNER] [--keep]\n");
-            return 2;
+            return false;
         }
     }
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    return true;
+}
 
-    test::TTempDir temp("odoline-history-bench");
-    if (keep)
-        temp.Keep();
-    const fs::path root = dirArg.empty() ? temp.Path() : fs::path(dirArg);
-    const std::string exportDir = (root / "Export").string() + "/";
-    fs::create_directories(exportDir);
-    const std::string dbPath = (root / "Verlauf.sqlite").string();
-    fs::remove(dbPath);
-
-    const int today = DayNumber(TCivilDate{2026, 12, 14});
-    auto t0 = Clock::now();
-    for (int w = 0; w < wagons; ++w)
-        WriteRead(exportDir, WagonNumber(w), today - days - w % 300, days, w);
+void GenerateExportFiles(const TOptions& o, const std::string& exportDir, int today)
+{
+    const auto t0 = Clock::now();
+    for (int w = 0; w < o.wagons; ++w)
+        WriteRead(exportDir, WagonNumber(w), today - o.days - w % 300, o.days, w);
     const double generate = Seconds(Clock::now() - t0);
     std::printf(
         "data: %d wagons x %d logbook days = %lld days; %d export files, %.1f MiB (generated in %.1f s)\n",
-        wagons, days, static_cast<long long>(wagons) * days, wagons * 2, FolderMiB(exportDir), generate);
+        o.wagons, o.days, static_cast<long long>(o.wagons) * o.days, o.wagons * 2, FolderMiB(exportDir),
+        generate);
+}
 
-    THistoryDatabase db;
-    if (const TResult r = db.Open(dbPath); !r) {
-        std::fprintf(stderr, "%s\n", r.message.c_str());
-        return 1;
-    }
-    t0 = Clock::now();
+bool TimeImport(THistoryDatabase& db, const std::string& exportDir, const std::string& dbPath)
+{
+    const auto t0 = Clock::now();
     const TImportReport report = ImportExportFiles(db, {exportDir});
     const double import = Seconds(Clock::now() - t0);
     if (!report.Database || !report.Problems.empty()) {
         std::fprintf(stderr, "%s\n", ImportReportText(report).c_str());
-        return 1;
+        return false;
     }
     std::printf("import: %.1f s for %d operations and %d days (%.0f days/s); history file %.1f MiB\n", import,
                 report.Entries, report.Days, report.Days / import, fs::file_size(dbPath) / (1024.0 * 1024.0));
+    return true;
+}
 
-    // A read of a wagon with a full logbook (six years) and a zeroing: what the user waits for
-    // after a read, in a history that already holds millions of days.
+// A read of a wagon with a full logbook (six years) and a zeroing: what the user waits for
+// after a read, in a history that already holds millions of days.
+THistoryEntry FullWagonRead(int today)
+{
     THistoryEntry full;
     full.Kind = THistoryKind::Read;
     full.At = "2026-12-14 10:30:00";
@@ -187,22 +184,29 @@ int main(int argc, char** argv)
         full.Logbook.push_back({today - 2190 + i, km, dayKm});
     }
     full.ZeroDay = today - 2190;
+    return full;
+}
+
+bool TimeRecording(THistoryDatabase& db, const THistoryEntry& full)
+{
     THistoryEntry zeroing;
     zeroing.Kind = THistoryKind::Zeroing;
     zeroing.At = "2024-06-01 09:00:00";
     zeroing.Wagon = full.Wagon;
     zeroing.Operator = "Werk";
     db.Record(zeroing);
-    t0 = Clock::now();
+    const auto t0 = Clock::now();
     if (const TResult r = db.Record(full); !r) {
         std::fprintf(stderr, "%s\n", r.message.c_str());
-        return 1;
+        return false;
     }
     std::printf("recording a read with 2191 logbook days: %.1f ms\n", Ms(Clock::now() - t0));
+    return true;
+}
 
-    db.Close();
-    t0 = Clock::now();
-    THistoryDatabase reopened;
+void TimeWagonList(THistoryDatabase& reopened, const std::string& dbPath)
+{
+    auto t0 = Clock::now();
     reopened.Open(dbPath);
     std::vector<TWagonSummary> list;
     reopened.Wagons(list);
@@ -210,14 +214,17 @@ int main(int argc, char** argv)
     t0 = Clock::now();
     reopened.Wagons(list, "4711");
     std::printf("search \"4711\": %zu wagons in %.1f ms\n", list.size(), Ms(Clock::now() - t0));
+}
 
-    t0 = Clock::now();
+void TimeChart(THistoryDatabase& db, const std::string& wagon)
+{
+    auto t0 = Clock::now();
     std::vector<THistoryOperation> ops;
     std::vector<TLogbookDay> book;
     std::vector<int> zeroings;
-    reopened.Operations(full.Wagon, ops);
-    reopened.Logbook(full.Wagon, book);
-    reopened.ZeroingDays(full.Wagon, zeroings);
+    db.Operations(wagon, ops);
+    db.Logbook(wagon, book);
+    db.ZeroingDays(wagon, zeroings);
     const double query = Ms(Clock::now() - t0);
     TKmChart chart;
     chart.resize(1000, 420);
@@ -231,33 +238,73 @@ int main(int argc, char** argv)
     std::printf("chart of %d days, %d zeroings: %.1f ms to query, %.1f ms to draw (%dx%d; the first drawing "
                 "of the process, fonts loaded, %.1f ms)\n",
                 chart.PointCount(), chart.ZeroingCount(), query, again, image.width(), image.height(), first);
+}
 
-    // The window as the user opens it: the list of every wagon, then the full wagon selected.
+// The window as the user opens it: the list of every wagon, then the full wagon selected.
+void TimeWindow(THistoryDatabase& db, const std::string& wagon, int today)
+{
     TMaintenanceIntervals intervals;
     intervals.IL = 72;
     intervals.IS1 = 24;
     intervals.IS2 = 12;
+    auto t0 = Clock::now();
+    THistoryForm form(db, TDataFolders{}, intervals, today);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        std::fprintf(stderr, "the history window was not shown\n");
+    QApplication::processEvents();
+    const double open = Ms(Clock::now() - t0);
     t0 = Clock::now();
-    {
-        THistoryForm form(reopened, TDataFolders{}, intervals, today);
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            std::fprintf(stderr, "the history window was not shown\n");
-        QApplication::processEvents();
-        const double open = Ms(Clock::now() - t0);
-        t0 = Clock::now();
-        form.SelectWagon(QString::fromStdString(full.Wagon));
-        form.repaint();
-        const double select = Ms(Clock::now() - t0);
-        std::printf(
-            "history window: opened with %d wagons in %.1f ms; the full wagon selected, its operations "
-            "and chart shown, in %.1f ms\n",
-            form.WagonRows(), open, select);
+    form.SelectWagon(QString::fromStdString(wagon));
+    form.repaint();
+    const double select = Ms(Clock::now() - t0);
+    std::printf("history window: opened with %d wagons in %.1f ms; the full wagon selected, its operations "
+                "and chart shown, in %.1f ms\n",
+                form.WagonRows(), open, select);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    TOptions o;
+    if (!ParseOptions(argc, argv, o))
+        return 2;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    test::TTempDir temp("odoline-history-bench");
+    if (o.keep)
+        temp.Keep();
+    const fs::path root = o.dir.empty() ? temp.Path() : fs::path(o.dir);
+    const std::string exportDir = (root / "Export").string() + "/";
+    fs::create_directories(exportDir);
+    const std::string dbPath = (root / "Verlauf.sqlite").string();
+    fs::remove(dbPath);
+
+    const int today = DayNumber(TCivilDate{2026, 12, 14});
+    GenerateExportFiles(o, exportDir, today);
+    THistoryDatabase db;
+    if (const TResult r = db.Open(dbPath); !r) {
+        std::fprintf(stderr, "%s\n", r.message.c_str());
+        return 1;
     }
+    if (!TimeImport(db, exportDir, dbPath))
+        return 1;
+    const THistoryEntry full = FullWagonRead(today);
+    if (!TimeRecording(db, full))
+        return 1;
+    db.Close();
+
+    THistoryDatabase reopened;
+    TimeWagonList(reopened, dbPath);
+    TimeChart(reopened, full.Wagon);
+    TimeWindow(reopened, full.Wagon, today);
 #ifndef _WIN32
     std::printf("peak memory: %.0f MiB\n", PeakMiB());
 #endif
-    if (keep)
+    if (o.keep)
         std::printf("kept: %s\n", root.string().c_str());
     return 0;
 }

@@ -24,9 +24,93 @@
 using namespace odoline;
 
 namespace {
+
 // How long a second copy waits for a copy that is ending (closing during an operation
 // takes well under a second).
 constexpr qint64 EndingCopyWaitMs = 10000;
+
+// A message that ends the start: on standard error and, where there is a screen, in a box.
+// Without a screen nobody could close the box; the message on standard error is all there is.
+void ReportStartFailure(const QString& text)
+{
+    std::fprintf(stderr, "odoline: %s\n", text.toLocal8Bit().constData());
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        TOdolineApplication::ShowErrorBox(text);
+}
+
+// The data folders, before anything else, so that a second copy has created them too.
+// Nothing when the environment has none.
+std::optional<TDataFolders> StartFolders(int argc, char** argv)
+{
+    try {
+        return SetupDataFolders(TStartupInputs::FromSystem(argc, argv));
+    } catch (const EEnvironmentMissing& e) {
+        ReportStartFailure(MessageText(e.what()));
+        return std::nullopt;
+    }
+}
+
+// Another copy holds the lock: it is asked to show its window, and this copy ends (0). A
+// copy that is ending no longer answers: then this one waits until it has gone and opens its
+// own window, rather than ending without one. Nothing when this copy goes on (held is then
+// what the lock came to); 1 when the other copy neither answers nor goes.
+std::optional<int> WaitForOtherCopy(TSingleInstanceLock& lock, TInstanceChannel& channel,
+                                    TSingleInstanceLock::Result& held)
+{
+    if (channel.AskToRaise())
+        return 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (held == TSingleInstanceLock::Result::HeldByAnother && waited.elapsed() < EndingCopyWaitMs) {
+        QThread::msleep(100);
+        held = lock.Acquire();
+        // A copy that was busy for a moment (the button wait after an operation) answers
+        // now and raises its window.
+        if (held == TSingleInstanceLock::Result::HeldByAnother && channel.AskAgainToRaise())
+            return 0;
+    }
+    if (held == TSingleInstanceLock::Result::HeldByAnother) {
+        ReportStartFailure(QStringLiteral(
+            "Odoline läuft bereits, antwortet aber nicht.\n\nBitte beenden Sie das laufende Odoline "
+            "und starten Sie es dann erneut."));
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// The record fields, the zeroing dialog's fields and the setup password are entered on
+// the one on-screen keyboard; secrets are masked and keep no history.
+void ConnectKeyboard(TMainForm& mainForm, TNullstellungForm& nullstellungForm, TTastaturForm& tastaturForm,
+                     TSetupForm& setupForm, const TDataFolders& folders)
+{
+    nullstellungForm.OpenKeyboard = [&tastaturForm](const TNullstellungKeyboardRequest& r) {
+        QString text;
+        const bool ok = r.masked ? tastaturForm.GetModalTastenfeldMasked(r.topLeft.x(), r.topLeft.y(),
+                                                                         r.title, 0, text, KeySetText)
+                                 : tastaturForm.GetModalTastenfeld(r.topLeft.x(), r.topLeft.y(), r.title, 0,
+                                                                   text, KeySetText);
+        return ok ? text : QString();
+    };
+    TSetupUi setupUi;
+    setupUi.askPassword = [&mainForm, &tastaturForm] {
+        const QPoint at = mainForm.frameGeometry().topLeft() + QPoint(SetupPromptOffset, SetupPromptOffset);
+        QString text;
+        TSetupUi::Prompt prompt;
+        prompt.confirmed = tastaturForm.GetModalTastenfeldMasked(
+            at.x(), at.y(),
+            QString::fromUtf8(SetupPromptTitle.data(), static_cast<int>(SetupPromptTitle.size())), 0, text,
+            KeySetText);
+        prompt.entryText = tastaturForm.EntryText().toStdString();
+        return prompt;
+    };
+    setupUi.showEditor = [&setupForm] { setupForm.ShowModal(); };
+    mainForm.commands.setup = [&mainForm, &setupForm, &folders, setupUi] {
+        Setup1Click(mainForm.Core(), setupForm.Core(), setupUi,
+                    LoadServiceWord(folders.AppDir + "Installation.ini"));
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -36,50 +120,21 @@ int main(int argc, char** argv)
     const TPlatformConfig config = TPlatformConfig::FromEnvironment();
     TOdolineApplication app(argc, argv);
 
-    // 1. Folders, before anything else, so that a second copy has created them too.
-    TDataFolders folders;
-    try {
-        folders = SetupDataFolders(TStartupInputs::FromSystem(argc, argv));
-    } catch (const EEnvironmentMissing& e) {
-        std::fprintf(stderr, "odoline: %s\n", MessageText(e.what()).toLocal8Bit().constData());
-        // Without a screen nobody could close the box; the message above is all there is.
-        const QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-            TOdolineApplication::ShowErrorBox(MessageText(e.what()));
+    // 1. Folders.
+    const std::optional<TDataFolders> startFolders = StartFolders(argc, argv);
+    if (!startFolders)
         return 2;
-    }
+    const TDataFolders& folders = *startFolders;
 
     // 2. One copy per user: a second one asks the first to show its window and ends.
-    // A copy that is ending no longer answers: then this one waits until it has gone and
-    // opens its own window, rather than ending without one.
     const std::string runtimeDir = UserRuntimeDir();
     std::optional<TSingleInstanceLock> lock;
     lock.emplace(runtimeDir);
     auto held = lock->Acquire();
     TInstanceChannel channel(runtimeDir);
     if (held == TSingleInstanceLock::Result::HeldByAnother) {
-        if (channel.AskToRaise())
-            return 0;
-        QElapsedTimer waited;
-        waited.start();
-        while (held == TSingleInstanceLock::Result::HeldByAnother && waited.elapsed() < EndingCopyWaitMs) {
-            QThread::msleep(100);
-            held = lock->Acquire();
-            // A copy that was busy for a moment (the button wait after an operation) answers
-            // now and raises its window.
-            if (held == TSingleInstanceLock::Result::HeldByAnother && channel.AskAgainToRaise())
-                return 0;
-        }
-        if (held == TSingleInstanceLock::Result::HeldByAnother) {
-            const QString text = QStringLiteral(
-                "Odoline läuft bereits, antwortet aber nicht.\n\nBitte beenden Sie das laufende Odoline "
-                "und starten Sie es dann erneut.");
-            std::fprintf(stderr, "odoline: %s\n", text.toLocal8Bit().constData());
-            const QString platform = QGuiApplication::platformName();
-            if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
-                TOdolineApplication::ShowErrorBox(text);
-            return 1;
-        }
+        if (const std::optional<int> end = WaitForOtherCopy(*lock, channel, held))
+            return *end;
     }
 
     // 3. Application.
@@ -92,34 +147,7 @@ int main(int argc, char** argv)
     TTastaturForm tastaturForm(folders.UserDataDir, &mainForm);
     mainForm.SetKeyboard(&tastaturForm);
     TSetupForm setupForm(preset, config, &mainForm);
-
-    // The record fields, the zeroing dialog's fields and the setup password are entered on
-    // the one on-screen keyboard; secrets are masked and keep no history.
-    nullstellungForm.OpenKeyboard = [&](const TNullstellungKeyboardRequest& r) {
-        QString text;
-        const bool ok = r.masked ? tastaturForm.GetModalTastenfeldMasked(r.topLeft.x(), r.topLeft.y(),
-                                                                         r.title, 0, text, KeySetText)
-                                 : tastaturForm.GetModalTastenfeld(r.topLeft.x(), r.topLeft.y(), r.title, 0,
-                                                                   text, KeySetText);
-        return ok ? text : QString();
-    };
-    TSetupUi setupUi;
-    setupUi.askPassword = [&] {
-        const QPoint at = mainForm.frameGeometry().topLeft() + QPoint(SetupPromptOffset, SetupPromptOffset);
-        QString text;
-        TSetupUi::Prompt prompt;
-        prompt.confirmed = tastaturForm.GetModalTastenfeldMasked(
-            at.x(), at.y(),
-            QString::fromUtf8(SetupPromptTitle.data(), static_cast<int>(SetupPromptTitle.size())), 0, text,
-            KeySetText);
-        prompt.entryText = tastaturForm.EntryText().toStdString();
-        return prompt;
-    };
-    setupUi.showEditor = [&] { setupForm.ShowModal(); };
-    mainForm.commands.setup = [&] {
-        Setup1Click(mainForm.Core(), setupForm.Core(), setupUi,
-                    LoadServiceWord(folders.AppDir + "Installation.ini"));
-    };
+    ConnectKeyboard(mainForm, nullstellungForm, tastaturForm, setupForm, folders);
 
     // From here on a second copy finds this one.
     QObject::connect(&channel, &TInstanceChannel::raiseRequested, &mainForm, &TMainForm::BringToFront);

@@ -226,6 +226,22 @@ void FitColumns(QTableView& view)
     }
 }
 
+// Two panes that share the room as given at first and any room added equally; neither can
+// be pushed out of sight.
+QSplitter* MakeSplitter(Qt::Orientation orientation, const char* name, QWidget* first, QWidget* second,
+                        const QList<int>& sizes)
+{
+    auto* split = new QSplitter(orientation);
+    split->setObjectName(QLatin1String(name));
+    split->addWidget(first);
+    split->addWidget(second);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    split->setSizes(sizes);
+    split->setChildrenCollapsible(false);
+    return split;
+}
+
 }  // namespace
 
 THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintenanceIntervals intervals,
@@ -237,6 +253,40 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setSizeGripEnabled(true);
 
+    BuildWagonList(intervals, today);
+    BuildDetails();
+    QLayout* buttons = BuildButtons();
+
+    auto* listBox = new QWidget;
+    auto* listLayout = new QVBoxLayout(listBox);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->addWidget(wagonView_);
+    listLayout->addWidget(status_);
+    QSplitter* details = MakeSplitter(Qt::Horizontal, "DetailSplitter", operations_, chart_, {480, 520});
+    QSplitter* split = MakeSplitter(Qt::Vertical, "ListSplitter", listBox, details, {560, 440});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(search_);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+
+    ConnectWagonList();
+    chart_->SetData(QString::fromUtf8("Kein Wagen ausgewählt"), {}, {});
+    Reload();
+    FitColumns(*wagonView_);
+    operations_->resizeColumnsToContents();
+
+    // Fits a 1024 x 768 desktop; larger desktops get a little more.
+    QSize size(1200, 720);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    setMinimumSize(QSize(640, 460).boundedTo(size));
+    resize(size);
+}
+
+// The search field, the wagon list and the status line under it.
+void THistoryForm::BuildWagonList(const TMaintenanceIntervals& intervals, int today)
+{
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("SearchEdit"));
     search_->setPlaceholderText(QString::fromUtf8("Wagennummer suchen …"));
@@ -268,7 +318,11 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("StatusLabel"));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
 
+// The selected wagon's operations and chart.
+void THistoryForm::BuildDetails()
+{
     QStringList operationHeaders;
     for (const TOperationColumn& column : OperationColumns())
         operationHeaders << Q8(column.Header);
@@ -285,60 +339,37 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
     chart_ = new TKmChart;
     chart_->setObjectName(QStringLiteral("Chart"));
     chart_->setMinimumSize(320, 220);
+}
 
+// The row of buttons under everything, connected.
+QLayout* THistoryForm::BuildButtons()
+{
     importBtn_ = MakeButton(QStringLiteral("Exportdateien einlesen"), "ImportBtn");
     importBtn_->setToolTip(
         QStringLiteral("Liest die Dateien im Export-Ordner und im Archiv in den Verlauf ein"));
     saveChartBtn_ = MakeButton(QString::fromUtf8("Diagramm als PNG speichern …"), "SaveChartBtn");
     saveChartBtn_->setEnabled(false);
     QPushButton* closeBtn = MakeButton(QString::fromUtf8("Schließen"), "CloseBtn");
-
-    auto* listBox = new QWidget;
-    auto* listLayout = new QVBoxLayout(listBox);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(wagonView_);
-    listLayout->addWidget(status_);
-
-    auto* details = new QSplitter(Qt::Horizontal);
-    details->setObjectName(QStringLiteral("DetailSplitter"));
-    details->addWidget(operations_);
-    details->addWidget(chart_);
-    details->setStretchFactor(0, 1);
-    details->setStretchFactor(1, 1);
-    details->setSizes({480, 520});
-    details->setChildrenCollapsible(false);
-
-    auto* split = new QSplitter(Qt::Vertical);
-    split->setObjectName(QStringLiteral("ListSplitter"));
-    split->addWidget(listBox);
-    split->addWidget(details);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
-    split->setSizes({560, 440});
-    split->setChildrenCollapsible(false);
-
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(importBtn_);
     buttons->addWidget(saveChartBtn_);
     buttons->addStretch(1);
     buttons->addWidget(closeBtn);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(search_);
-    layout->addWidget(split, 1);
-    layout->addLayout(buttons);
+    connect(importBtn_, &QPushButton::clicked, this, &THistoryForm::ImportClick);
+    connect(saveChartBtn_, &QPushButton::clicked, this, &THistoryForm::SaveChartClick);
+    connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
+    return buttons;
+}
 
+void THistoryForm::ConnectWagonList()
+{
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) { model_->SetSearch(text); });
     // After a search or a sort the wagon shown stays selected while it is in the list.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         UpdateStatus();
-        const int row = model_->RowOf(shownWagon_);
-        if (shownWagon_.isEmpty() || row < 0)
-            return;
-        const QModelIndex index = model_->index(row, 0);
-        wagonView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                 QItemSelectionModel::Rows);
-        wagonView_->scrollTo(index);
+        if (const int row = model_->RowOf(shownWagon_); !shownWagon_.isEmpty() && row >= 0)
+            MarkRow(row);
     });
     connect(wagonView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -348,21 +379,14 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
                 if (const TWagonSummary* w = model_->WagonAt(current.row()); w && Q8(w->Wagon) != shownWagon_)
                     ShowWagon(Q8(w->Wagon));
             });
-    connect(importBtn_, &QPushButton::clicked, this, &THistoryForm::ImportClick);
-    connect(saveChartBtn_, &QPushButton::clicked, this, &THistoryForm::SaveChartClick);
-    connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
 
-    chart_->SetData(QString::fromUtf8("Kein Wagen ausgewählt"), {}, {});
-    Reload();
-    FitColumns(*wagonView_);
-    operations_->resizeColumnsToContents();
-
-    // Fits a 1024 x 768 desktop; larger desktops get a little more.
-    QSize size(1200, 720);
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
-    setMinimumSize(QSize(640, 460).boundedTo(size));
-    resize(size);
+void THistoryForm::MarkRow(int row)
+{
+    const QModelIndex index = model_->index(row, 0);
+    wagonView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+    wagonView_->scrollTo(index);
 }
 
 THistoryForm::~THistoryForm() = default;
@@ -386,10 +410,7 @@ bool THistoryForm::SelectWagon(const QString& wagon)
     const int row = model_->RowOf(wagon);
     if (row < 0)
         return false;
-    const QModelIndex index = model_->index(row, 0);
-    wagonView_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
-    wagonView_->scrollTo(index);
+    MarkRow(row);
     return shownWagon_ == wagon;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -65,6 +66,12 @@ public slots:
     void SaveChartClick();
 
 private:
+    void BuildWagonList(const TMaintenanceIntervals& intervals, int today);
+    void BuildDetails();
+    QLayout* BuildButtons();
+    void ConnectWagonList();
+    // Makes the row the current one, selected and in sight.
+    void MarkRow(int row);
     void ShowWagon(const QString& wagon);
     void ShowOperations(const std::string& wagon);
     void ShowChart(const std::string& wagon);

@@ -25,11 +25,44 @@ QString MonthText(int day)
     return QString::asprintf("%02d.%04d", d.month, d.year);
 }
 
+// A round upper end of the y axis and its step: 0..top in steps of step (1, 2 or 5 times a
+// power of ten), about five steps.
+struct TAxisScale {
+    double top = 1;
+    double step = 1;
+};
+
+TAxisScale NiceScale(double maximum)
+{
+    if (!(maximum > 0))
+        return {};
+    const double raw = maximum / 5;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (double f : {1.0, 2.0, 5.0, 10.0}) {
+        step = f * power;
+        if (step >= raw)
+            break;
+    }
+    return {std::ceil(maximum / step) * step, step};
+}
+
+// Where the plot stands in the widget and how days and kilometres map onto it.
+struct TPlotFrame {
+    QRect plot;
+    int first = 0;  // the day at the left edge
+    int last = 0;   // the day at the right edge, after first
+    TAxisScale y;
+
+    double X(double day) const { return plot.left() + (day - first) * plot.width() / double(last - first); }
+    double Y(double km) const { return plot.bottom() - km * plot.height() / y.top; }
+    bool Shows(int day) const { return day >= first && day <= last; }
+};
+
 // Each run of consecutive days as one polyline; a gap in the days is no line. Days that fall
 // into one pixel column draw as that column's first, lowest, highest and last value, so a
 // six-year logbook draws as fast as a month's.
-template <class XOf, class YOf>
-void DrawRuns(QPainter& p, const std::vector<TLogbookDay>& values, const XOf& xOf, const YOf& yOf)
+void DrawRuns(QPainter& p, const std::vector<TLogbookDay>& values, const TPlotFrame& frame)
 {
     QPolygonF run;
     long column = -1;
@@ -53,8 +86,8 @@ void DrawRuns(QPainter& p, const std::vector<TLogbookDay>& values, const XOf& xO
         if (d.Day != previous + 1)
             flush();
         previous = d.Day;
-        const double py = yOf(std::max(0.0, d.DayKm));
-        const long c = std::lround(xOf(d.Day));
+        const double py = frame.Y(std::max(0.0, d.DayKm));
+        const long c = std::lround(frame.X(d.Day));
         if (c != column) {
             closeColumn();
             column = c;
@@ -68,26 +101,122 @@ void DrawRuns(QPainter& p, const std::vector<TLogbookDay>& values, const XOf& xO
     flush();
 }
 
-// A round upper end of the y axis and its step: 0..top in steps of step (1, 2 or 5 times a
-// power of ten), about five steps.
-struct TAxisScale {
-    double top = 1;
-    double step = 1;
-};
-
-TAxisScale NiceScale(double maximum)
+// Months between the labels of the time axis: 1, 2, 3, 6 or whole years, so that the labels
+// do not overlap; whole years for more than two years.
+int MonthStep(int first, int last, int labelWidth, int plotWidth)
 {
-    if (!(maximum > 0))
-        return {};
-    const double raw = maximum / 5;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = power;
-    for (double f : {1.0, 2.0, 5.0, 10.0}) {
-        step = f * power;
-        if (step >= raw)
-            break;
+    int monthStep = 1;
+    const double monthsShown = (last - first) / 30.44;
+    while (monthsShown / monthStep * labelWidth > plotWidth && monthStep < 12 * 100)
+        monthStep = monthStep < 3 ? monthStep + 1 : monthStep < 6 ? 6 : monthStep < 12 ? 12 : monthStep + 12;
+    if (last - first > 2 * 366 && monthStep < 12)
+        monthStep = 12;
+    return monthStep;
+}
+
+QPen ZeroingPen()
+{
+    QPen zero(ZeroingColour);
+    zero.setStyle(Qt::DashLine);
+    zero.setWidthF(1.5);
+    return zero;
+}
+
+// The horizontal grid with the kilometres at the left.
+void PaintKmGrid(QPainter& p, const TPlotFrame& frame, int line)
+{
+    const QLocale german(QLocale::German);
+    for (double v = 0; v <= frame.y.top + frame.y.step / 2; v += frame.y.step) {
+        const int py = static_cast<int>(std::lround(frame.Y(v)));
+        p.setPen(GridColour);
+        p.drawLine(frame.plot.left(), py, frame.plot.right(), py);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, py - line / 2, frame.plot.left() - 6, line), Qt::AlignRight | Qt::AlignVCenter,
+                   german.toString(v, 'f', frame.y.step < 1 ? 1 : 0));
     }
-    return {std::ceil(maximum / step) * step, step};
+}
+
+// The vertical grid at month or year starts, labelled under the plot.
+void PaintTimeGrid(QPainter& p, const TPlotFrame& frame, const QFontMetrics& fm)
+{
+    const int line = fm.height();
+    const QRect& plot = frame.plot;
+    const TCivilDate from = DateFromDayNumber(frame.first);
+    const int labelWidth = fm.horizontalAdvance(QStringLiteral("00.0000")) + 12;
+    const int monthStep = MonthStep(frame.first, frame.last, labelWidth, plot.width());
+    int y0 = from.year, m0 = from.month;
+    if (monthStep >= 12)
+        m0 = 1;
+    for (int index = 0;; ++index) {
+        const int months = (y0 * 12 + m0 - 1) + index * monthStep;
+        const int day = DayNumber(TCivilDate{months / 12, months % 12 + 1, 1});
+        if (day > frame.last)
+            break;
+        if (day < frame.first)
+            continue;
+        const int px = static_cast<int>(std::lround(frame.X(day)));
+        p.setPen(GridColour);
+        p.drawLine(px, plot.top(), px, plot.bottom());
+        p.setPen(Qt::black);
+        const QString label = monthStep >= 12 ? QString::number(months / 12) : MonthText(day);
+        p.drawText(QRect(px - labelWidth / 2, plot.bottom() + 4, labelWidth, line), Qt::AlignCenter, label);
+    }
+}
+
+// The zeroings: dashed red lines across the plot, each with a mark above it that stays
+// visible where the line meets the plot's frame.
+void PaintZeroings(QPainter& p, const TPlotFrame& frame, const std::vector<int>& zeroings)
+{
+    const QRect& plot = frame.plot;
+    p.setPen(ZeroingPen());
+    for (int day : zeroings)
+        if (frame.Shows(day))
+            p.drawLine(QPointF(frame.X(day), plot.top()), QPointF(frame.X(day), plot.bottom()));
+    p.setClipping(false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ZeroingColour);
+    for (int day : zeroings) {
+        if (!frame.Shows(day))
+            continue;
+        const double x = frame.X(day);
+        p.drawPolygon(QPolygonF(
+            {QPointF(x - 5, plot.top() - 9), QPointF(x + 5, plot.top() - 9), QPointF(x, plot.top() - 1)}));
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, false);
+}
+
+// The legend under the plot, on one line: where the full texts do not fit (a narrow window),
+// the count of days is left out and the entries move closer.
+void PaintLegend(QPainter& p, const TPlotFrame& frame, const QSize& size, const QFontMetrics& fm,
+                 std::size_t days, bool zeroings)
+{
+    const int line = fm.height();
+    std::vector<std::pair<QPen, QString>> entries{
+        {QPen(DayColour, 2), QStringLiteral("Kilometer pro Tag (%1 Tage)").arg(days)},
+        {QPen(MeanColour, 2), QStringLiteral("Mittel über %1 Tage").arg(TKmChart::MeanDays)}};
+    if (zeroings)
+        entries.emplace_back(ZeroingPen(), QStringLiteral("Nullstellung"));
+    int gap = 24;
+    const auto width = [&] {
+        int w = 0;
+        for (const auto& e : entries)
+            w += 30 + fm.horizontalAdvance(e.second) + gap;
+        return w - gap;
+    };
+    if (frame.plot.left() + width() > size.width()) {
+        entries[0].second = QStringLiteral("Kilometer pro Tag");
+        gap = 12;
+    }
+    const int ly = size.height() - line - 4;
+    int lx = std::max(4, std::min(frame.plot.left(), size.width() - width()));
+    for (const auto& [pen, text] : entries) {
+        p.setPen(pen);
+        p.drawLine(lx, ly + line / 2, lx + 24, ly + line / 2);
+        p.setPen(Qt::black);
+        p.drawText(lx + 30, ly, fm.horizontalAdvance(text) + 4, line, Qt::AlignVCenter, text);
+        lx += 30 + fm.horizontalAdvance(text) + gap;
+    }
 }
 
 }  // namespace
@@ -161,63 +290,23 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
         return;
     }
 
-    const QLocale german(QLocale::German);
-    const TAxisScale y = NiceScale(maxKm_ > 0 ? maxKm_ : 1);
-    const QString topLabel = german.toString(y.top, 'f', 0);
-    const int left = fm.horizontalAdvance(topLabel) + 14;
+    TPlotFrame frame;
+    frame.y = NiceScale(maxKm_ > 0 ? maxKm_ : 1);
+    const int left = fm.horizontalAdvance(QLocale(QLocale::German).toString(frame.y.top, 'f', 0)) + 14;
     const int top = line * 2 + 10;
     const int right = size.width() - 16;
     const int bottom = size.height() - line * 2 - 12;
     if (right - left < 40 || bottom - top < 40)
         return;
-    const QRect plot(QPoint(left, top), QPoint(right, bottom));
+    frame.plot = QRect(QPoint(left, top), QPoint(right, bottom));
+    frame.first = days_.front().Day;
+    frame.last = std::max(days_.back().Day, frame.first + 1);
 
-    const int first = days_.front().Day;
-    const int last = std::max(days_.back().Day, first + 1);
-    const auto xOf = [&](double day) {
-        return plot.left() + (day - first) * plot.width() / double(last - first);
-    };
-    const auto yOf = [&](double km) { return plot.bottom() - km * plot.height() / y.top; };
-
-    // Horizontal grid and y labels.
-    for (double v = 0; v <= y.top + y.step / 2; v += y.step) {
-        const int py = static_cast<int>(std::lround(yOf(v)));
-        p.setPen(GridColour);
-        p.drawLine(plot.left(), py, plot.right(), py);
-        p.setPen(Qt::black);
-        p.drawText(QRect(0, py - line / 2, left - 6, line), Qt::AlignRight | Qt::AlignVCenter,
-                   german.toString(v, 'f', y.step < 1 ? 1 : 0));
-    }
-    // Vertical grid at month or year starts, labelled so that the labels do not overlap.
-    const TCivilDate from = DateFromDayNumber(first);
-    const bool years = last - first > 2 * 366;
-    const int labelWidth = fm.horizontalAdvance(QStringLiteral("00.0000")) + 12;
-    int monthStep = 1;
-    const double monthsShown = (last - first) / 30.44;
-    while (monthsShown / monthStep * labelWidth > plot.width() && monthStep < 12 * 100)
-        monthStep = monthStep < 3 ? monthStep + 1 : monthStep < 6 ? 6 : monthStep < 12 ? 12 : monthStep + 12;
-    if (years && monthStep < 12)
-        monthStep = 12;
-    int y0 = from.year, m0 = from.month;
-    if (monthStep >= 12)
-        m0 = 1;
-    for (int index = 0;; ++index) {
-        const int months = (y0 * 12 + m0 - 1) + index * monthStep;
-        const int day = DayNumber(TCivilDate{months / 12, months % 12 + 1, 1});
-        if (day > last)
-            break;
-        if (day < first)
-            continue;
-        const int px = static_cast<int>(std::lround(xOf(day)));
-        p.setPen(GridColour);
-        p.drawLine(px, plot.top(), px, plot.bottom());
-        p.setPen(Qt::black);
-        const QString label = monthStep >= 12 ? QString::number(months / 12) : MonthText(day);
-        p.drawText(QRect(px - labelWidth / 2, plot.bottom() + 4, labelWidth, line), Qt::AlignCenter, label);
-    }
+    PaintKmGrid(p, frame, line);
+    PaintTimeGrid(p, frame, fm);
     p.setPen(Qt::black);
-    p.drawRect(plot);
-    p.drawText(QRect(4, top - line - 6, plot.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawRect(frame.plot);
+    p.drawText(QRect(4, top - line - 6, frame.plot.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("km/Tag"));
 
     const auto draw = [&](const std::vector<TLogbookDay>& values, const QColor& colour, int width) {
@@ -226,62 +315,15 @@ void TKmChart::Paint(QPainter& p, const QSize& size) const
         QPen pen(colour, width);
         pen.setCosmetic(true);
         p.setPen(pen);
-        DrawRuns(p, values, xOf, yOf);
+        DrawRuns(p, values, frame);
     };
     draw(days_, DayColour, 1);
     draw(mean_, MeanColour, 2);
     if (days_.size() == 1)
-        p.drawEllipse(QPointF(xOf(days_.front().Day), yOf(days_.front().DayKm)), 2, 2);
+        p.drawEllipse(QPointF(frame.X(days_.front().Day), frame.Y(days_.front().DayKm)), 2, 2);
 
-    // The zeroings: dashed red lines across the plot.
-    QPen zero(ZeroingColour);
-    zero.setStyle(Qt::DashLine);
-    zero.setWidthF(1.5);
-    p.setPen(zero);
-    for (int day : zeroings_)
-        if (day >= first && day <= last)
-            p.drawLine(QPointF(xOf(day), plot.top()), QPointF(xOf(day), plot.bottom()));
-    p.setClipping(false);
-    // A mark above the plot, visible also where the line meets the plot's frame.
-    p.setPen(Qt::NoPen);
-    p.setBrush(ZeroingColour);
-    for (int day : zeroings_) {
-        if (day < first || day > last)
-            continue;
-        const double x = xOf(day);
-        p.drawPolygon(QPolygonF(
-            {QPointF(x - 5, plot.top() - 9), QPointF(x + 5, plot.top() - 9), QPointF(x, plot.top() - 1)}));
-    }
-    p.setBrush(Qt::NoBrush);
-    p.setRenderHint(QPainter::Antialiasing, false);
-
-    // Legend under the plot, on one line: where the full texts do not fit (a narrow window),
-    // the count of days is left out and the entries move closer.
-    std::vector<std::pair<QPen, QString>> entries{
-        {QPen(DayColour, 2), QStringLiteral("Kilometer pro Tag (%1 Tage)").arg(days_.size())},
-        {QPen(MeanColour, 2), QStringLiteral("Mittel über %1 Tage").arg(MeanDays)}};
-    if (!zeroings_.empty())
-        entries.emplace_back(zero, QStringLiteral("Nullstellung"));
-    int gap = 24;
-    const auto width = [&] {
-        int w = 0;
-        for (const auto& e : entries)
-            w += 30 + fm.horizontalAdvance(e.second) + gap;
-        return w - gap;
-    };
-    if (plot.left() + width() > size.width()) {
-        entries[0].second = QStringLiteral("Kilometer pro Tag");
-        gap = 12;
-    }
-    const int ly = size.height() - line - 4;
-    int lx = std::max(4, std::min(plot.left(), size.width() - width()));
-    for (const auto& [pen, text] : entries) {
-        p.setPen(pen);
-        p.drawLine(lx, ly + line / 2, lx + 24, ly + line / 2);
-        p.setPen(Qt::black);
-        p.drawText(lx + 30, ly, fm.horizontalAdvance(text) + 4, line, Qt::AlignVCenter, text);
-        lx += 30 + fm.horizontalAdvance(text) + gap;
-    }
+    PaintZeroings(p, frame, zeroings_);
+    PaintLegend(p, frame, size, fm, days_.size(), !zeroings_.empty());
 }
 
 }  // namespace odoline

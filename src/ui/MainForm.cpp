@@ -37,6 +37,17 @@ static void InitHelpResource() { Q_INIT_RESOURCE(help); }
 
 namespace odoline {
 
+namespace {
+
+// A command that no part of the program attached does nothing.
+void Run(const std::function<void()>& command)
+{
+    if (command)
+        command();
+}
+
+}  // namespace
+
 TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig config, QWidget* parent)
     : TMainForm(preset, std::move(folders), std::move(config), std::make_unique<TQtEnvironment>(), parent)
 {
@@ -223,69 +234,43 @@ void TMainForm::PortTimerTimer()
 
 // --- Commands ---
 
-void TMainForm::DatenLesenClick()
-{
-    if (commands.datenLesen)
-        commands.datenLesen();
-}
+void TMainForm::DatenLesenClick() { Run(commands.datenLesen); }
 
-void TMainForm::DatenSchreibenExecute()
-{
-    if (commands.datenSchreiben)
-        commands.datenSchreiben();
-}
+void TMainForm::DatenSchreibenExecute() { Run(commands.datenSchreiben); }
 
-void TMainForm::NullBtnClick()
-{
-    if (commands.nullstellung)
-        commands.nullstellung();
-}
+void TMainForm::NullBtnClick() { Run(commands.nullstellung); }
 
-void TMainForm::Setup1Click()
-{
-    if (commands.setup)
-        commands.setup();
-}
+void TMainForm::Setup1Click() { Run(commands.setup); }
 
-void TMainForm::WartungDrucken1Click()
-{
-    if (commands.wartungDrucken)
-        commands.wartungDrucken();
-}
+void TMainForm::WartungDrucken1Click() { Run(commands.wartungDrucken); }
 
-void TMainForm::Fahrtenbuchdrucken1Click()
-{
-    if (commands.fahrtenbuchDrucken)
-        commands.fahrtenbuchDrucken();
-}
+void TMainForm::Fahrtenbuchdrucken1Click() { Run(commands.fahrtenbuchDrucken); }
 
-void TMainForm::OpenHistoryAtStart()
+TResult TMainForm::OpenHistorySayingProblems()
 {
     TImportReport report;
     env_->SetBusyCursor(true);
     const TResult r = OpenHistory(core_->Context, &report);
     env_->SetBusyCursor(false);
-    if (!r)
-        ReportHistoryFailure(core_->Context, r.message);
-    else if (!report.Problems.empty()) {
+    if (r && !report.Problems.empty())
         env_->ShowMessage(ImportReportText(report), HistoryCaption, TMessageIcon::Information);
-    }
+    return r;
+}
+
+void TMainForm::OpenHistoryAtStart()
+{
+    if (const TResult r = OpenHistorySayingProblems(); !r)
+        ReportHistoryFailure(core_->Context, r.message);
 }
 
 void TMainForm::Verlauf1Click()
 {
     if (core_->Counter.OperationRunning)
         return;
-    TImportReport report;
-    env_->SetBusyCursor(true);
-    const TResult r = OpenHistory(core_->Context, &report);
-    env_->SetBusyCursor(false);
-    if (!r) {
+    if (const TResult r = OpenHistorySayingProblems(); !r) {
         env_->ShowMessage(r.message, HistoryCaption, TMessageIcon::Error);
         return;
     }
-    if (!report.Problems.empty())
-        env_->ShowMessage(ImportReportText(report), HistoryCaption, TMessageIcon::Information);
     THistoryForm form(core_->Context.History, core_->Context.Folders,
                       MaintenanceIntervalsOf(core_->Context.Preset.PresetText), DayNumberOf(env_->Now()),
                       this);

@@ -23,6 +23,7 @@
 #include <string>
 
 class QAction;
+class QGridLayout;
 class QMenu;
 class QScrollArea;
 class QTimer;
@@ -130,6 +131,8 @@ private:
     // Building and laying out (MainFormLayout.cpp).
     void BuildUi();
     QWidget* BuildWartung();
+    void BuildWheelsets(QGridLayout& grid);  // parts of BuildWartung
+    void BuildReadings(QGridLayout& grid);
     QWidget* BuildFahrten();
     QWidget* BuildToolBar();
     void BuildMenu();
@@ -138,6 +141,9 @@ private:
     // Opens the history once after the first show: the first start reads the export files
     // into it. What cannot be read, or a history that cannot be opened, is said once.
     void OpenHistoryAtStart();
+    // Opens the history under the busy cursor (the first time it reads the export files into
+    // it) and says what of them could not be read; the failure to open it is the caller's.
+    TResult OpenHistorySayingProblems();
 
     std::unique_ptr<TQtEnvironment> env_;
     std::unique_ptr<TMainFormCore> core_;

@@ -26,33 +26,74 @@ namespace odoline {
 
 namespace {
 
-// A label that reports clicks (the tool bar's free space).
-class TClickPanel : public QLabel {
+// A widget that tells a callback of a click or of its drawing: the tool bar's free space (a
+// label) reports clicks; the status button asks for its picture just before it is drawn.
+template <class Base>
+class THooked : public Base {
 public:
-    explicit TClickPanel(QWidget* parent) : QLabel(parent) {}
-    std::function<void()> clicked;
+    explicit THooked(QWidget* parent) : Base(parent) {}
+    std::function<void()> clicked;      // a left click released over the widget
+    std::function<void()> beforePaint;  // just before the widget is drawn
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override
     {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && clicked)
+        if (e->button() == Qt::LeftButton && this->rect().contains(e->position().toPoint()) && clicked)
             clicked();
-        QLabel::mouseReleaseEvent(e);
+        Base::mouseReleaseEvent(e);
     }
-};
-
-// The status button asks for its picture just before it is drawn.
-class TStatusToolButton : public QToolButton {
-public:
-    explicit TStatusToolButton(QWidget* parent) : QToolButton(parent) {}
-    std::function<void()> beforePaint;
-
-protected:
     void paintEvent(QPaintEvent* e) override
     {
         if (beforePaint)
             beforePaint();
-        QToolButton::paintEvent(e);
+        Base::paintEvent(e);
+    }
+};
+
+// Makes the record area's widgets: each bound to its model control, with its design size.
+struct TFieldMaker {
+    TMainFormBinder& binder;
+    TDesignSizes& design;
+
+    QGroupBox* TitledBox(TControl& model) const
+    {
+        auto* box = new QGroupBox(Q(model.Text()));
+        binder.Bind(model, box);
+        return box;
+    }
+    // A field in a group box of its own, which names it.
+    QGroupBox* Group(TControl& model, QWidget* field) const
+    {
+        QGroupBox* box = TitledBox(model);
+        auto* l = new QHBoxLayout(box);
+        design.layouts.push_back({l, 5, 4});
+        l->addWidget(field);
+        return box;
+    }
+    // The widget bound to the model, with its design's minimum width.
+    template <class Widget>
+    Widget* Bound(TControl& model, Widget* widget, int minWidth) const
+    {
+        binder.Bind(model, widget);
+        design.sizes.push_back({widget, minWidth, 0, 0, 0});
+        return widget;
+    }
+    QLineEdit* Edit(TEdit& model, int minWidth) const { return Bound(model, new QLineEdit, minWidth); }
+    QLabel* Text(TStaticText& model, int minWidth) const { return Bound(model, new QLabel, minWidth); }
+    TDateEdit* Picker(TDatePicker& model) const { return Bound(model, new TDateEdit(nullptr), 118); }
+    QComboBox* Combo(TComboBox& model) const
+    {
+        auto* c = new QComboBox;
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        return Bound(model, c, 80);
+    }
+    // The grid of a group box of the record area.
+    QGridLayout* Grid(QGroupBox* box) const
+    {
+        auto* grid = new QGridLayout(box);
+        design.layouts.push_back({grid, 5, 3});
+        return grid;
     }
 };
 
@@ -101,74 +142,53 @@ void TMainForm::BuildUi()
 QWidget* TMainForm::BuildWartung()
 {
     auto& s = Screen();
-    auto* wartung = new QGroupBox(Q(s.WartungGroupBox.Text()));
+    const TFieldMaker make{*binder_, *design_};
+    QGroupBox* wartung = make.TitledBox(s.WartungGroupBox);
     wartung->setFocusPolicy(Qt::ClickFocus);
-    binder_->Bind(s.WartungGroupBox, wartung);
     auto* v = new QVBoxLayout(wartung);
     design_->layouts.push_back({v, 6, 6});
 
-    auto group = [&](TControl& model, QWidget* field) {
-        auto* box = new QGroupBox(Q(model.Text()));
-        binder_->Bind(model, box);
-        auto* l = new QHBoxLayout(box);
-        design_->layouts.push_back({l, 5, 4});
-        l->addWidget(field);
-        return box;
-    };
-    auto edit = [&](TEdit& model, int minWidth) {
-        auto* e = new QLineEdit;
-        binder_->Bind(model, e);
-        design_->sizes.push_back({e, minWidth, 0, 0, 0});
-        return e;
-    };
-    auto combo = [&](TComboBox& model) {
-        auto* c = new QComboBox;
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        binder_->Bind(model, c);
-        design_->sizes.push_back({c, 80, 0, 0, 0});
-        return c;
-    };
-    auto picker = [&](TDatePicker& model) {
-        auto* d = new TDateEdit(nullptr);
-        binder_->Bind(model, d);
-        design_->sizes.push_back({d, 118, 0, 0, 0});
-        return d;
-    };
-    auto text = [&](TStaticText& model, int minWidth) {
-        auto* l = new QLabel;
-        binder_->Bind(model, l);
-        design_->sizes.push_back({l, minWidth, 0, 0, 0});
-        return l;
-    };
-
     // Keeper and wagon number.
     auto* row0 = new QHBoxLayout;
-    row0->addWidget(group(s.GroupBox1, edit(s.BesitzerEdit, 200)), 3);
-    row0->addWidget(group(s.GroupBox2, edit(s.WagenEdit, 130)), 2);
+    row0->addWidget(make.Group(s.GroupBox1, make.Edit(s.BesitzerEdit, 200)), 3);
+    row0->addWidget(make.Group(s.GroupBox2, make.Edit(s.WagenEdit, 130)), 2);
     v->addLayout(row0);
 
     // Maintenance levels: date above workshop.
     auto* levels = new QGridLayout;
     design_->layouts.push_back({levels, 0, 6});
-    levels->addWidget(group(s.GroupBox4, picker(s.LetzteILDTP)), 0, 0);
-    levels->addWidget(group(s.GroupBox5, picker(s.LetzteIS1DTP)), 0, 1);
-    levels->addWidget(group(s.GroupBox6, picker(s.LetzteIS2DTP)), 0, 2);
-    levels->addWidget(group(s.GroupBox10, combo(s.WerkstattILCombo)), 1, 0);
-    levels->addWidget(group(s.GroupBox9, combo(s.WerkstattIS1Combo)), 1, 1);
-    levels->addWidget(group(s.GroupBox3, combo(s.WerkstattIS2Combo)), 1, 2);
+    levels->addWidget(make.Group(s.GroupBox4, make.Picker(s.LetzteILDTP)), 0, 0);
+    levels->addWidget(make.Group(s.GroupBox5, make.Picker(s.LetzteIS1DTP)), 0, 1);
+    levels->addWidget(make.Group(s.GroupBox6, make.Picker(s.LetzteIS2DTP)), 0, 2);
+    levels->addWidget(make.Group(s.GroupBox10, make.Combo(s.WerkstattILCombo)), 1, 0);
+    levels->addWidget(make.Group(s.GroupBox9, make.Combo(s.WerkstattIS1Combo)), 1, 1);
+    levels->addWidget(make.Group(s.GroupBox3, make.Combo(s.WerkstattIS2Combo)), 1, 2);
     for (int c = 0; c < 3; ++c)
         levels->setColumnStretch(c, 1);
     v->addLayout(levels);
 
-    // Wheelsets.
-    auto* rads = new QGroupBox(Q(s.GroupBox7.Text()));
-    binder_->Bind(s.GroupBox7, rads);
-    auto* rg = new QGridLayout(rads);
-    design_->layouts.push_back({rg, 5, 3});
-    rg->addWidget(text(s.StaticText1, 0), 0, 1);
-    rg->addWidget(text(s.StaticText2, 0), 0, 2, 1, 2);
-    rg->addWidget(text(s.StaticText3, 0), 0, 4);
+    QGroupBox* rads = make.TitledBox(s.GroupBox7);
+    BuildWheelsets(*make.Grid(rads));
+    QGroupBox* kontroll = make.TitledBox(s.GroupBox8);
+    BuildReadings(*make.Grid(kontroll));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(rads, 1);  // the wheelset numbers get every pixel the readings leave
+    bottom->addWidget(kontroll, 0);
+    v->addLayout(bottom);
+    return wartung;
+}
+
+// The wheelsets' grid: a row of headings, then per wheelset the button that marks the one
+// that carries the counter, its number, revision and kilometres.
+void TMainForm::BuildWheelsets(QGridLayout& rg)
+{
+    auto& s = Screen();
+    const TFieldMaker make{*binder_, *design_};
+    rg.addWidget(make.Text(s.StaticText1, 0), 0, 1);
+    rg.addWidget(make.Text(s.StaticText2, 0), 0, 2, 1, 2);
+    rg.addWidget(make.Text(s.StaticText3, 0), 0, 4);
+    TStaticText* units[] = {&s.RadsRevUnit1, &s.RadsRevUnit2, &s.RadsRevUnit3,
+                            &s.RadsRevUnit4, &s.RadsRevUnit5, &s.RadsRevUnit6};
     for (int n = 1; n <= 6; ++n) {
         auto* b = new QToolButton;
         // Checkable before the binder paints the model's pressed button, or that is lost.
@@ -176,62 +196,55 @@ QWidget* TMainForm::BuildWartung()
         b->setStyleSheet(QString::fromLatin1(WheelsetButtonStyle));
         binder_->Bind(s.RadsBtn(n), b);
         design_->sizes.push_back({b, 0, 0, 24, 22});
-        rg->addWidget(b, n, 0);
-        rg->addWidget(edit(s.RadsatzEdit(n), 96), n, 1);
-        QLineEdit* rev = edit(s.RadsRevEdit(n), 0);
+        rg.addWidget(b, n, 0);
+        rg.addWidget(make.Edit(s.RadsatzEdit(n), 96), n, 1);
+        QLineEdit* rev = make.Edit(s.RadsRevEdit(n), 0);
         design_->sizes.push_back({rev, 0, 0, 64, 0});
-        rg->addWidget(rev, n, 2);
-        TStaticText* units[] = {&s.RadsRevUnit1, &s.RadsRevUnit2, &s.RadsRevUnit3,
-                                &s.RadsRevUnit4, &s.RadsRevUnit5, &s.RadsRevUnit6};
-        rg->addWidget(text(*units[n - 1], 0), n, 3);
-        QLabel* km = text(s.RadsKMText(n), 0);
+        rg.addWidget(rev, n, 2);
+        rg.addWidget(make.Text(*units[n - 1], 0), n, 3);
+        QLabel* km = make.Text(s.RadsKMText(n), 0);
         design_->sizes.push_back({km, 0, 0, 84, 0});
-        rg->addWidget(km, n, 4);
+        rg.addWidget(km, n, 4);
     }
-    rg->setColumnStretch(1, 1);
-    rg->setRowStretch(7, 1);
+    rg.setColumnStretch(1, 1);
+    rg.setRowStretch(7, 1);
+}
 
-    // Readings.
-    auto* kontroll = new QGroupBox(Q(s.GroupBox8.Text()));
-    binder_->Bind(s.GroupBox8, kontroll);
-    auto* kg = new QGridLayout(kontroll);
-    design_->layouts.push_back({kg, 5, 3});
+// The readings' grid: caption, value and unit per row, the zeroing button as a caption.
+void TMainForm::BuildReadings(QGridLayout& kg)
+{
+    auto& s = Screen();
+    const TFieldMaker make{*binder_, *design_};
     int r = 0;
     auto reading = [&](QWidget* caption, QWidget* value, QWidget* unit) {
         design_->sizes.push_back({value, 0, 0, 84, 0});  // room for "1.234.567,8", no more
-        kg->addWidget(caption, r, 0);
-        kg->addWidget(value, r, 1);
+        kg.addWidget(caption, r, 0);
+        kg.addWidget(value, r, 1);
         if (unit)
-            kg->addWidget(unit, r, 2);
+            kg.addWidget(unit, r, 2);
         ++r;
     };
-    reading(text(s.StaticText71, 0), text(s.KMText, 78), text(s.StaticText4, 0));
-    reading(text(s.StaticText72, 0), text(s.KMDateText, 78), nullptr);
-    reading(text(s.StaticText73, 0), text(s.LaufzeitText, 78), text(s.StaticText5, 0));
-    reading(text(s.StaticText74, 0), text(s.BatterieText, 78), nullptr);
+    reading(make.Text(s.StaticText71, 0), make.Text(s.KMText, 78), make.Text(s.StaticText4, 0));
+    reading(make.Text(s.StaticText72, 0), make.Text(s.KMDateText, 78), nullptr);
+    reading(make.Text(s.StaticText73, 0), make.Text(s.LaufzeitText, 78), make.Text(s.StaticText5, 0));
+    reading(make.Text(s.StaticText74, 0), make.Text(s.BatterieText, 78), nullptr);
     auto* gauge = new TGaugeWidget(nullptr);
     binder_->Bind(s.BatteryStatusGauge, gauge);
     design_->sizes.push_back({gauge, 78, 18, 0, 0});
-    reading(text(s.StaticText75, 0), gauge, nullptr);
-    reading(text(s.StaticText76, 0), text(s.SerienNrText, 78), nullptr);
-    reading(text(s.StaticText77, 0), text(s.MaxSpeedText, 78), text(s.StaticText6, 0));
-    reading(text(s.StaticText78, 0), text(s.MaxTempText, 78), text(s.StaticText7, 0));
-    reading(text(s.StaticText80, 0), edit(s.RadEdit, 78), text(s.StaticText8, 0));
+    reading(make.Text(s.StaticText75, 0), gauge, nullptr);
+    reading(make.Text(s.StaticText76, 0), make.Text(s.SerienNrText, 78), nullptr);
+    reading(make.Text(s.StaticText77, 0), make.Text(s.MaxSpeedText, 78), make.Text(s.StaticText6, 0));
+    reading(make.Text(s.StaticText78, 0), make.Text(s.MaxTempText, 78), make.Text(s.StaticText7, 0));
+    reading(make.Text(s.StaticText80, 0), make.Edit(s.RadEdit, 78), make.Text(s.StaticText8, 0));
     auto* nullBtn = new QToolButton;
     nullBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
     nullBtn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     binder_->Bind(s.NullBtn, nullBtn);
     connect(nullBtn, &QToolButton::clicked, this, &TMainForm::NullBtnClick);
-    reading(nullBtn, text(s.NullDatumText, 78), nullptr);
-    reading(text(s.StaticText12, 0), text(s.NullZeitText, 78), nullptr);
-    reading(text(s.StaticText13, 0), text(s.BearbeiterText, 78), nullptr);
-    kg->setColumnStretch(1, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(rads, 1);  // the wheelset numbers get every pixel the readings leave
-    bottom->addWidget(kontroll, 0);
-    v->addLayout(bottom);
-    return wartung;
+    reading(nullBtn, make.Text(s.NullDatumText, 78), nullptr);
+    reading(make.Text(s.StaticText12, 0), make.Text(s.NullZeitText, 78), nullptr);
+    reading(make.Text(s.StaticText13, 0), make.Text(s.BearbeiterText, 78), nullptr);
+    kg.setColumnStretch(1, 1);
 }
 
 QWidget* TMainForm::BuildFahrten()
@@ -280,13 +293,13 @@ QWidget* TMainForm::BuildToolBar()
             &TMainForm::DatenLesenClick);
     connect(makeButton(s.SchreibenBtn, new QToolButton), &QToolButton::clicked, this,
             &TMainForm::DatenSchreibenExecute);
-    auto* space = new TClickPanel(toolBar_);
+    auto* space = new THooked<QLabel>(toolBar_);
     space->setAlignment(Qt::AlignCenter);
     space->setWordWrap(true);
     space->clicked = [this] { SpacePanelClick(); };
     binder_->Bind(s.SpacePanel, space);
     makeButton(s.ActionBtn, new QToolButton);
-    auto* status = new TStatusToolButton(nullptr);
+    auto* status = new THooked<QToolButton>(nullptr);
     status->beforePaint = [this] { core_->UpdateStatusPicture(); };
     status->setCursor(Qt::PointingHandCursor);
     connect(makeButton(s.StatusBtn, status), &QToolButton::clicked, this, &TMainForm::Setup1Click);

@@ -5,6 +5,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <initializer_list>
+
 namespace odoline {
 
 namespace {
@@ -20,21 +22,30 @@ QPixmap Canvas(int size, QPainter& p)
     return pm;
 }
 
+// A closed outline through the points.
+QPainterPath Outline(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.moveTo(*points.begin());
+    for (auto point = points.begin() + 1; point != points.end(); ++point)
+        path.lineTo(*point);
+    path.closeSubpath();
+    return path;
+}
+
 void Arrow(QPainter& p, QPointF tip, bool down, const QColor& fill)
 {
     const double d = down ? 1 : -1;
-    QPainterPath path;
-    path.moveTo(tip);
-    path.lineTo(tip.x() - 10, tip.y() - d * 10);
-    path.lineTo(tip.x() - 4, tip.y() - d * 10);
-    path.lineTo(tip.x() - 4, tip.y() - d * 22);
-    path.lineTo(tip.x() + 4, tip.y() - d * 22);
-    path.lineTo(tip.x() + 4, tip.y() - d * 10);
-    path.lineTo(tip.x() + 10, tip.y() - d * 10);
-    path.closeSubpath();
+    const double x = tip.x(), y = tip.y();
     p.setPen(QPen(fill.darker(160), 1.5));
     p.setBrush(fill);
-    p.drawPath(path);
+    p.drawPath(Outline({tip,
+                        {x - 10, y - d * 10},
+                        {x - 4, y - d * 10},
+                        {x - 4, y - d * 22},
+                        {x + 4, y - d * 22},
+                        {x + 4, y - d * 10},
+                        {x + 10, y - d * 10}}));
 }
 
 // The counter: a grey box with a display of digits.
@@ -67,6 +78,14 @@ void Dots(QPainter& p, const QColor& c)
         p.drawEllipse(QPointF(31 + i * 6, 43), 2.2, 2.2);
 }
 
+// An operation in progress: the counter, the arrow of the direction (down: a read) and dots.
+void InProgress(QPainter& p, bool down, const QColor& c)
+{
+    Counter(p, QRectF(6, 4, 36, 20));
+    Arrow(p, QPointF(16, down ? 46 : 24), down, c);
+    Dots(p, c);
+}
+
 void Pencil(QPainter& p)
 {
     p.save();
@@ -76,12 +95,7 @@ void Pencil(QPainter& p)
     p.setBrush(QColor(250, 200, 60));
     p.drawRect(QRectF(-4, -18, 8, 26));
     p.setBrush(QColor(240, 210, 170));
-    QPainterPath tip;
-    tip.moveTo(-4, 8);
-    tip.lineTo(4, 8);
-    tip.lineTo(0, 16);
-    tip.closeSubpath();
-    p.drawPath(tip);
+    p.drawPath(Outline({{-4, 8}, {4, 8}, {0, 16}}));
     p.setBrush(QColor(230, 120, 140));
     p.drawRect(QRectF(-4, -22, 8, 4));
     p.restore();
@@ -119,9 +133,7 @@ QPixmap ToolBarPicture(int index, int size)
         Pencil(p);
         break;
     case 2:  // writing in progress
-        Counter(p, QRectF(6, 4, 36, 20));
-        Arrow(p, QPointF(16, 24), false, orange);
-        Dots(p, orange);
+        InProgress(p, false, orange);
         break;
     case 3:  // result: a clipboard with lines
         Clipboard(p);
@@ -137,9 +149,7 @@ QPixmap ToolBarPicture(int index, int size)
         break;
     }
     case 4:  // reading in progress
-        Counter(p, QRectF(6, 4, 36, 20));
-        Arrow(p, QPointF(16, 46), true, blue);
-        Dots(p, blue);
+        InProgress(p, true, blue);
         break;
     case 6: {  // port closed: red disc, yellow lightning bolt
         QRadialGradient g(QPointF(19, 17), 26);
@@ -148,35 +158,18 @@ QPixmap ToolBarPicture(int index, int size)
         p.setPen(QPen(QColor(120, 0, 0), 1.5));
         p.setBrush(g);
         p.drawEllipse(QPointF(24, 24), 21, 21);
-        QPainterPath bolt;
-        bolt.moveTo(27, 6);
-        bolt.lineTo(14, 27);
-        bolt.lineTo(23, 27);
-        bolt.lineTo(19, 42);
-        bolt.lineTo(34, 20);
-        bolt.lineTo(25, 20);
-        bolt.lineTo(30, 6);
-        bolt.closeSubpath();
         p.setPen(QPen(QColor(150, 90, 0), 1.2));
         p.setBrush(QColor(255, 225, 0));
-        p.drawPath(bolt);
+        p.drawPath(Outline({{27, 6}, {14, 27}, {23, 27}, {19, 42}, {34, 20}, {25, 20}, {30, 6}}));
         break;
     }
     case 7: {  // port open: green check mark
-        QPainterPath check;
-        check.moveTo(5, 26);
-        check.lineTo(13, 18);
-        check.lineTo(20, 26);
-        check.lineTo(38, 6);
-        check.lineTo(45, 13);
-        check.lineTo(20, 42);
-        check.closeSubpath();
         QLinearGradient g(QPointF(0, 6), QPointF(0, 42));
         g.setColorAt(0, QColor(110, 220, 90));
         g.setColorAt(1, QColor(20, 140, 30));
         p.setPen(QPen(QColor(10, 90, 20), 1.5));
         p.setBrush(g);
-        p.drawPath(check);
+        p.drawPath(Outline({{5, 26}, {13, 18}, {20, 26}, {38, 6}, {45, 13}, {20, 42}}));
         break;
     }
     default:

@@ -211,30 +211,25 @@ void TTastaturForm::BuildUi()
     for (const TSpecialKeyPlace& k : SpecialKeys()) {
         QToolButton* b = makeKey(k.X, k.Y, k.Width, k.Height);
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        const auto special = [&](const char* name, QSize picture, void (TTastaturForm::*click)()) {
+            b->setObjectName(QLatin1String(name));
+            b->setIcon(KeyPicture(k.Key, picture));
+            b->setIconSize(picture);
+            connect(b, &QToolButton::clicked, this, click);
+            return b;
+        };
         switch (k.Key) {
         case TSpecialKey::Delete:
-            deleteKey_ = b;
-            b->setObjectName(QStringLiteral("SpeedButton38"));
-            b->setIcon(KeyPicture(k.Key, QSize(30, 18)));
-            b->setIconSize(QSize(30, 18));
+            deleteKey_ = special("SpeedButton38", QSize(30, 18), &TTastaturForm::EntfClick);
             b->setAutoRepeat(true);  // held down, it goes on deleting
-            connect(b, &QToolButton::clicked, this, &TTastaturForm::EntfClick);
             break;
         case TSpecialKey::Shift:
-            shiftBtn_ = b;
-            b->setObjectName(QStringLiteral("ShiftBtn"));
-            b->setIcon(KeyPicture(k.Key, QSize(20, 26)));
-            b->setIconSize(QSize(20, 26));
+            shiftBtn_ = special("ShiftBtn", QSize(20, 26), &TTastaturForm::ShiftBtnClick);
             b->setCheckable(true);
             b->setChecked(true);  // capitals first
-            connect(b, &QToolButton::clicked, this, &TTastaturForm::ShiftBtnClick);
             break;
         case TSpecialKey::Enter:
-            enterBtn_ = b;
-            b->setObjectName(QStringLiteral("EnterBtn"));
-            b->setIcon(KeyPicture(k.Key, QSize(36, 26)));
-            b->setIconSize(QSize(36, 26));
-            connect(b, &QToolButton::clicked, this, &TTastaturForm::EnterExecute);
+            enterBtn_ = special("EnterBtn", QSize(36, 26), &TTastaturForm::EnterExecute);
             break;
         }
     }

@@ -1,48 +1,31 @@
 // odoline-cli as a process against the simulator: exit codes, what it prints, what it
 // writes into the counter and the export files.
+#include "support/ChildProcess.h"
 #include "support/CounterSim.h"
 #include "support/PresetFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace odoline::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    bool timedOut = false;
-    std::string out, err;
+struct CliRun : TProcessRun {
     std::vector<std::string> exports;
 };
-
-std::string ReadText(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A user of the program: own home, own settings folder, export folder under Documents.
 class CliUser {
@@ -62,51 +45,13 @@ public:
     CliRun Run(const CounterSim& sim, const std::vector<std::string>& args,
                std::chrono::seconds timeout = std::chrono::seconds(60)) const
     {
-        const fs::path out = home_ / "stdout.txt", err = home_ / "stderr.txt";
-        std::vector<std::string> env = {"HOME=" + Home().string(),
-                                        "APPDATA=" + (Home() / "AppData").string(),
-                                        "USERPROFILE=" + Home().string(),
-                                        "ODOLINE_PORT_DIR=" + sim.PortDir().string(),
-                                        "LANG=C",
-                                        "PATH=/usr/bin:/bin"};
         std::vector<std::string> argv = {ODOLINE_CLI};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> a, e;
-        for (auto& s : argv)
-            a.push_back(s.data());
-        a.push_back(nullptr);
-        for (auto& s : env)
-            e.push_back(s.data());
-        e.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
-        posix_spawn_file_actions_destroy(&actions);
-        CliRun run;
-        if (rc != 0) {
+        CliRun run{RunProcess(std::move(argv), Environment(sim), Home(), timeout), {}};
+        if (!run.started) {
             ADD_FAILURE() << "cannot start " << ODOLINE_CLI;
             return run;
         }
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        pid_t done;
-        while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (done == 0) {
-            run.timedOut = true;
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadText(out);
-        run.err = ReadText(err);
         if (fs::is_directory(ExportDir()))
             for (const auto& f : fs::directory_iterator(ExportDir()))
                 if (f.is_regular_file())
@@ -116,6 +61,17 @@ public:
     }
 
 private:
+    // This user's and nothing else.
+    std::vector<std::string> Environment(const CounterSim& sim) const
+    {
+        return {"HOME=" + Home().string(),
+                "APPDATA=" + (Home() / "AppData").string(),
+                "USERPROFILE=" + Home().string(),
+                "ODOLINE_PORT_DIR=" + sim.PortDir().string(),
+                "LANG=C",
+                "PATH=/usr/bin:/bin"};
+    }
+
     TTempDir home_{"odoline-cli"};
 };
 
@@ -163,31 +119,78 @@ void ExpectNoReading(const std::string& out)
         EXPECT_EQ(out.find(startup), std::string::npos) << startup << " in\n" << out;
 }
 
+// The sample wagon with values that no list or wheelset has: the IL workshop is a part of
+// a list entry ("NB1012"), the wheelset that carries the counter none of the six.
+nlohmann::json OddWagon()
+{
+    nlohmann::json wagon = LoadWagon("sample");
+    wagon["record"]["IL-Werkstatt"] = "B1    ";
+    wagon["record"]["RadsatznummerLLZ"] = "7 ";
+    return wagon;
+}
+
+const std::vector<std::string> MasterPreset = {"[Setup]", "MASTER=1", "ZUGANGSCODE=1436"};
+
+// A user, a command line against a wagon; what the program must answer, print, leave in the
+// counter and in the export folder.
+struct CliCase {
+    const char* name;
+    std::vector<std::string> faults;
+    std::vector<std::string> preset;
+    std::function<void(const CliUser&)> prepare;
+    std::vector<std::string> args;  // the command, then what follows its --port
+    int exitCode;
+    std::function<void(const CliRun&, CounterSim&)> check;
+};
+
+// Each case against its own simulator of the wagon, by a new user.
+void RunCases(const nlohmann::json& wagon, const std::vector<CliCase>& cases)
+{
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CounterSim sim(wagon, CounterSimOptions{5, false, {}, c.faults, {}});
+        const CliUser user;
+        if (!c.preset.empty())
+            user.Preset(c.preset);
+        if (c.prepare)
+            c.prepare(user);
+        std::vector<std::string> args = {c.args.front(), "--port", std::to_string(sim.Port())};
+        args.insert(args.end(), c.args.begin() + 1, c.args.end());
+        // A relative values file is the user's.
+        for (auto& a : args)
+            if (a == "werte")
+                a = (user.Home() / a).string();
+        const CliRun run = user.Run(sim, args);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        c.check(run, sim);
+    }
+}
+
+// A refused command line or entry: nothing was sent, and the error says why.
+void ExpectNoRequest(const CliRun& run, CounterSim& sim)
+{
+    EXPECT_TRUE(sim.RequestCounts().empty()) << "something was sent";
+    EXPECT_FALSE(run.err.empty());
+}
+
 }  // namespace
 
 TEST(Cli, ReadExitsZeroOnlyWhenEverythingWasRead)
 {
-    struct Case {
-        const char* name;
-        std::vector<std::string> faults;
-        int exitCode;
-        std::size_t files;
+    const auto exportFiles = [](std::size_t files) {
+        return [files](const CliRun& run, CounterSim&) {
+            EXPECT_EQ(run.exports.size(), files);
+            for (const auto& f : run.exports)
+                EXPECT_NE(f.find("lesen 338047952183_"), std::string::npos) << f;
+        };
     };
-    const Case cases[] = {
-        {"good read", {}, 0, 2},
-        {"one field fails", {"no-reply:addr=4058"}, 1, 0},
-        {"logbook entry fails", {"no-reply:code=00E0"}, 1, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        CounterSim sim(WagonFile("sample"), CounterSimOptions{4, false, {}, c.faults, {}});
-        const CliUser user;
-        const CliRun run = user.Run(sim, {"read", "--port", std::to_string(sim.Port())});
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-        EXPECT_EQ(run.exports.size(), c.files);
-        for (const auto& f : run.exports)
-            EXPECT_NE(f.find("lesen 338047952183_"), std::string::npos) << f;
-    }
+    RunCases(LoadWagon("sample"),
+             {
+                 {"good read", {}, {}, {}, {"read"}, 0, exportFiles(2)},
+                 {"one field fails", {"no-reply:addr=4058"}, {}, {}, {"read"}, 1, exportFiles(0)},
+                 {"logbook entry fails", {"no-reply:code=00E0"}, {}, {}, {"read"}, 1, exportFiles(1)},
+             });
 }
 
 TEST(Cli, NoAdapterAndUnknownCommand)
@@ -235,139 +238,121 @@ TEST(Cli, HistoryListsTheWagonsReadAndImportsExportFilesOnDemand)
         << import.out;
 }
 
-// Each case: a wagon, a user, a command line; what the program must answer, print, leave
-// in the counter and in the export folder.
-TEST(Cli, AnswersOnlyWithWhatItGotAndWritesOnlyWhatItWasGiven)
+TEST(Cli, AnswersOnlyWithWhatItGot)
 {
-    const std::vector<std::string> master = {"[Setup]", "MASTER=1", "ZUGANGSCODE=1436"};
-    nlohmann::json wagon = LoadWagon("sample");
-    wagon["record"]["IL-Werkstatt"] = "B1    ";  // a part of a list entry ("NB1012")
-    wagon["record"]["RadsatznummerLLZ"] = "7 ";  // no wheelset of the six
+    RunCases(OddWagon(),
+             {
+                 {"silent counter, read",
+                  {"no-reply"},
+                  {},
+                  {},
+                  {"read"},
+                  1,
+                  [](const CliRun& run, CounterSim&) {
+                      ExpectNoReading(run.out);
+                      EXPECT_NE(run.out.find("Ergebnis: Fehler"), std::string::npos);
+                  }},
+                 {"silent counter, zero",
+                  {"no-reply"},
+                  MasterPreset,
+                  {},
+                  {"zero", "--code", "1436", "--name", "Meier"},
+                  1,
+                  [](const CliRun& run, CounterSim&) {
+                      ExpectNoReading(run.out);
+                      EXPECT_EQ(ValueOf(run.out, "Bearbeiter"), "-   (Fehler)") << run.out;
+                      EXPECT_NE(run.out.find("Ergebnis: Fehler"), std::string::npos);
+                  }},
+                 {"export folder unwritable",
+                  {},
+                  {},
+                  [](const CliUser& u) {
+                      // A file where the folder belongs: no one, root included, can write into it.
+                      fs::create_directories(u.ExportDir().parent_path());
+                      std::ofstream(u.ExportDir()) << "kein Ordner";
+                  },
+                  {"read"},
+                  6,
+                  [](const CliRun& run, CounterSim&) {
+                      EXPECT_EQ(run.out.find("Exportiert:"), std::string::npos) << run.out;
+                      EXPECT_NE(run.out.find("Ergebnis: Fehler"), std::string::npos) << run.out;
+                      EXPECT_NE(run.err.find("konnte nicht geschrieben werden!"), std::string::npos)
+                          << run.err;
+                      EXPECT_EQ(ValueOf(run.out, "Kilometerstand"), "77711.2 km") << run.out;
+                  }},
+             });
+}
 
-    struct Case {
-        const char* name;
-        std::vector<std::string> faults;
-        std::vector<std::string> preset;
-        std::function<void(const CliUser&)> prepare;
-        std::vector<std::string> args;  // after the command's --port
-        int exitCode;
-        std::function<void(const CliRun&, CounterSim&)> check;
-    };
-    const auto noRequest = [](const CliRun& run, CounterSim& sim) {
-        EXPECT_TRUE(sim.RequestCounts().empty()) << "something was sent";
-        EXPECT_FALSE(run.err.empty());
-    };
-    const Case cases[] = {
-        {"silent counter, read",
-         {"no-reply"},
-         {},
-         {},
-         {"read"},
-         1,
-         [](const CliRun& run, CounterSim&) {
-             ExpectNoReading(run.out);
-             EXPECT_NE(run.out.find("Ergebnis: Fehler"), std::string::npos);
-         }},
-        {"silent counter, zero",
-         {"no-reply"},
-         master,
-         {},
-         {"zero", "--code", "1436", "--name", "Meier"},
-         1,
-         [](const CliRun& run, CounterSim&) {
-             ExpectNoReading(run.out);
-             EXPECT_EQ(ValueOf(run.out, "Bearbeiter"), "-   (Fehler)") << run.out;
-             EXPECT_NE(run.out.find("Ergebnis: Fehler"), std::string::npos);
-         }},
-        {"export folder unwritable",
-         {},
-         {},
-         [](const CliUser& u) {
-             // A file where the folder belongs: no one, root included, can write into it.
-             fs::create_directories(u.ExportDir().parent_path());
-             std::ofstream(u.ExportDir()) << "kein Ordner";
-         },
-         {"read"},
-         6,
-         [](const CliRun& run, CounterSim&) {
-             EXPECT_EQ(run.out.find("Exportiert:"), std::string::npos) << run.out;
-             EXPECT_NE(run.out.find("Ergebnis: Fehler"), std::string::npos) << run.out;
-             EXPECT_NE(run.err.find("konnte nicht geschrieben werden!"), std::string::npos) << run.err;
-             EXPECT_EQ(ValueOf(run.out, "Kilometerstand"), "77711.2 km") << run.out;
-         }},
-        {"write one value",
-         {},
-         master,
-         {},
-         {"write", "--set", "Halter=Nordbahn AG"},
-         0,
-         [&wagon](const CliRun& run, CounterSim& sim) {
-             nlohmann::json record = sim.ReadState()["record"];
-             EXPECT_EQ(record["Halter"], "Nordbahn AG" + std::string(30 - 11, ' '));
-             record["Halter"] = wagon["record"]["Halter"];
-             EXPECT_EQ(record, wagon["record"]) << "values not given stay byte for byte";
-             EXPECT_EQ(sim.ReadState()["wheelsetLine"], wagon["wheelsetLine"]);
-             EXPECT_EQ(sim.ReadState()["inspectionLine"], wagon["inspectionLine"]);
-             EXPECT_EQ(sim.ReadState()["wheelDiameter"], wagon["wheelDiameter"]);
-             EXPECT_NE(run.out.find("Ergebnis: Ok"), std::string::npos) << run.out;
-             // The counter's "7" is no wheelset: not shown as one.
-             EXPECT_EQ(ValueOf(run.out, "Radsatz mit LLZ"), "-   (Fehler)") << run.out;
-             EXPECT_EQ(ValueOf(run.out, "Halter"), "Nordbahn AG") << run.out;
-         }},
-        {"a tab", {}, master, {}, {"write", "--set", "Halter=Nord\tbahn"}, 5, noRequest},
-        {"a leading =", {}, master, {}, {"write", "--set", "Halter==HYPERLINK(\"x\")"}, 5, noRequest},
-        {"16 characters of wagon number",
-         {},
-         master,
-         {},
-         {"write", "--set", "Wagennummer=3380479521831234"},
-         5,
-         noRequest},
-        {"unknown argument", {}, master, {}, {"read", "--prot", "4"}, 2, noRequest},
-        {"misspelt PQZN", {}, master, {}, {"read", "pqzn"}, 2, noRequest},
-        {"values file is a folder",
-         {},
-         master,
-         [](const CliUser& u) { fs::create_directories(u.Home() / "werte"); },
-         {"write", "--from", "werte"},
-         2,
-         [](const CliRun& run, CounterSim& sim) {
-             EXPECT_NE(run.err.find("Ordner"), std::string::npos) << run.err;
-             EXPECT_TRUE(sim.RequestCounts().empty());
-         }},
-        {"unreadable preset",
-         {},
-         {},
-         [](const CliUser& u) {
-             fs::create_directories(u.SettingsDir());
-             ASSERT_EQ(mkfifo((u.SettingsDir() + "OdolinePreset.prs").c_str(), 0600), 0);
-         },
-         {"write", "--set", "Halter=X"},
-         4,
-         [](const CliRun& run, CounterSim& sim) {
-             EXPECT_NE(run.err.find("OdolinePreset.prs"), std::string::npos) << run.err;
-             EXPECT_NE(run.err.find("keine gewöhnliche Datei"), std::string::npos) << run.err;
-             EXPECT_EQ(run.err.find("Master-Modus"), std::string::npos) << run.err;
-             EXPECT_TRUE(sim.RequestCounts().empty());
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CounterSim sim(wagon, CounterSimOptions{5, false, {}, c.faults, {}});
-        const CliUser user;
-        if (!c.preset.empty())
-            user.Preset(c.preset);
-        if (c.prepare)
-            c.prepare(user);
-        std::vector<std::string> args = {c.args.front(), "--port", std::to_string(sim.Port())};
-        args.insert(args.end(), c.args.begin() + 1, c.args.end());
-        // A relative values file is the user's.
-        for (auto& a : args)
-            if (a == "werte")
-                a = (user.Home() / a).string();
-        const CliRun run = user.Run(sim, args);
-        ASSERT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-        c.check(run, sim);
-    }
+TEST(Cli, WritesOnlyWhatItWasGiven)
+{
+    const nlohmann::json wagon = OddWagon();
+    RunCases(wagon, {{"write one value",
+                      {},
+                      MasterPreset,
+                      {},
+                      {"write", "--set", "Halter=Nordbahn AG"},
+                      0,
+                      [&wagon](const CliRun& run, CounterSim& sim) {
+                          nlohmann::json record = sim.ReadState()["record"];
+                          EXPECT_EQ(record["Halter"], "Nordbahn AG" + std::string(30 - 11, ' '));
+                          record["Halter"] = wagon["record"]["Halter"];
+                          EXPECT_EQ(record, wagon["record"]) << "values not given stay byte for byte";
+                          EXPECT_EQ(sim.ReadState()["wheelsetLine"], wagon["wheelsetLine"]);
+                          EXPECT_EQ(sim.ReadState()["inspectionLine"], wagon["inspectionLine"]);
+                          EXPECT_EQ(sim.ReadState()["wheelDiameter"], wagon["wheelDiameter"]);
+                          EXPECT_NE(run.out.find("Ergebnis: Ok"), std::string::npos) << run.out;
+                          // The counter's "7" is no wheelset: not shown as one.
+                          EXPECT_EQ(ValueOf(run.out, "Radsatz mit LLZ"), "-   (Fehler)") << run.out;
+                          EXPECT_EQ(ValueOf(run.out, "Halter"), "Nordbahn AG") << run.out;
+                      }}});
+}
+
+TEST(Cli, RefusesWrongEntriesAndCommandLinesBeforeSendingAnything)
+{
+    const auto& master = MasterPreset;
+    RunCases(OddWagon(),
+             {
+                 {"a tab", {}, master, {}, {"write", "--set", "Halter=Nord\tbahn"}, 5, ExpectNoRequest},
+                 {"a leading =",
+                  {},
+                  master,
+                  {},
+                  {"write", "--set", "Halter==HYPERLINK(\"x\")"},
+                  5,
+                  ExpectNoRequest},
+                 {"16 characters of wagon number",
+                  {},
+                  master,
+                  {},
+                  {"write", "--set", "Wagennummer=3380479521831234"},
+                  5,
+                  ExpectNoRequest},
+                 {"unknown argument", {}, master, {}, {"read", "--prot", "4"}, 2, ExpectNoRequest},
+                 {"misspelt PQZN", {}, master, {}, {"read", "pqzn"}, 2, ExpectNoRequest},
+                 {"values file is a folder",
+                  {},
+                  master,
+                  [](const CliUser& u) { fs::create_directories(u.Home() / "werte"); },
+                  {"write", "--from", "werte"},
+                  2,
+                  [](const CliRun& run, CounterSim& sim) {
+                      EXPECT_NE(run.err.find("Ordner"), std::string::npos) << run.err;
+                      EXPECT_TRUE(sim.RequestCounts().empty());
+                  }},
+                 {"unreadable preset",
+                  {},
+                  {},
+                  [](const CliUser& u) {
+                      fs::create_directories(u.SettingsDir());
+                      ASSERT_EQ(mkfifo((u.SettingsDir() + "OdolinePreset.prs").c_str(), 0600), 0);
+                  },
+                  {"write", "--set", "Halter=X"},
+                  4,
+                  [](const CliRun& run, CounterSim& sim) {
+                      EXPECT_NE(run.err.find("OdolinePreset.prs"), std::string::npos) << run.err;
+                      EXPECT_NE(run.err.find("keine gewöhnliche Datei"), std::string::npos) << run.err;
+                      EXPECT_EQ(run.err.find("Master-Modus"), std::string::npos) << run.err;
+                      EXPECT_TRUE(sim.RequestCounts().empty());
+                  }},
+             });
 }

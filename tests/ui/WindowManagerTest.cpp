@@ -7,6 +7,7 @@
 // Skipped where Xvfb or openbox is not installed.
 #include "MainForm.h"
 #include "OdolineApplication.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -18,9 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,13 +32,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace odoline;
+using odoline::test::EnvironmentWith;
+using odoline::test::TChildProcess;
 
 namespace {
 
@@ -174,87 +172,15 @@ std::string FindProgram(const std::string& name)
     return {};
 }
 
-// A child process of the test, stopped by its own id.
-class TChild {
-public:
-    TChild() = default;
-    TChild(const TChild&) = delete;
-    TChild& operator=(const TChild&) = delete;
-    ~TChild() { Stop(); }
-
-    // Starts args[0] with the environment plus extra ("NAME=value"); keepFd is handed to the
-    // child as descriptor 3. Its standard output goes nowhere, its errors too when quiet.
-    // Returns false when it cannot start.
-    bool Start(std::vector<std::string> args, const std::vector<std::string>& extra, int keepFd = -1,
-               bool quiet = false)
-    {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            const std::string key = entry.substr(0, entry.find('='));
-            bool replaced = key == "WAYLAND_DISPLAY";
-            for (const auto& x : extra)
-                replaced = replaced || x.substr(0, x.find('=')) == key;
-            if (!replaced)
-                env.push_back(entry);
-        }
-        env.insert(env.end(), extra.begin(), extra.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (keepFd >= 0)
-            posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
-        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (devNull >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
-            if (quiet)
-                posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
-        }
-        const int err = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (devNull >= 0)
-            ::close(devNull);
-        if (err != 0)
-            pid_ = -1;
-        return err == 0;
-    }
-    // Waits for the end; false when it is still running at the deadline.
-    bool Wait(Clock::time_point deadline, int& status)
-    {
-        while (pid_ > 0) {
-            const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            if (Clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-    void Stop()
-    {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        if (!Wait(Clock::now() + std::chrono::seconds(5), status)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+// Starts a program with the test's environment plus extra ("NAME=value"), without
+// WAYLAND_DISPLAY; keepFd is handed to it as descriptor 3. Its standard output goes nowhere,
+// its errors too when quiet. False when it cannot start.
+bool Start(TChildProcess& child, std::vector<std::string> args, const std::vector<std::string>& extra,
+           int keepFd = -1, bool quiet = false)
+{
+    return child.Start(std::move(args), EnvironmentWith(extra, {"WAYLAND_DISPLAY"}),
+                       {"", "/dev/null", quiet ? "/dev/null" : ""}, keepFd);
+}
 
 // A screen size and the rows a panel takes at its bottom (the work area is the rest).
 struct TDesk {
@@ -289,8 +215,9 @@ protected:
         if (::pipe2(pipeFds, O_CLOEXEC) != 0)
             return {};
         const std::string size = std::to_string(desk.width) + "x" + std::to_string(desk.height) + "x24";
-        const bool started = xserver_.Start(
-            {xvfb_, "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp"}, {}, pipeFds[1], true);
+        const bool started =
+            Start(xserver_, {xvfb_, "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp"}, {},
+                  pipeFds[1], true);
         ::close(pipeFds[1]);
         std::string number;
         const auto deadline = Clock::now() + StartTimeout;
@@ -317,8 +244,8 @@ protected:
                           << "</bottom><left>0</left><right>0</right></margins>\n"
                              "</openbox_config>\n";
         const auto ready = dir_ / "wm-ready";
-        if (!wm_.Start({openbox_, "--config-file", rc.string(), "--startup", "touch " + ready.string()},
-                       {"DISPLAY=" + display}, -1, true))
+        if (!Start(wm_, {openbox_, "--config-file", rc.string(), "--startup", "touch " + ready.string()},
+                   {"DISPLAY=" + display}, -1, true))
             return {};
         while (!std::filesystem::exists(ready) && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -329,9 +256,9 @@ protected:
     std::map<std::string, std::vector<int>> Probe(const std::string& display)
     {
         const auto out = dir_ / "probe.txt";
-        TChild probe;
+        TChildProcess probe;
         std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
-        if (!probe.Start({"/proc/self/exe", ProbeFlag, out.string(), dir_.string()}, env))
+        if (!Start(probe, {"/proc/self/exe", ProbeFlag, out.string(), dir_.string()}, env))
             return {};
         int status = -1;
         EXPECT_TRUE(probe.Wait(Clock::now() + ProbeTimeout, status)) << "the window did not finish";
@@ -363,7 +290,7 @@ protected:
     odoline::test::TTempDir tmp_{"odoline-wm"};
     const std::filesystem::path dir_ = tmp_.Path();
     std::string xvfb_, openbox_;
-    TChild xserver_, wm_;  // stopped in reverse order: the window manager first
+    TChildProcess xserver_, wm_;  // stopped in reverse order: the window manager first
 };
 
 TEST_P(WindowManagerTest, WindowFitsTheWorkAreaIsActiveAndHasTheFocus)
