@@ -137,9 +137,7 @@ int main(int argc, char** argv)
             return *end;
     }
 
-    // 3. Application.
-
-    // 4. The four windows, in this order; they live until the program ends.
+    // 3. The four windows, in this order; they live until the program ends.
     TPresetStore preset;
     TMainForm mainForm(preset, folders, config);
     TNullstellungForm nullstellungForm(&mainForm);
@@ -160,7 +158,7 @@ int main(int argc, char** argv)
         lock.reset();
     });
 
-    // 5. Until the main window closes.
+    // 4. Until the main window closes.
     mainForm.show();
     mainForm.activateWindow();
     return app.exec();
