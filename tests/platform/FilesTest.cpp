@@ -1,9 +1,7 @@
 // The platform's file calls answer with the one result type: the system's error number and
 // a German message, never a bare false.
 #include "Environment.h"
-#ifndef _WIN32
 #include "support/BoundedCall.h"
-#endif
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +72,7 @@ TEST(Files, ReadTakesOnlySmallRegularFiles)
     TTempDir dir("odoline-files");
     const fs::path regular = dir / "regular.txt";
     std::ofstream(regular, std::ios::binary) << "0123456789";
-    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    ASSERT_TRUE(test::MakePipe(dir / "pipe"));
     fs::create_symlink("/dev/zero", dir / "zero");
     fs::create_symlink(regular, dir / "link-to-regular");
     {

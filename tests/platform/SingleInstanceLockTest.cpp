@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,12 +72,27 @@ TEST(SingleInstanceLock, RuntimeFolderMustBePrivate)
     EXPECT_EQ(st.st_uid, geteuid());
 }
 
+namespace {
+
+constexpr uid_t OtherUser = 65534;  // the usual "nobody"
+
+// A new folder with these permission bits, owned by owner (only root can give it away).
+void MakeFolder(const fs::path& path, mode_t mode, std::optional<uid_t> owner = std::nullopt)
+{
+    fs::create_directory(path);
+    if (owner) {
+        ASSERT_EQ(chown(path.c_str(), *owner, *owner), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+}  // namespace
+
 // Whatever stands at the shared fallback's name, the rule holds: a folder that is not the
 // user's own, private and real is left alone and a folder in the user's home takes its place.
 TEST(SingleInstanceLock, PlantedFallbackFolderDoesNotSwitchTheRuleOff)
 {
     const bool canSwitchUsers = geteuid() == 0;
-    constexpr uid_t Other = 65534;  // the usual "nobody"
     struct Case {
         const char* name;
         bool needsOtherUser;
@@ -85,39 +101,19 @@ TEST(SingleInstanceLock, PlantedFallbackFolderDoesNotSwitchTheRuleOff)
     };
     const Case cases[] = {
         {"another user's folder, open to all", true,
-         [](const fs::path& n, const fs::path&) {
-             fs::create_directory(n);
-             ASSERT_EQ(chown(n.c_str(), Other, Other), 0);
-             ASSERT_EQ(chmod(n.c_str(), 0777), 0);
-         },
-         false},
+         [](const fs::path& n, const fs::path&) { MakeFolder(n, 0777, OtherUser); }, false},
         {"another user's private folder", true,
-         [](const fs::path& n, const fs::path&) {
-             fs::create_directory(n);
-             ASSERT_EQ(chown(n.c_str(), Other, Other), 0);
-             ASSERT_EQ(chmod(n.c_str(), 0700), 0);
-         },
-         false},
-        {"own folder, open to all", false,
-         [](const fs::path& n, const fs::path&) {
-             fs::create_directory(n);
-             ASSERT_EQ(chmod(n.c_str(), 0777), 0);
-         },
+         [](const fs::path& n, const fs::path&) { MakeFolder(n, 0700, OtherUser); }, false},
+        {"own folder, open to all", false, [](const fs::path& n, const fs::path&) { MakeFolder(n, 0777); },
          false},
         {"link to an own private folder", false,
          [](const fs::path& n, const fs::path& elsewhere) {
-             fs::create_directory(elsewhere);
-             ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+             MakeFolder(elsewhere, 0700);
              fs::create_directory_symlink(elsewhere, n);
          },
          false},
         {"a file", false, [](const fs::path& n, const fs::path&) { std::ofstream(n) << "x"; }, false},
-        {"own private folder", false,
-         [](const fs::path& n, const fs::path&) {
-             fs::create_directory(n);
-             ASSERT_EQ(chmod(n.c_str(), 0700), 0);
-         },
-         true},
+        {"own private folder", false, [](const fs::path& n, const fs::path&) { MakeFolder(n, 0700); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

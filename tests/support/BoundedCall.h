@@ -1,8 +1,9 @@
 // Runs a call that must not wait on a pipe, and bounds the test's own wait for it: when the
 // call has not returned after the time given, a writer opens the pipe so that the call ends,
-// and the caller learns that it had to.
+// and the caller learns that it had to. Linux only.
 #pragma once
 
+#ifndef _WIN32
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -10,9 +11,13 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace odoline::test {
+
+// A named pipe at path, for a call that must not wait on it; false when it cannot be made.
+inline bool MakePipe(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
 // True when call returned by itself within limit.
 inline bool ReturnsWithoutWaitingOnPipe(const std::function<void()>& call, const std::filesystem::path& pipe,
@@ -32,3 +37,4 @@ inline bool ReturnsWithoutWaitingOnPipe(const std::function<void()>& call, const
 }
 
 }  // namespace odoline::test
+#endif

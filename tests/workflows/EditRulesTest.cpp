@@ -1,35 +1,19 @@
 #include "EditRules.h"
+#include "CoreFixture.h"
 #include "ReadWorkflow.h"
 #include "record/Dates.h"
-#include "support/FakeEnvironment.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 
 using namespace odoline;
-using odoline::test::TFakeEnvironment;
-using odoline::test::TTempDir;
 
 namespace {
 
-class EditRulesTest : public ::testing::Test {
+class EditRulesTest : public odoline::test::CoreFixture {
 protected:
-    void SetUp() override
-    {
-        folders.UserDataDir = dir.Folder();
-        TPlatformConfig config;
-        config.PortDir = dir.Folder();  // no ports: nothing here opens one
-        core = std::make_unique<TMainFormCore>(env, store, folders, config);
-    }
-
-    TTempDir dir{"odoline-edit"};
-    TFakeEnvironment env;
-    TPresetStore store;
-    TDataFolders folders;
-    std::unique_ptr<TMainFormCore> core;
+    void SetUp() override { MakeCore(NoPorts()); }  // nothing here opens a port
 };
 
 }  // namespace
@@ -199,13 +183,12 @@ TEST_F(EditRulesTest, EnteringAFieldAsksTheKeyboardForTitleKeysAndLength)
 
 TEST(EditRules, KeyboardOpensBelowTheField)
 {
-    TFieldPlace p;
-    p.MainLeft = 300;
-    p.MainTop = 20;
-    p.FieldLeft = 12;
-    p.GroupTop = 150;
-    p.FieldTop = 44;
-    p.FieldClientHeight = 17;
+    const TFieldPlace p{.MainLeft = 300,
+                        .MainTop = 20,
+                        .FieldLeft = 12,
+                        .GroupTop = 150,
+                        .FieldTop = 44,
+                        .FieldClientHeight = 17};
     EXPECT_EQ(TastenfeldPosition(p), (TScreenPoint{312, 20 + 150 + 44 + 17 + 40}));
 }
 

@@ -1,40 +1,26 @@
 #include "MainFormCore.h"
+#include "CoreFixture.h"
 #include "OdolineVersion.h"
-#include "support/FakeEnvironment.h"
-#include "support/PresetFile.h"
 #include "support/PtyPort.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace odoline;
-using odoline::test::TFakeEnvironment;
 using odoline::test::TPtyPort;
-using odoline::test::TTempDir;
 
 namespace {
 
-class MainFormCoreTest : public ::testing::Test {
+class MainFormCoreTest : public odoline::test::CoreFixture {
 protected:
     void SetUp() override
     {
-        folders.UserDataDir = dir.Folder();
         ASSERT_TRUE(port.Ok());
-        core = std::make_unique<TMainFormCore>(env, store, folders, port.Config());
-    }
-    void WritePreset(std::vector<std::string> lines)
-    {
-        odoline::test::WritePreset(folders.UserDataDir, std::move(lines));
+        MakeCore(port.Config());
     }
 
-    TTempDir dir{"odoline-core"};
     TPtyPort port;
-    TFakeEnvironment env;
-    TPresetStore store;
-    TDataFolders folders;
-    std::unique_ptr<TMainFormCore> core;
 };
 
 }  // namespace

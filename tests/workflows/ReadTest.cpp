@@ -260,21 +260,23 @@ TEST_F(ReadTest, ReadAfterWriteAndUnwritableExportFolder)
 
 namespace {
 
-struct TWagonNumberCase {
+// A counter whose record holds this text in the field under test.
+struct TFieldTextCase {
     const char* name;
-    const char* wagon;
+    const char* text;
     // Test output names the case, not its bytes.
-    friend void PrintTo(const TWagonNumberCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const TFieldTextCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class WagonNumber : public ReadTest, public ::testing::WithParamInterface<TWagonNumberCase> {};
+class WagonNumber : public ReadTest, public ::testing::WithParamInterface<TFieldTextCase> {};
+class WheelsetNumber : public ReadTest, public ::testing::WithParamInterface<TFieldTextCase> {};
 
 }  // namespace
 
 TEST_P(WagonNumber, CannotLeaveTheExportFolder)
 {
     nlohmann::json state = LoadWagon("sample");
-    std::string padded = GetParam().wagon;
+    std::string padded = GetParam().text;
     padded.resize(16, ' ');
     state["record"]["Wagennummer"] = padded;
     Start(state);
@@ -286,10 +288,10 @@ TEST_P(WagonNumber, CannotLeaveTheExportFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadTest, WagonNumber,
-                         ::testing::Values(TWagonNumberCase{"parent folders", "../../x/y"},
-                                           TWagonNumberCase{"backslash parent folders", "..\\..\\win"},
-                                           TWagonNumberCase{"characters no file name holds", "a:b*c?\"<>|"},
-                                           TWagonNumberCase{"parent folder alone", ".."}),
+                         ::testing::Values(TFieldTextCase{"parent folders", "../../x/y"},
+                                           TFieldTextCase{"backslash parent folders", "..\\..\\win"},
+                                           TFieldTextCase{"characters no file name holds", "a:b*c?\"<>|"},
+                                           TFieldTextCase{"parent folder alone", ".."}),
                          NameOfCase());
 
 TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
@@ -311,22 +313,9 @@ TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
     EXPECT_EQ(core->Record.Screen.SpacePanel.Text(), "Fehler: \rKein Lesegerät angeschlossen!");
 }
 
-namespace {
-
-struct TWheelsetNumberCase {
-    const char* name;
-    const char* llz;
-    // Test output names the case, not its bytes.
-    friend void PrintTo(const TWheelsetNumberCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class WheelsetNumber : public ReadTest, public ::testing::WithParamInterface<TWheelsetNumberCase> {};
-
-}  // namespace
-
 TEST_P(WheelsetNumber, OutsideOneToSixLeavesTheButtons)
 {
-    const char* llz = GetParam().llz;
+    const char* llz = GetParam().text;
     nlohmann::json state = LoadWagon("sample");
     state["record"]["RadsatznummerLLZ"] = llz;
     Start(state);
@@ -337,7 +326,6 @@ TEST_P(WheelsetNumber, OutsideOneToSixLeavesTheButtons)
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadTest, WheelsetNumber,
-                         ::testing::Values(TWheelsetNumberCase{"seven", "7 "},
-                                           TWheelsetNumberCase{"blank", "  "},
-                                           TWheelsetNumberCase{"two with leading zero", "02"}),
+                         ::testing::Values(TFieldTextCase{"seven", "7 "}, TFieldTextCase{"blank", "  "},
+                                           TFieldTextCase{"two with leading zero", "02"}),
                          NameOfCase());

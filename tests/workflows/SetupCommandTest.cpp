@@ -1,33 +1,26 @@
 // The setup command without windows: the prompt and the editor are scripted, the adapter
 // search is given its result, and the preset file on disk is checked.
 #include "SetupCommand.h"
+#include "CoreFixture.h"
 #include "SerialDevices.h"
 #include "settings/SetupRules.h"
 #include "support/CounterSim.h"
-#include "support/FakeEnvironment.h"
 #include "support/FakeSystem.h"
-#include "support/PresetFile.h"
-#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 using namespace odoline;
-using odoline::test::TFakeEnvironment;
-using odoline::test::TTempDir;
 
 namespace {
 
-class SetupCommandTest : public ::testing::Test {
+class SetupCommandTest : public odoline::test::CoreFixture {
 protected:
     void SetUp() override
     {
-        folders.UserDataDir = dir.Folder();
-        TPlatformConfig config;
-        config.PortDir = config.SysfsRoot = dir.Folder();  // no ports, no devices
-        core = std::make_unique<TMainFormCore>(env, store, folders, config);
-        editor = std::make_unique<TSetupEditorCore>(store, env, config);
+        MakeCore(NoPorts());
+        editor = std::make_unique<TSetupEditorCore>(store, env, NoPorts());
         editor->search = [this] {
             ++searches;
             return found;
@@ -43,10 +36,6 @@ protected:
         };
     }
     std::string PresetPath() const { return folders.UserDataDir + PresetFileName; }
-    void WritePreset(std::vector<std::string> lines)
-    {
-        odoline::test::WritePreset(folders.UserDataDir, std::move(lines));
-    }
     std::vector<std::string> PresetOnDisk()
     {
         TPresetStore s;
@@ -68,11 +57,6 @@ protected:
         return r;
     }
 
-    TTempDir dir{"odoline-setup"};
-    TFakeEnvironment env;
-    TPresetStore store;
-    TDataFolders folders;
-    std::unique_ptr<TMainFormCore> core;
     std::unique_ptr<TSetupEditorCore> editor;
     TSetupUi ui;
     TSetupUi::Prompt prompt;

@@ -114,7 +114,17 @@ std::vector<Row> Rows(TScreenModel& s, const Record& r)
 
 class WriteTest : public WorkflowFixture {
 protected:
-    // A write needs the record of this counter on screen: the user reads it first.
+    // A write needs the record of this counter on screen: the user reads the sample wagon
+    // first, then types the record, changed by edit, over it.
+    Record ReadThenEnter(const std::function<void(Record&)>& edit)
+    {
+        Start(WagonFile("sample"));
+        ReadFirst();
+        Record r;
+        edit(r);
+        r.Enter(*core);
+        return r;
+    }
     void ReadFirst()
     {
         ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
@@ -140,12 +150,7 @@ protected:
 
 TEST_F(WriteTest, EditedRecordIsInTheCounterAfterARestart)
 {
-    Start(WagonFile("sample"));
-    ReadFirst();
-
-    Record r;
-    r.is1 = EmptyDate;
-    r.Enter(*core);
+    const Record r = ReadThenEnter([](Record& r) { r.is1 = EmptyDate; });
     core->Record.IsGeandert = true;
     WatchCommandLock();
     ASSERT_TRUE(DatenSchreibenExecute(*core));
@@ -232,11 +237,7 @@ class ValueAsWritten : public WriteTest, public ::testing::WithParamInterface<TV
 TEST_P(ValueAsWritten, ReachesTheCounter)
 {
     const TValueAsWrittenCase& c = GetParam();
-    Start(WagonFile("sample"));
-    ReadFirst();
-    Record r;
-    c.edit(r);
-    r.Enter(*core);
+    ReadThenEnter(c.edit);
     EXPECT_TRUE(DatenSchreibenExecute(*core));
     EXPECT_FALSE(core->Record.IsGeandert);
     c.check(sim->ReadState());
@@ -287,12 +288,8 @@ class FailedWrite : public WriteTest, public ::testing::WithParamInterface<TFail
 TEST_P(FailedWrite, EveryValueColouredByItsOwnWrite)
 {
     const TFailedWriteCase& c = GetParam();
-    Start(WagonFile("sample"));
-    ReadFirst();
+    const Record r = ReadThenEnter(c.edit);
     sim->SetFaults(c.faults);
-    Record r;
-    c.edit(r);
-    r.Enter(*core);
     if (c.portError) {
         EXPECT_THROW(DatenSchreibenExecute(*core), EComPortError);
     } else {
@@ -368,14 +365,10 @@ class RefusedWrite : public WriteTest, public ::testing::WithParamInterface<TRef
 TEST_P(RefusedWrite, DiameterAndPortChecksComeFirst)
 {
     const TRefusedWriteCase& c = GetParam();
-    Start(WagonFile("sample"));
-    ReadFirst();
+    ReadThenEnter([&](Record& r) { r.diameter = c.diameter; });
     const auto requestsAfterRead = sim->RequestCounts();
     if (!c.portOpen)
         core->Counter.Serial1.Close();
-    Record r;
-    r.diameter = c.diameter;
-    r.Enter(*core);
     EXPECT_FALSE(DatenSchreibenExecute(*core));
     ASSERT_EQ(env.messages.size(), 1U);
     EXPECT_EQ(env.messages[0].text, c.message);

@@ -4,6 +4,7 @@
 #include "text/Codepage1252.h"
 #include "text/TextLines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -49,14 +50,7 @@ char16_t FoldCase(char16_t c)
 
 bool SameTextIgnoreCase(std::string_view a, std::string_view b)
 {
-    const std::u16string x = Utf8ToUtf16(a);
-    const std::u16string y = Utf8ToUtf16(b);
-    if (x.size() != y.size())
-        return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (FoldCase(x[i]) != FoldCase(y[i]))
-            return false;
-    return true;
+    return std::ranges::equal(Utf8ToUtf16(a), Utf8ToUtf16(b), {}, FoldCase, FoldCase);
 }
 
 bool UpdateHistory(std::vector<std::string>& entries, const std::string& text)
@@ -108,12 +102,8 @@ void TKeyboardHistory::Open(const std::string& userDataDir, int maxLength, bool 
         return;
     std::error_code ec;
     std::filesystem::create_directories(userDataDir, ec);  // a failure shows when the file is written
-    const TResult r = LoadHistory(file_, entries_);
-    if (r.ok)
-        readReported_.erase(file_);
-    else if (readReported_.insert(file_).second)
-        AddMessage("Die Eingabeliste \"" + file_ + "\" kann nicht gelesen werden (" + r.message +
-                   ").\rDie Eingabe funktioniert trotzdem, nur ohne die früheren Eingaben.");
+    Report(LoadHistory(file_, entries_), readReported_, "gelesen",
+           "Die Eingabe funktioniert trotzdem, nur ohne die früheren Eingaben.");
 }
 
 std::string TKeyboardHistory::Update(const std::string& text)
@@ -123,18 +113,23 @@ std::string TKeyboardHistory::Update(const std::string& text)
     UpdateHistory(entries_, text);
     if (file_.empty())
         return text;
-    const TResult r = SaveHistory(file_, entries_);
-    if (r.ok)
-        writeReported_.erase(file_);
-    else if (writeReported_.insert(file_).second)
-        AddMessage("Die Eingabeliste \"" + file_ + "\" kann nicht gespeichert werden (" + r.message +
-                   ").\rDie Eingabe wird trotzdem übernommen.");
+    Report(SaveHistory(file_, entries_), writeReported_, "gespeichert",
+           "Die Eingabe wird trotzdem übernommen.");
     return text;
 }
 
-void TKeyboardHistory::AddMessage(const std::string& text)
+void TKeyboardHistory::Report(const TResult& r, std::set<std::string>& reported, const char* done,
+                              const char* anyway)
 {
-    message_ += (message_.empty() ? "" : "\r\r") + text;
+    if (r.ok) {
+        reported.erase(file_);
+        return;
+    }
+    if (!reported.insert(file_).second)
+        return;
+    message_ += message_.empty() ? "" : "\r\r";
+    message_ +=
+        "Die Eingabeliste \"" + file_ + "\" kann nicht " + done + " werden (" + r.message + ").\r" + anyway;
 }
 
 std::string TKeyboardHistory::TakeMessage() { return std::exchange(message_, std::string()); }

@@ -62,7 +62,9 @@ public:
     std::string TakeMessage();
 
 private:
-    void AddMessage(const std::string& text);
+    // Adds the message for a failed read or write of the file ("kann nicht <done> werden"), once
+    // until the same operation succeeds again.
+    void Report(const TResult& r, std::set<std::string>& reported, const char* done, const char* anyway);
 
     std::string file_;
     bool secret_ = false;

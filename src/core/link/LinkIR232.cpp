@@ -220,13 +220,19 @@ bool TLinkIR232::Query(const TCommand& command, Bytes& payload, int attempts)
     return false;
 }
 
-bool TLinkIR232::QueryText(const TCommand& command, std::string& text)
+template <class T, class Decode>
+bool TLinkIR232::QueryAs(const TCommand& command, T& value, Decode decode)
 {
     Bytes p;
     if (!Query(command, p))
         return false;
-    text = TrimRightSpaces(p);
+    value = decode(p);
     return true;
+}
+
+bool TLinkIR232::QueryText(const TCommand& command, std::string& text)
+{
+    return QueryAs(command, text, TrimRightSpaces);
 }
 
 bool TLinkIR232::ReadFirmwareVersion(int& major, int& minor)
@@ -241,74 +247,44 @@ bool TLinkIR232::ReadFirmwareVersion(int& major, int& minor)
 
 bool TLinkIR232::ReadKilometres(float& km)
 {
-    Bytes p;
-    if (!Query(cmd::Kilometres, p))
-        return false;
-    km = GetSingleLE(p, 1);
-    return true;
+    return QueryAs(cmd::Kilometres, km, [](const Bytes& p) { return GetSingleLE(p, 1); });
 }
 
 bool TLinkIR232::ReadBatteryUsage(float& usage)
 {
-    Bytes p;
-    if (!Query(cmd::BatteryUsage, p))
-        return false;
-    usage = GetSingleLE(p, 1);
-    return true;
+    return QueryAs(cmd::BatteryUsage, usage, [](const Bytes& p) { return GetSingleLE(p, 1); });
 }
 
 bool TLinkIR232::ReadLastTripDate(std::string& date)
 {
-    Bytes p;
-    if (!Query(cmd::LastTripDate, p))
-        return false;
-    date = DecodeShortDate(p);
-    return true;
+    return QueryAs(cmd::LastTripDate, date, DecodeShortDate);
 }
 
 bool TLinkIR232::ReadBatteryDate(std::string& date)
 {
-    Bytes p;
-    if (!Query(cmd::BatteryDate, p))
-        return false;
-    date = DecodeShortDate(p);
-    return true;
+    return QueryAs(cmd::BatteryDate, date, DecodeShortDate);
 }
 
 bool TLinkIR232::ReadRunningTime(std::uint32_t& count)
 {
-    Bytes p;
-    if (!Query(cmd::RunningTime, p))
-        return false;
-    count = GetUIntLE(p, 1, 4);
-    return true;
+    return QueryAs(cmd::RunningTime, count, [](const Bytes& p) { return GetUIntLE(p, 1, 4); });
 }
 
 bool TLinkIR232::ReadMaxSpeed(int& speed)
 {
-    Bytes p;
-    if (!Query(cmd::MaxSpeed, p))
-        return false;
-    speed = p[0];
-    return true;
+    return QueryAs(cmd::MaxSpeed, speed, [](const Bytes& p) { return int{p[0]}; });
 }
 
 bool TLinkIR232::ReadMaxTemperature(int& temperature)
 {
-    Bytes p;
-    if (!Query(cmd::MaxTemperature, p))
-        return false;
-    temperature = static_cast<std::int8_t>(p[0]);
-    return true;
+    // The byte is signed: 0xF6 is -10 degrees.
+    return QueryAs(cmd::MaxTemperature, temperature,
+                   [](const Bytes& p) { return int{static_cast<std::int8_t>(p[0])}; });
 }
 
 bool TLinkIR232::ReadWheelDiameter(std::string& text)
 {
-    Bytes p;
-    if (!Query(cmd::WheelDiameter, p))
-        return false;
-    text = DecodeWheelDiameter(p);
-    return true;
+    return QueryAs(cmd::WheelDiameter, text, DecodeWheelDiameter);
 }
 
 bool TLinkIR232::ReadSerialNumber(std::string& text) { return QueryText(cmd::SerialNumber, text); }
@@ -317,20 +293,13 @@ bool TLinkIR232::ReadInspectionLine(std::string& text) { return QueryText(cmd::I
 
 bool TLinkIR232::ReadZeroingTime(std::string& text)
 {
-    Bytes p;
-    if (!Query(cmd::ZeroingTime, p))
-        return false;
-    text = DecodeZeroingTime(p);
-    return true;
+    return QueryAs(cmd::ZeroingTime, text, DecodeZeroingTime);
 }
 
 bool TLinkIR232::ReadLogLastIndex(int& lastIndex)
 {
-    Bytes p;
-    if (!Query(cmd::LogLastIndex, p))
-        return false;
-    lastIndex = static_cast<int>(GetUIntLE(p, 1, 2));
-    return true;
+    return QueryAs(cmd::LogLastIndex, lastIndex,
+                   [](const Bytes& p) { return static_cast<int>(GetUIntLE(p, 1, 2)); });
 }
 
 bool TLinkIR232::ReadLogEntry(std::uint16_t index, float& km, std::string& date)
@@ -384,24 +353,23 @@ bool TLinkIR232::WriteWheelDiameter(std::string_view text)
         });
 }
 
+bool TLinkIR232::WriteTextLine(const TCommand& write, const TCommand& readBack, std::string_view text)
+{
+    return VerifiedWrite([&] { Send(write.Code, TextArgument(write, text)); },
+                         [&] {
+                             std::string back;
+                             return QueryText(readBack, back) && back == text;
+                         });
+}
+
 bool TLinkIR232::WriteWheelsetLine(std::string_view text)
 {
-    return VerifiedWrite(
-        [&] { Send(cmd::WriteWheelsetLine.Code, TextArgument(cmd::WriteWheelsetLine, text)); },
-        [&] {
-            std::string back;
-            return ReadWheelsetLine(back) && back == text;
-        });
+    return WriteTextLine(cmd::WriteWheelsetLine, cmd::WheelsetLine, text);
 }
 
 bool TLinkIR232::WriteInspectionLine(std::string_view text)
 {
-    return VerifiedWrite(
-        [&] { Send(cmd::WriteInspectionLine.Code, TextArgument(cmd::WriteInspectionLine, text)); },
-        [&] {
-            std::string back;
-            return ReadInspectionLine(back) && back == text;
-        });
+    return WriteTextLine(cmd::WriteInspectionLine, cmd::InspectionLine, text);
 }
 
 bool TLinkIR232::ZeroCounter(std::string_view text)

@@ -132,9 +132,14 @@ private:
     void Send(std::string_view code, const Bytes& argument);  // code: four hexadecimal digits
     // One read command: up to attempts exchanges until a reply of exactly its reply length.
     bool Query(const TCommand& command, Bytes& payload, int attempts = Attempts);
+    // Query, then value = decode(payload); value keeps what it held when no reply came.
+    template <class T, class Decode>
+    bool QueryAs(const TCommand& command, T& value, Decode decode);
     bool QueryText(const TCommand& command, std::string& text);
     // Handshake, write request, 150 ms, read-back; up to three times.
     bool VerifiedWrite(const std::function<void()>& sendWrite, const std::function<bool()>& confirmed);
+    // A text line written, confirmed by the read of readBack.
+    bool WriteTextLine(const TCommand& write, const TCommand& readBack, std::string_view text);
     void Sleep(std::chrono::milliseconds ms);
     void Observe(bool sent, const Bytes& bytes) const;
 

@@ -2,6 +2,8 @@
 
 #include "text/Codepage1252.h"
 
+#include <algorithm>
+
 namespace odoline {
 
 namespace {
@@ -84,12 +86,7 @@ std::string LowerAsciiText(std::string_view text)
 
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
+    return std::ranges::equal(a, b, {}, LowerAscii, LowerAscii);
 }
 
 int FindKeyLine(const std::vector<std::string>& lines, std::string_view key)

@@ -1,9 +1,7 @@
 // The keyboard's input history: file name rule, loading, saving and the session behaviour of
 // the window (starting text, confirmation, secrets, unreadable and unwritable files).
 #include "keyboard/History.h"
-#ifndef _WIN32
 #include "support/BoundedCall.h"
-#endif
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 using namespace odoline;
 namespace fs = std::filesystem;
@@ -220,7 +214,7 @@ TEST_F(HistoryFiles, EntriesThatBeginLikeAByteOrderMarkSurvive)
 TEST_F(HistoryFiles, PipeOrHugeFileIsRefusedWithoutWaiting)
 {
     fs::create_directories(dir_);
-    ASSERT_EQ(mkfifo((dir_ + "15.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(test::MakePipe(dir_ + "15.txt"));
     ASSERT_TRUE(test::ReturnsWithoutWaitingOnPipe([&] { history_.Open(dir_, 15, false); }, dir_ + "15.txt"));
     EXPECT_NE(history_.TakeMessage().find("keine gewöhnliche Datei"), std::string::npos);
 

@@ -1,8 +1,8 @@
 // The device link through the real serial port: exact request bytes on a bare
 // pseudo-terminal, and every command, attempt count and fault against the counter simulator.
+#include "ExchangeLog.h"
 #include "link/LinkIR232.h"
 #include "protocol/Checksum.h"
-#include "protocol/Commands.h"
 #include "support/CounterSim.h"
 #include "support/PtyPort.h"
 #include "support/TempDir.h"
@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -253,16 +252,7 @@ TEST(LinkOnSimulator, EveryCommandMatchesTheTable)
     OnSimulator s(WagonFile("sample"));
     ASSERT_TRUE(s.port.Connected());
     auto& link = s.link;
-    struct Exchange {
-        Bytes request, received;
-    };
-    std::vector<Exchange> exchanges;
-    link.SetFrameObserver([&](bool sent, const Bytes& bytes) {
-        if (sent)
-            exchanges.push_back({bytes, {}});
-        else if (!exchanges.empty())
-            exchanges.back().received.insert(exchanges.back().received.end(), bytes.begin(), bytes.end());
-    });
+    TExchangeLog log(link);
     int a = 0, b = 0;
     float f = 0;
     std::uint32_t u = 0;
@@ -286,24 +276,7 @@ TEST(LinkOnSimulator, EveryCommandMatchesTheTable)
     ASSERT_TRUE(link.WriteInspectionLine(text));
     ASSERT_TRUE(link.ZeroCounter("08.12.25114:30:15"));
     ASSERT_TRUE(link.ReadZeroingTime(text));
-
-    std::set<std::uint16_t> seen;
-    for (const auto& e : exchanges) {
-        ASSERT_GE(e.request.size(), RequestFrameOverhead);
-        const auto code = static_cast<std::uint16_t>(e.request[1] << 8 | e.request[2]);
-        const TCommand* command = FindCommand(code);
-        ASSERT_NE(command, nullptr) << std::hex << code;
-        seen.insert(code);
-        EXPECT_EQ(e.request.size(), RequestFrameOverhead + command->ArgumentLength) << command->Name;
-        if (command->ReplyLength == 0) {
-            EXPECT_TRUE(e.received.empty()) << command->Name << ": the link does not wait for a reply";
-            continue;
-        }
-        Bytes payload;
-        ASSERT_TRUE(ExtractReplyPayload(e.received, payload)) << command->Name;
-        EXPECT_EQ(payload.size(), command->ReplyLength) << command->Name;
-    }
-    EXPECT_EQ(seen.size(), Commands.size());
+    log.ExpectEveryCommandAsInTheTable();
 }
 
 // Each fault against each kind of command: the result and the requests the counter saw.

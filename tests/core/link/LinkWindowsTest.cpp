@@ -3,6 +3,7 @@
 // wagon, COM6 a silent counter, COM7 a counter whose replies stall, COM8 a line that closes
 // at the first request (a pulled adapter); COM4 is not there.
 #include "ComPort.h"
+#include "ExchangeLog.h"
 #include "link/LinkIR232.h"
 #include "protocol/Commands.h"
 #include "protocol/Frame.h"
@@ -11,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <set>
 
 #include <windows.h>
 
@@ -51,16 +51,7 @@ TEST(WindowsSerial, EveryKindOfExchangeWithTheSimulator)
     ASSERT_TRUE(p.port.Connected()) << p.port.LastOpenError();
     EXPECT_EQ(p.port.DevicePath(), "\\\\.\\COM5");
     TLinkIR232 link(p.port, NoWaits());
-    struct Exchange {
-        Bytes request, received;
-    };
-    std::vector<Exchange> exchanges;
-    link.SetFrameObserver([&](bool sent, const Bytes& bytes) {
-        if (sent)
-            exchanges.push_back({bytes, {}});
-        else if (!exchanges.empty())
-            exchanges.back().received.insert(exchanges.back().received.end(), bytes.begin(), bytes.end());
-    });
+    test::TExchangeLog log(link);
 
     // Reads: values of the sample wagon.
     int major = 0, minor = 0, a = 0;
@@ -111,23 +102,9 @@ TEST(WindowsSerial, EveryKindOfExchangeWithTheSimulator)
     ASSERT_TRUE(link.ReadKilometres(km));
     EXPECT_EQ(km, 0.0F) << "zeroed";
 
-    // Every command of the table went over the line with the reply length it must have.
-    std::set<std::uint16_t> seen;
-    for (const auto& e : exchanges) {
-        ASSERT_GE(e.request.size(), RequestFrameOverhead);
-        const auto code = static_cast<std::uint16_t>(e.request[1] << 8 | e.request[2]);
-        if (code >= 0x4000)
-            continue;  // record memory blocks: read back above
-        const TCommand* command = FindCommand(code);
-        ASSERT_NE(command, nullptr) << std::hex << code;
-        seen.insert(code);
-        if (command->ReplyLength == 0)
-            continue;
-        Bytes payload;
-        ASSERT_TRUE(ExtractReplyPayload(e.received, payload)) << command->Name;
-        EXPECT_EQ(payload.size(), command->ReplyLength) << command->Name;
-    }
-    EXPECT_EQ(seen.size(), Commands.size());
+    // Every command of the table went over the line with the reply length it must have; the
+    // record memory blocks were read back above.
+    log.ExpectEveryCommandAsInTheTable(true);
 }
 
 // The three rules that end a read: the count, the gap after the last byte, the total time.

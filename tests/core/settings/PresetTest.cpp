@@ -1,8 +1,6 @@
 #include "settings/Preset.h"
 #include "Environment.h"
-#ifndef _WIN32
 #include "support/BoundedCall.h"
-#endif
 #include "support/PresetFile.h"
 #include "support/TempDir.h"
 #include "text/Codepage1252.h"
@@ -75,11 +73,8 @@ TEST(PresetText, KeyLookup)
         {"section header", {"[Setup]"}, "[Setup]", ""},
         {"missing", {}, "BILDTASTEN", ""},
     };
-    for (const auto& c : cases) {
-        TPresetText p;
-        p.Lines = c.lines;
-        EXPECT_EQ(p.Value(c.key), c.value) << c.name;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(TPresetText{c.lines}.Value(c.key), c.value) << c.name;
 }
 
 TEST(PresetText, ModeFlagsAreExactMatches)
@@ -96,8 +91,7 @@ TEST(PresetText, ModeFlagsAreExactMatches)
         {"bildtasten=JA", false, true},
     };
     for (const auto& c : cases) {
-        TPresetText p;
-        p.Lines = {c.line};
+        const TPresetText p{{c.line}};
         EXPECT_EQ(p.MasterMode(), c.master) << c.line;
         EXPECT_EQ(p.ShowBildTasten(), c.keyboard) << c.line;
     }
@@ -125,17 +119,13 @@ TEST(PresetText, ComPortNumberRule)
         {{"COMPORT=7", "COMPORT=8"}, 7},
         {{}, 1},
     };
-    for (const auto& c : cases) {
-        TPresetText p;
-        p.Lines = c.lines;
-        EXPECT_EQ(p.ComPort(), c.port) << (c.lines.empty() ? "<empty>" : c.lines[0]);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(TPresetText{c.lines}.ComPort(), c.port) << (c.lines.empty() ? "<empty>" : c.lines[0]);
 }
 
 TEST(PresetText, SetValueReplacesFirstOrAppends)
 {
-    TPresetText p;
-    p.Lines = {"[Setup]", "comport=3", "COMPORT=4"};
+    TPresetText p{{"[Setup]", "comport=3", "COMPORT=4"}};
     p.SetValue("COMPORT", "7");
     EXPECT_EQ(p.Lines, (std::vector<std::string>{"[Setup]", "COMPORT=7", "COMPORT=4"}));
     p.Lines = {"[Setup]"};
@@ -246,7 +236,7 @@ TEST_F(PresetFile, RefusedFileIsReportedAndKept)
         const char* reason;
     };
     const Case cases[] = {
-        {"pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "keine gewöhnliche Datei"},
+        {"pipe", [&] { ASSERT_TRUE(test::MakePipe(file)); }, "keine gewöhnliche Datei"},
         {"100 MB",
          [&] {
              std::ofstream(file).put('x');
@@ -276,9 +266,6 @@ TEST_F(PresetFile, RefusedFileIsReportedAndKept)
     EXPECT_FALSE(s.Reload(file, true));
     EXPECT_EQ(s.LoadResult.message, "");
 }
-
-#ifndef _WIN32  // pipes, links and permission bits
-#endif
 
 TEST_F(PresetFile, NewFileIsTheUsersAloneAnExistingOneKeepsItsPermissions)
 {
