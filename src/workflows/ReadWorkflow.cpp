@@ -344,7 +344,7 @@ private:
         for (const TRecordField* field : RecordFieldsInReadOrder()) {
             if (field->ControlKind == TFieldControl::WheelsetButtons)
                 ReadCarryingWheelset(*field);
-            else if (field->Device)
+            else if (!field->Device.empty())
                 Field(*field);
             else
                 Reading(field->Reading, s_.FieldControl(*field));
@@ -358,7 +358,7 @@ private:
     void Field(const TRecordField& field)
     {
         std::string text;
-        const bool ok = link_.ReadField(field.Device->Name, text);
+        const bool ok = link_.ReadField(field.Device, text);
         // A maintenance date that is no date shows as unreadable and is exported as such; the
         // read goes on (an erased record must not hide the logbook).
         ShowDeviceValue(core_.Context, ok, text, s_.FieldControl(field));
@@ -370,7 +370,7 @@ private:
     void ReadCarryingWheelset(const TRecordField& field)
     {
         std::string text;
-        const bool ok = link_.ReadField(field.Device->Name, text);
+        const bool ok = link_.ReadField(field.Device, text);
         allOk_ = allOk_ && ok;
         const auto wheelset = ok ? TryStrToInt(text) : std::nullopt;
         const bool shown = wheelset && *wheelset >= 1 && *wheelset <= 6;

@@ -87,7 +87,7 @@ std::vector<TWriteRow> WriteRows(TScreenModel& s, TLinkIR232& link, const TGiven
         const std::string caption(f->Caption);
         auto asked = [given, &control] { return given(control); };
         if (f->ControlKind == TFieldControl::WheelsetButtons) {
-            const char* name = f->Device->Name;
+            const std::string_view name = f->Device;
             rows.push_back({[&link, &s, k, name] {
                                 *k = s.PressedWheelset();
                                 bool written = false;
@@ -107,11 +107,11 @@ std::vector<TWriteRow> WriteRows(TScreenModel& s, TLinkIR232& link, const TGiven
                             }});
         } else if (f->ControlKind == TFieldControl::DatePicker) {
             auto& picker = static_cast<TDatePicker&>(control);
-            const char* name = f->Device->Name;
+            const std::string_view name = f->Device;
             rows.push_back({[&link, name, &picker] { return link.WriteField(name, PickerText(picker)); },
                             &control, caption, asked});
-        } else if (f->Device) {
-            const char* name = f->Device->Name;
+        } else if (!f->Device.empty()) {
+            const std::string_view name = f->Device;
             rows.push_back({[&link, name, &control] { return link.WriteField(name, control.Text()); },
                             &control, caption, asked});
         } else {

@@ -10,7 +10,8 @@ namespace odoline {
 
 namespace {
 
-// The table's own rules, checked when it compiles: every key, control and counter field once;
+// The table's own rules, checked when it compiles: every counter field in the field table, and
+// every key, control and counter field once;
 // the read steps and the write rows each a gapless sequence from 1, the write leaving room for
 // the line after the rows that send one.
 consteval bool TableIsSound()
@@ -20,9 +21,11 @@ consteval bool TableIsSound()
     for (std::size_t i = 0; i < t.size(); ++i) {
         for (std::size_t j = i + 1; j < t.size(); ++j)
             if (t[i].Key == t[j].Key || t[i].Control == t[j].Control ||
-                (t[i].Device && t[i].Device == t[j].Device))
+                (!t[i].Device.empty() && t[i].Device == t[j].Device))
                 return false;
-        if ((t[i].Device == nullptr) == (t[i].Reading == TReading::None))
+        if (t[i].Device.empty() == (t[i].Reading == TReading::None))
+            return false;
+        if (!t[i].Device.empty() && ZusatzdatenLen(t[i].Device) == 0)  // a wrong name does not compile
             return false;
         if ((t[i].Typing == TTypingRule::None) != (t[i].TypingLimit == 0))
             return false;

@@ -1,6 +1,6 @@
 // The wagon record's fields in one table: for each field its key in the maintenance export
-// file (also odoline-cli's key), the counter's record field it is stored in (name, address and
-// length from the field table Zusatzdaten) or the reading that gives it, the screen model's
+// file (also odoline-cli's key), the counter's record field it is stored in (its name; address
+// and length are the field table Zusatzdaten's) or the reading that gives it, the screen model's
 // control that shows it, the caption, the typing rule, and where it stands in the read and in
 // the write. The read, the write, the editing rules, the export file and odoline-cli all take
 // their fields from here; a new record field is one row here (plus its place in the window's
@@ -78,7 +78,7 @@ enum class TFieldGroup { Wartung, Radsatz, Kontroll };
 
 struct TRecordField {
     std::string_view Key;            // maintenance export file key and odoline-cli's key
-    const TZusatzdaten* Device;      // the counter's record field; nullptr for a reading
+    std::string_view Device;         // the counter's record field (Zusatzdaten); empty for a reading
     TReading Reading;                // the command that gives it, when it is no record field
     std::string_view Control;        // the screen model's name of its control
     TFieldControl ControlKind;       //
@@ -103,57 +103,57 @@ inline constexpr int RadEditMaxLength = 4;
 
 // clang-format off
 #define ODO_WHEELSET(n)                                                                                          \
-    TRecordField{"Radsatznummer" #n, ZusatzdatenEntry("Radsatznummer" #n), TReading::None, "RadsatzEdit" #n,     \
+    TRecordField{"Radsatznummer" #n, "Radsatznummer" #n, TReading::None, "RadsatzEdit" #n,     \
                  TFieldControl::Edit, TAlignment::Left, "", "Radsatznummer " #n, TFieldGroup::Radsatz,         \
                  TValueForm::Text, TTypingRule::WheelsetNumber, ZusatzdatenLen("Radsatznummer" #n),            \
                  "Wartungsdaten - Radsatznummer", true, 7 + 2 * n, 9 + n, TFollowingLine::None}
 #define ODO_OFFSET(n, initial)                                                                                   \
-    TRecordField{"DifferenzRadsatz" #n "/km", ZusatzdatenEntry("DifferenzRadsatz" #n "/km"), TReading::None,      \
+    TRecordField{"DifferenzRadsatz" #n "/km", "DifferenzRadsatz" #n "/km", TReading::None,      \
                  "RadsRevEdit" #n, TFieldControl::Edit, TAlignment::Right, initial, "Revisionsstand " #n,     \
                  TFieldGroup::Radsatz, TValueForm::Text, TTypingRule::Kilometres,                              \
                  ZusatzdatenLen("DifferenzRadsatz" #n "/km"), "Wartungsdaten - Revisionsstand (km)", false,    \
                  8 + 2 * n, 17 + n, TFollowingLine::None}
 #define ODO_READING(key, reading, control, align, initial, caption, form, step)                                 \
-    TRecordField{key, nullptr, TReading::reading, control, TFieldControl::StaticText, TAlignment::align,      \
+    TRecordField{key, "", TReading::reading, control, TFieldControl::StaticText, TAlignment::align,      \
                  initial, caption, TFieldGroup::Kontroll, TValueForm::form, TTypingRule::None, 0, "", false,  \
                  step, 0, TFollowingLine::None}
 
 inline constexpr std::array RecordFieldTable{
-    TRecordField{"Halter", ZusatzdatenEntry("Halter"), TReading::None, "BesitzerEdit", TFieldControl::Edit,
+    TRecordField{"Halter", "Halter", TReading::None, "BesitzerEdit", TFieldControl::Edit,
                  TAlignment::Left, "", "Halter", TFieldGroup::Wartung, TValueForm::Text, TTypingRule::Keeper,
                  ZusatzdatenLen("Halter"), "Wartungsdaten - Halter", true, 1, 1, TFollowingLine::None},
-    TRecordField{"Wagennummer", ZusatzdatenEntry("Wagennummer"), TReading::None, "WagenEdit", TFieldControl::Edit,
+    TRecordField{"Wagennummer", "Wagennummer", TReading::None, "WagenEdit", TFieldControl::Edit,
                  TAlignment::Center, "", "Wagennummer", TFieldGroup::Wartung, TValueForm::Text,
                  TTypingRule::WagonNumber, WagenEditMaxLength, "Wartungsdaten - Wagennummer", true, 2, 2,
                  TFollowingLine::None},
     ODO_WHEELSET(1), ODO_WHEELSET(2), ODO_WHEELSET(3), ODO_WHEELSET(4), ODO_WHEELSET(5), ODO_WHEELSET(6),
-    TRecordField{"RadsatznummerLLZ", ZusatzdatenEntry("RadsatznummerLLZ"), TReading::None, "Rads1Btn",
+    TRecordField{"RadsatznummerLLZ", "RadsatznummerLLZ", TReading::None, "Rads1Btn",
                  TFieldControl::WheelsetButtons, TAlignment::Left, "", "Radsatz mit Zähler", TFieldGroup::Radsatz,
                  TValueForm::CarryingWheelset, TTypingRule::None, 0, "", false, 21, 16,
                  TFollowingLine::WheelsetLine},
     ODO_READING("SerienNrLLZ", SerialNumber, "SerienNrText", Left, "2010-0001", "Seriennummer", Text, 30),
-    TRecordField{"LetzteIL", ZusatzdatenEntry("IL-Datum"), TReading::None, "LetzteILDTP", TFieldControl::DatePicker,
+    TRecordField{"LetzteIL", "IL-Datum", TReading::None, "LetzteILDTP", TFieldControl::DatePicker,
                  TAlignment::Left, "", "Letzte IL", TFieldGroup::Wartung, TValueForm::Date, TTypingRule::None, 0,
                  "", false, 5, 3, TFollowingLine::None},
-    TRecordField{"LetzteIS1", ZusatzdatenEntry("IS1-Datum"), TReading::None, "LetzteIS1DTP",
+    TRecordField{"LetzteIS1", "IS1-Datum", TReading::None, "LetzteIS1DTP",
                  TFieldControl::DatePicker, TAlignment::Left, "", "Letzte IS1", TFieldGroup::Wartung,
                  TValueForm::Date, TTypingRule::None, 0, "", false, 7, 5, TFollowingLine::None},
-    TRecordField{"LetzteIS2", ZusatzdatenEntry("IS2-Datum"), TReading::None, "LetzteIS2DTP",
+    TRecordField{"LetzteIS2", "IS2-Datum", TReading::None, "LetzteIS2DTP",
                  TFieldControl::DatePicker, TAlignment::Left, "", "Letzte IS2 / Neubau", TFieldGroup::Wartung,
                  TValueForm::Date, TTypingRule::None, 0, "", false, 3, 7, TFollowingLine::None},
-    TRecordField{"WerkstattNrIL", ZusatzdatenEntry("IL-Werkstatt"), TReading::None, "WerkstattILCombo",
+    TRecordField{"WerkstattNrIL", "IL-Werkstatt", TReading::None, "WerkstattILCombo",
                  TFieldControl::ComboBox, TAlignment::Left, "", "Werkstatt Nr. IL", TFieldGroup::Wartung,
                  TValueForm::Text, TTypingRule::Workshop, ZusatzdatenLen("IL-Werkstatt"),
                  "Wartungsdaten - Werkstatt Nr. IL", false, 6, 4, TFollowingLine::None},
-    TRecordField{"WerkstattNrIS1", ZusatzdatenEntry("IS1-Werkstatt"), TReading::None, "WerkstattIS1Combo",
+    TRecordField{"WerkstattNrIS1", "IS1-Werkstatt", TReading::None, "WerkstattIS1Combo",
                  TFieldControl::ComboBox, TAlignment::Left, "", "Werkstatt Nr. IS1", TFieldGroup::Wartung,
                  TValueForm::Text, TTypingRule::Workshop, ZusatzdatenLen("IS1-Werkstatt"),
                  "Wartungsdaten - Werkstatt Nr. IS1", false, 8, 6, TFollowingLine::None},
-    TRecordField{"WerkstattNrIS2", ZusatzdatenEntry("IS2-Werkstatt"), TReading::None, "WerkstattIS2Combo",
+    TRecordField{"WerkstattNrIS2", "IS2-Werkstatt", TReading::None, "WerkstattIS2Combo",
                  TFieldControl::ComboBox, TAlignment::Left, "", "Werkstatt Nr. IS2", TFieldGroup::Wartung,
                  TValueForm::Text, TTypingRule::Workshop, ZusatzdatenLen("IS2-Werkstatt"),
                  "Wartungsdaten - Werkstatt Nr. IS2", false, 4, 8, TFollowingLine::InspectionLine},
-    TRecordField{"RadDMR", nullptr, TReading::WheelDiameter, "RadEdit", TFieldControl::Edit, TAlignment::Left,
+    TRecordField{"RadDMR", "", TReading::WheelDiameter, "RadEdit", TFieldControl::Edit, TAlignment::Left,
                  "905", "Rad Ø", TFieldGroup::Kontroll, TValueForm::Text, TTypingRule::Diameter,
                  RadEditMaxLength, "Kontrollwerte - Raddurchmesser ( 700..1000 mm )", true, 29, 24,
                  TFollowingLine::None},
@@ -164,13 +164,13 @@ inline constexpr std::array RecordFieldTable{
     ODO_READING("Laufzeit", RunningTime, "LaufzeitText", Right, "0", "Laufzeit", Text, 26),
     ODO_READING("TempoMax", MaxSpeed, "MaxSpeedText", Right, "85", "Tempo max.", Text, 27),
     ODO_READING("TemperaturMax", MaxTemperature, "MaxTempText", Right, "25", "Temperatur max.", Text, 28),
-    TRecordField{"Batterie", nullptr, TReading::BatteryUsage, "BatteryStatusGauge", TFieldControl::Gauge,
+    TRecordField{"Batterie", "", TReading::BatteryUsage, "BatteryStatusGauge", TFieldControl::Gauge,
                  TAlignment::Left, "", "Batteriestatus", TFieldGroup::Kontroll, TValueForm::Percent,
                  TTypingRule::None, 0, "", false, 25, 0, TFollowingLine::None},
     ODO_READING("Batteriedatum", BatteryDate, "BatterieText", Left, "1.1.10", "Batteriedatum", Text, 24),
     ODO_READING("Nullstellung Datum", ZeroingTime, "NullDatumText", Left, "--.--.----", "Nullstellung", Text, 31),
     ODO_READING("Nullstellung Uhrzeit", ZeroingTimeOfDay, "NullZeitText", Left, "--.--.----", "Uhrzeit", Text, 0),
-    TRecordField{"Bearbeiter", ZusatzdatenEntry("Bearbeiter"), TReading::None, "BearbeiterText",
+    TRecordField{"Bearbeiter", "Bearbeiter", TReading::None, "BearbeiterText",
                  TFieldControl::StaticText, TAlignment::Left, "--.--.----", "Bearbeiter", TFieldGroup::Kontroll,
                  TValueForm::Text, TTypingRule::None, 0, "", false, 32, 0, TFollowingLine::None},
 };
