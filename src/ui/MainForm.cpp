@@ -154,8 +154,8 @@ bool TMainForm::event(QEvent* e)
         const bool result = QWidget::event(e);
         core_->FormActivate();
         LayoutToolBar();
-        for (const char* name : {"WerkstattILCombo", "WerkstattIS1Combo", "WerkstattIS2Combo"})
-            if (auto* c = qobject_cast<QComboBox*>(WidgetOf(name)))
+        for (const TRecordField& field : RecordFieldTable)
+            if (auto* c = qobject_cast<QComboBox*>(WidgetOf(std::string(field.Control))))
                 c->lineEdit()->deselect();
         qCInfo(lcStartup) << "main window activated";
         emit firstActivated();
