@@ -173,25 +173,25 @@ bool ToggleReadWriteButtons(TMainFormCore& core)
     return true;
 }
 
-void LockDeviceCommands(TMainFormCore& core)
+void LockDeviceCommands(TScreenModel& s)
 {
-    core.Record.Screen.LesenBtn.SetEnabled(false);
-    core.Record.Screen.SchreibenBtn.SetEnabled(false);
-    core.Record.Screen.NullBtn.SetEnabled(false);
+    s.LesenBtn.SetEnabled(false);
+    s.SchreibenBtn.SetEnabled(false);
+    s.NullBtn.SetEnabled(false);
 }
 
-void UnlockDeviceCommands(TMainFormCore& core)
+void UnlockDeviceCommands(TScreenModel& s, const TProgramContext& context)
 {
-    core.Record.Screen.LesenBtn.SetEnabled(true);
-    core.Record.Screen.SchreibenBtn.SetEnabled(core.Context.MasterMode);
-    core.Record.Screen.NullBtn.SetEnabled(core.Context.MasterMode);
+    s.LesenBtn.SetEnabled(true);
+    s.SchreibenBtn.SetEnabled(context.MasterMode);
+    s.NullBtn.SetEnabled(context.MasterMode);
 }
 
 TDeviceOperation::TDeviceOperation(TMainFormCore& core, TOperationKind kind) : core_(core), kind_(kind)
 {
     core_.Counter.OperationRunning = true;
     if (kind_ == TOperationKind::Zeroing) {
-        LockDeviceCommands(core_);
+        LockDeviceCommands(core_.Record.Screen);
     } else {
         ToggleReadWriteButtons(core_);
         core_.Record.Screen.NullBtn.SetEnabled(false);
@@ -218,7 +218,7 @@ TDeviceOperation::~TDeviceOperation()
     } catch (...) {
         // Nothing may leave a destructor; the buttons below come back in any case.
     }
-    UnlockDeviceCommands(core_);
+    UnlockDeviceCommands(core_.Record.Screen, core_.Context);
     if (kind_ == TOperationKind::Write)
         for (int n = 1; n <= 10; ++n)
             core_.Record.Screen.GroupBox(n).SetEnabled(core_.Context.MasterMode);

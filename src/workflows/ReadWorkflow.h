@@ -55,8 +55,8 @@ bool ToggleReadWriteButtons(TMainFormCore& core);
 // that the link lets through between two exchanges: the read, write and zeroing buttons
 // are disabled. UnlockDeviceCommands gives them back as the preset has them (read always,
 // write and zeroing in master mode).
-void LockDeviceCommands(TMainFormCore& core);
-void UnlockDeviceCommands(TMainFormCore& core);
+void LockDeviceCommands(TScreenModel& s);
+void UnlockDeviceCommands(TScreenModel& s, const TProgramContext& context);
 
 // One device operation, from the lock of the commands to the closing status. However the
 // operation ends (its result, a refusal on the way, a port fault, the user closing the
