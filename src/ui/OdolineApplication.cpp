@@ -4,6 +4,7 @@
 #include "Pictures.h"
 #include "QtEnvironment.h"
 
+#include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -26,17 +27,29 @@ TOdolineApplication::TOdolineApplication(int& argc, char** argv) : QApplication(
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         setStyle(fusion);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    LoadQtTranslation();
+}
+
+void TOdolineApplication::LoadQtTranslation()
+{
     // Qt's own texts (context menus, calendar, standard buttons) in German: "qt_de" brings
     // every Qt module's catalogue, "qtbase_de" at least the widgets'.
+#ifdef _WIN32
+    // The installer puts the catalogues of the Qt modules it ships beside the program.
+    const QString folder = applicationDirPath() + QStringLiteral("/translations");
+    const char* remedy = "Odoline neu installieren";
+#else
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const char* remedy = "Paket qt6-translations-l10n";
+#endif
     auto* translator = new QTranslator(this);
     if (translator->load(QStringLiteral("qt_de"), folder) ||
         translator->load(QStringLiteral("qtbase_de"), folder)) {
         installTranslator(translator);
     } else {
         delete translator;
-        std::fprintf(stderr, "odoline: Qt-Übersetzung \"qt_de\" fehlt in %s (Paket qt6-translations-l10n)\n",
-                     folder.toLocal8Bit().constData());
+        std::fprintf(stderr, "odoline: Qt-Übersetzung \"qtbase_de\" fehlt in %s (%s)\n",
+                     QDir::toNativeSeparators(folder).toLocal8Bit().constData(), remedy);
     }
 }
 

@@ -17,6 +17,11 @@ public:
     // The error box of the general handler ("Fehler", the message, OK); details (the
     // technical text) behind the box's details button when given.
     static void ShowErrorBox(const QString& message, const QString& details = {});
+
+private:
+    // Qt's German texts: Debian's package on Linux, "translations" beside the program on
+    // Windows; without them Qt's texts stay English, said once on standard error.
+    void LoadQtTranslation();
 };
 
 }  // namespace odoline
