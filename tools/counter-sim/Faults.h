@@ -9,7 +9,8 @@
 //   keys   code=XXXX   only requests with this code (hexadecimal)
 //          addr=XXXX   only block requests of the block at this even address (read and write)
 //          times=N     only the next N matching requests (default: every one)
-//          ms=N        stall: the pause inside the frame (default 20)
+//          ms=N        stall: the longest pause inside the frame (default 1000); the
+//                      program's next request ends it
 //          reply=TEXT  refuse-handshake: the answer instead of "Ok" (default "no")
 #pragma once
 
@@ -41,7 +42,7 @@ struct Fault {
     std::optional<std::uint16_t> code;
     std::optional<std::uint16_t> addr;
     std::optional<long> times;  // left; none means unlimited
-    int stallMs = 20;
+    int stallMs = 1000;
     std::string reply = "no";
     std::string spec;  // the text it came from
 

@@ -65,8 +65,9 @@ void Usage(std::ostream& out)
            "handled so far, then 'ok' or the error.\n"
            "\n"
            "Fault SPEC: kind[:code=XXXX|:addr=XXXX][:times=N][:ms=N][:reply=TEXT]\n"
-           "  kinds: no-reply, bad-checksum, wrong-length, stall (ms=, default 20), noise,\n"
-           "         refuse-handshake (reply=, default 'no'), write-not-stored, write-altered, hangup,\n"
+           "  kinds: no-reply, bad-checksum, wrong-length, stall (ms=, default 1000, ended by the\n"
+           "         next request), noise, refuse-handshake (reply=, default 'no'), write-not-stored,\n"
+           "         write-altered, hangup,\n"
            "         keep-running-time (a zeroing that leaves the running time)\n";
 }
 
@@ -294,15 +295,22 @@ private:
             Write(frame);  // one write: the program reads a frame with no gap inside
     }
 
-    // Everything but the end byte, then the pause. The program has given up on the frame by
-    // then and usually sent its retry: the end byte goes out in one write with the next
-    // reply, so that it cannot end the program's next read early on a busy machine.
+    // Everything but the end byte, then the pause, which the program's next request or a
+    // signal from the test cuts short. A request means the program gave up on the frame: the
+    // end byte then goes out in one write with the next reply, so that it cannot end the
+    // program's next read early. Waiting for the request rather than a fixed time keeps the
+    // cut frame a cut frame when a busy machine delays the program longer than the pause.
     void Stall(const Bytes& frame, int stallMs)
     {
         Write(std::span(frame).first(frame.size() - 1));
-        SleepUntil(Clock::now() + std::chrono::milliseconds(stallMs));
-        pollfd p{line_->Fd(), POLLIN, 0};
-        if (poll(&p, 1, 0) == 1 && (p.revents & POLLIN))
+        const auto until = Clock::now() + std::chrono::milliseconds(stallMs);
+        pollfd fds[2] = {{signalFd_, POLLIN, 0}, {line_->Fd(), POLLIN, 0}};
+        for (auto now = Clock::now(); now < until; now = Clock::now()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+            if (poll(fds, 2, static_cast<int>(left)) > 0)
+                break;
+        }
+        if (fds[1].revents & POLLIN)
             tail_.assign(frame.end() - 1, frame.end());
         else
             Write(std::span(frame).last(1));

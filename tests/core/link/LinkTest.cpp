@@ -311,7 +311,7 @@ TEST(LinkOnSimulator, FaultsGiveExactlyTheAttemptsAndResults)
         {"no-reply:code=0005", km, "0005", false, 3},
         {"bad-checksum:code=0005:times=2", km, "0005", true, 3},
         {"wrong-length:code=0005", km, "0005", false, 3},  // 3 bytes for 4
-        {"stall:code=0005:ms=25", km, "0005", false, 3},
+        {"stall:code=0005", km, "0005", false, 3},
         {"noise:code=0005", km, "0005", true, 1},
         {"no-reply:code=00E0", entry, "00E0", false, 9},
         {"bad-checksum:code=00E0:times=8", entry, "00E0", true, 9},

@@ -157,7 +157,7 @@ TEST(WindowsSerial, ReplyThatStallsIsCutShort)
     const Bytes first = p.port.ReadStr(TComPortSettings::InputBufferSize);
     Bytes payload;
     EXPECT_FALSE(first.empty()) << "the first part of the reply came";
-    EXPECT_FALSE(ExtractReplyPayload(first, payload)) << "the 30 ms stall ended the read inside the frame";
+    EXPECT_FALSE(ExtractReplyPayload(first, payload)) << "the stall ended the read inside the frame";
     TLinkIR232 link(p.port, NoWaits());
     int major = 0, minor = 0;
     EXPECT_FALSE(link.ReadFirmwareVersion(major, minor));
