@@ -7,8 +7,8 @@
 //
 // Floor: per answered exchange the line time of request and reply (10 bits a byte), the
 // simulator's turnaround and the 2 ms of silence that ends every read; plus the waits the
-// link makes (150 ms after every write request, which covers the request's own line time). The time is taken up to the last reply of the write:
-// the 3 s before the buttons come back are no line time.
+// link makes (150 ms after every write request, which covers the request's own line time). The time is taken
+// up to the last reply of the write: the 3 s before the buttons come back are no line time.
 #include "ComPort.h"
 #include "MainFormCore.h"
 #include "ReadWorkflow.h"
@@ -147,7 +147,7 @@ int main(int argc, char** argv)
                 line.bytes, logbook,
                 outcome.Written ? (outcome.ReadAgain ? "all written and read again" : "written, read FAILED")
                                 : "FAILED");
-    std::printf("write: %.3f s, floor %.3f s (line %.3f s, waits %.3f s), ratio %.4f\n", took, floor, lineFloor,
-                waits, took / floor);
+    std::printf("write: %.3f s, floor %.3f s (line %.3f s, waits %.3f s), ratio %.4f\n", took, floor,
+                lineFloor, waits, took / floor);
     return outcome.Written && outcome.ReadAgain ? 0 : 1;
 }
