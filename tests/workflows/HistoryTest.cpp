@@ -144,7 +144,7 @@ TEST_F(HistoryTest, AZeroingCutShortByClosingTheWindowIsRecordedBeforeItEnds)
     Start(WagonFile("sample"));
     ASSERT_TRUE(DatenLesenClick(*core));
     // The window is closed while the zeroing reads back the zeroing time: the counter is
-    // zeroed, and the exchanges that would ask it who it is do not run any more.
+    // zeroed, and the exchanges that ask it again who it is do not run any more.
     core->Counter.Link.SetFrameObserver([this](bool sent, const Bytes& bytes) {
         if (sent && bytes.size() > 2 && bytes[1] == 0x00 && bytes[2] == 0x19)
             core->Counter.CancelRequested = true;
@@ -155,8 +155,9 @@ TEST_F(HistoryTest, AZeroingCutShortByClosingTheWindowIsRecordedBeforeItEnds)
 
     THistoryDatabase db;
     ASSERT_TRUE(db.Open(HistoryPath()));
-    ASSERT_TRUE(db.Operations("", ops)) << "a counter that was not asked who it is";
-    ASSERT_EQ(ops.size(), 1u);
+    ASSERT_TRUE(db.Operations(Wagon, ops)) << "the counter told who it is before it was zeroed";
+    ASSERT_EQ(ops.size(), 2u) << "the zeroing beside the read before it";
+    EXPECT_EQ(ops[1].Kind, THistoryKind::Read);
     EXPECT_EQ(ops[0].Kind, THistoryKind::Zeroing);
     EXPECT_EQ(ops[0].Operator, "Meier");
     EXPECT_TRUE(ops[0].Record.empty());
