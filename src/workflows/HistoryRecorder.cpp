@@ -114,7 +114,7 @@ THistoryEntry HistoryEntryOf(const TRecordOnScreen& record, const TCounterConnec
     }
     // The file the operation saved names it, so that an import does not add it again. A
     // zeroing saves none (those of an earlier read are not its own).
-    if (kind == THistoryKind::Zeroing)
+    if (kind == THistoryKind::Zeroing || kind == THistoryKind::ZeroingUnconfirmed)
         return entry;
     for (const std::string& path : record.SavedExportFiles) {
         const std::string name = FileNameOf(path);
@@ -147,8 +147,8 @@ void RecordHistory(TProgramContext& context, const THistoryEntry& entry)
         if (!firstImport.Problems.empty())
             context.Env.ShowMessage(ImportReportText(firstImport), HistoryCaption, TMessageIcon::Information);
     } catch (const std::exception&) {
-        const std::string failure =
-            HistoryFailureText(HistoryDatabasePath(context.Folders), "gespeichert werden", "Unerwarteter Fehler.");
+        const std::string failure = HistoryFailureText(HistoryDatabasePath(context.Folders),
+                                                       "gespeichert werden", "Unerwarteter Fehler.");
         if (recorded)
             ReportHistoryFailure(context, failure);
         else
@@ -165,7 +165,8 @@ std::vector<std::string> SentRowLines(const std::vector<TSentRow>& rows)
 }
 
 THistoryEntry BrokenWriteEntry(const TCounterIdentity& counter, std::string firmware, std::string at,
-                               const std::vector<TSentRow>& confirmed, const std::vector<TSentRow>& unconfirmed)
+                               const std::vector<TSentRow>& confirmed,
+                               const std::vector<TSentRow>& unconfirmed)
 {
     THistoryEntry entry;
     entry.Kind = THistoryKind::WriteBroken;

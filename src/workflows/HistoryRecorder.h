@@ -55,7 +55,8 @@ std::vector<std::string> SentRowLines(const std::vector<TSentRow>& rows);
 // the values confirmed and those sent without confirmation. A wagon number not known files it
 // under the serial number. at: "YYYY-MM-DD hh:mm:ss".
 THistoryEntry BrokenWriteEntry(const TCounterIdentity& counter, std::string firmware, std::string at,
-                               const std::vector<TSentRow>& confirmed, const std::vector<TSentRow>& unconfirmed);
+                               const std::vector<TSentRow>& confirmed,
+                               const std::vector<TSentRow>& unconfirmed);
 
 // The caption of the history's messages.
 inline constexpr const char* HistoryCaption = "Verlauf";

@@ -354,8 +354,9 @@ private:
         // Shown whenever it was read: the user must see which counter answered.
         allOk_ = ShowDeviceValue(core_.Context, true, serial, s_.SerienNrText) && allOk_;
         if (expectedSerial_ && firstSerial_ != *expectedSerial_) {
-            ShowNothingOfTheCounter("Fehler: Nach dem Schreiben antwortete ein anderer Zähler (Seriennummer " +
-                                    firstSerial_ + " statt " + *expectedSerial_ + "); er wurde nicht gelesen.");
+            ShowNothingOfTheCounter(
+                "Fehler: Nach dem Schreiben antwortete ein anderer Zähler (Seriennummer " + firstSerial_ +
+                " statt " + *expectedSerial_ + "); er wurde nicht gelesen.");
             firstSerial_.clear();
             return false;
         }
@@ -393,17 +394,19 @@ private:
         }
         if (!answered) {
             if (allOk_)
-                s_.SpacePanel.SetText("Fehler: Der Zähler hat am Ende des Lesens seine Seriennummer nicht mehr "
-                                      "genannt; es ist nicht sicher, dass alle Werte von ihm stammen. Es wurde "
-                                      "nichts exportiert.");
+                s_.SpacePanel.SetText(
+                    "Fehler: Der Zähler hat am Ende des Lesens seine Seriennummer nicht mehr "
+                    "genannt; es ist nicht sicher, dass alle Werte von ihm stammen. Es wurde "
+                    "nichts exportiert.");
             allOk_ = false;
             return false;
         }
         if (IdentityText(serial) != firstSerial_) {
-            ShowNothingOfTheCounter("Fehler: Während des Lesens wurde ein anderer Zähler erreicht (Seriennummer " +
-                                    firstSerial_ + ", am Ende " + IdentityText(serial) +
-                                    "). Die Werte können von beiden stammen: nichts exportiert, nichts in den "
-                                    "Verlauf übernommen. Bitte lesen Sie den Zähler erneut.");
+            ShowNothingOfTheCounter(
+                "Fehler: Während des Lesens wurde ein anderer Zähler erreicht (Seriennummer " + firstSerial_ +
+                ", am Ende " + IdentityText(serial) +
+                "). Die Werte können von beiden stammen: nichts exportiert, nichts in den "
+                "Verlauf übernommen. Bitte lesen Sie den Zähler erneut.");
             return false;
         }
         core_.Counter.RecordSerial = firstSerial_;
@@ -440,8 +443,9 @@ private:
             Save(path, core_.Record.Wartungsdaten, true, MaintenanceCaption);
         }
         if (logbookReady_) {
-            const std::string path = ExportFilePath(core_.Context.Folders.ExportDir,
-                                                    LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
+            const std::string path =
+                ExportFilePath(core_.Context.Folders.ExportDir,
+                               LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
             Save(path, core_.Record.Fahrtenbuch, false, LogbookCaption);
         }
     }
@@ -607,11 +611,11 @@ private:
     std::string timeStamp_;
     int today_ = 0;
     bool allOk_ = false;
-    std::string firstSerial_;                  // IdentityText of the serial number read first
-    std::optional<std::string> recordWagon_;   // IdentityText of the wagon number read
+    std::string firstSerial_;                 // IdentityText of the serial number read first
+    std::optional<std::string> recordWagon_;  // IdentityText of the wagon number read
     std::string firmware_;
-    bool maintenanceReady_ = false;            // the maintenance file is to be saved
-    bool logbookReady_ = false;                // the logbook file is to be saved
+    bool maintenanceReady_ = false;  // the maintenance file is to be saved
+    bool logbookReady_ = false;      // the logbook file is to be saved
 };
 
 }  // namespace

@@ -102,7 +102,8 @@ void ShowResultMessage(TProgramContext& context, std::string_view caption, int k
 // record is on screen (RecordSerial). expectedSerial: a read after a write, which must find
 // the counter written (another one is not read). The one exception it lets go is
 // EOperationCancelled (the window is closing), after it has removed the files it saved.
-bool ReadCounter(TMainFormCore& core, TReadSender sender, std::optional<std::string> expectedSerial = std::nullopt);
+bool ReadCounter(TMainFormCore& core, TReadSender sender,
+                 std::optional<std::string> expectedSerial = std::nullopt);
 
 // What the message line tells after a read: where the export files went, or that none (or
 // only one) were written; a message the read itself put there stays.

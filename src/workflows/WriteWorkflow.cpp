@@ -124,11 +124,13 @@ std::vector<TWriteRow> WriteRows(TScreenModel& s, TLinkIR232& link, const TGiven
             auto& picker = static_cast<TDatePicker&>(control);
             const std::string_view name = f->Device;
             rows.push_back({[&link, name, &picker] { return link.WriteField(name, PickerText(picker)); },
-                            &control, caption, asked, key, [&picker] { return PickerText(picker); }, unconfirmed});
+                            &control, caption, asked, key, [&picker] { return PickerText(picker); },
+                            unconfirmed});
         } else if (!f->Device.empty()) {
             const std::string_view name = f->Device;
             rows.push_back({[&link, name, &control] { return link.WriteField(name, control.Text()); },
-                            &control, caption, asked, key, [&control] { return control.Text(); }, unconfirmed});
+                            &control, caption, asked, key, [&control] { return control.Text(); },
+                            unconfirmed});
         } else {
             // The wheel diameter has a command of its own.
             rows.push_back({[&link, &control] { return link.WriteWheelDiameter(control.Text()); }, &control,
@@ -161,7 +163,8 @@ std::vector<TWriteRow> WriteRows(TScreenModel& s, TLinkIR232& link, const TGiven
                             [&s, k, given, wheelsetGiven] {
                                 return wheelsetGiven() || (*k != 0 && given(s.RadsatzEdit(*k)));
                             },
-                            WheelsetLineKey, [&s, k] { return *k == 0 ? std::string() : "   " + s.RadsatzEdit(*k).Text(); },
+                            WheelsetLineKey,
+                            [&s, k] { return *k == 0 ? std::string() : "   " + s.RadsatzEdit(*k).Text(); },
                             [&s, k] {
                                 if (*k != 0)
                                     MarkWriteResult(false, s.RadsatzEdit(*k));
@@ -296,13 +299,15 @@ private:
                    ", nicht mit der Wagennummer " + shown.Wagon.value_or("") +
                    " des Wagens, dessen Daten angezeigt werden.";
         else if (check.Seen.Serial.empty())
-            text = "Die Seriennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht sicher, "
-                   "dass es der Zähler mit der Seriennummer " +
-                   shown.Serial + " ist.";
+            text =
+                "Die Seriennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht sicher, "
+                "dass es der Zähler mit der Seriennummer " +
+                shown.Serial + " ist.";
         else
-            text = "Die Wagennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht sicher, "
-                   "dass es der Zähler des Wagens " +
-                   shown.Wagon.value_or("") + " ist.";
+            text =
+                "Die Wagennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht sicher, "
+                "dass es der Zähler des Wagens " +
+                shown.Wagon.value_or("") + " ist.";
         s_.SpacePanel.SetText("Nichts geschrieben: anderer oder kein Zähler");
         core_.Context.Env.ShowMessage(text + "\r\rEs wurde nichts geschrieben. Lesen Sie den Zähler zuerst.",
                                       "Fehler", TMessageIcon::Error);
@@ -389,23 +394,27 @@ private:
                     other.Wagon = IdentityText(wagon);
             }
             outcome_.OtherCounter = other;
-            s_.SpacePanel.SetText("Angehalten: anderer Zähler am Lesegerät (Seriennummer " + other.Serial + ")");
+            s_.SpacePanel.SetText("Angehalten: anderer Zähler am Lesegerät (Seriennummer " + other.Serial +
+                                  ")");
             text = "Während des Schreibens wurde ein anderer Zähler erreicht (" + IdentityDescription(other) +
                    ") als der, in den geschrieben wurde (" + IdentityDescription(held_) +
                    "). Das Schreiben wurde angehalten.";
         } else {
             s_.SpacePanel.SetText("Angehalten: der Zähler nennt seine Seriennummer nicht mehr");
-            text = "Während des Schreibens hat der Zähler seine Serien- oder Wagennummer nicht mehr genannt; es ist "
+            text = "Während des Schreibens hat der Zähler seine Serien- oder Wagennummer nicht mehr genannt; "
+                   "es ist "
                    "nicht sicher, dass er noch am Lesegerät ist. Das Schreiben wurde angehalten.";
         }
         if (!outcome_.Confirmed.empty())
             text += "\r\rBestätigt: " + Captions(outcome_.Confirmed) + ".";
         if (!outcome_.Unconfirmed.empty())
-            text += "\rGesendet, aber nicht bestätigt: " + Captions(outcome_.Unconfirmed) +
-                    (outcome_.OtherUnconfirmed.empty() ? "." : " (kann auch im anderen Zähler angekommen sein).");
-        core_.Context.Env.ShowMessage(text + "\r\rDie übrigen Werte wurden nicht gesendet. Lesen Sie den Zähler, "
-                                             "in den geschrieben wurde, wieder und prüfen Sie seine Werte.",
-                                      "Fehler", TMessageIcon::Error);
+            text +=
+                "\rGesendet, aber nicht bestätigt: " + Captions(outcome_.Unconfirmed) +
+                (outcome_.OtherUnconfirmed.empty() ? "." : " (kann auch im anderen Zähler angekommen sein).");
+        core_.Context.Env.ShowMessage(
+            text + "\r\rDie übrigen Werte wurden nicht gesendet. Lesen Sie den Zähler, "
+                   "in den geschrieben wurde, wieder und prüfen Sie seine Werte.",
+            "Fehler", TMessageIcon::Error);
     }
 
     TMainFormCore& core_;
@@ -413,7 +422,7 @@ private:
     TLinkIR232& link_;
     TDeviceOperation& operation_;
     std::vector<TWriteRow> rows_;
-    TCounterIdentity held_;                   // the counter written, as it is now
+    TCounterIdentity held_;                    // the counter written, as it is now
     const TWriteRow* confirmedRow_ = nullptr;  // the row confirmed last
     TWriteOutcome outcome_;
 };
@@ -458,7 +467,7 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
     // checked above; replaced by the read afterwards when that reads the whole counter.
     THistoryEntry entry =
         HistoryEntryOf(core.Record, core.Counter, THistoryKind::Write, HistoryTimeOf(core.Context.Env.Now()));
-    entry.File.clear();  // the files on record are the earlier read's
+    entry.File.clear();       // the files on record are the earlier read's
     if (run.Counter().Wagon)  // the wagon number the counter holds, not one typed and not written
         entry.Wagon = TrimWagonNumber(*run.Counter().Wagon);
     try {

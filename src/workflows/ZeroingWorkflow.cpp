@@ -98,8 +98,9 @@ public:
         if (zeroSent_)
             RecordHistory(core_.Context, ZeroingEntry(held_, zeroConfirmed_ && !contradicted_));
         else if (nameSent_)
-            RecordHistory(core_.Context, BrokenWriteEntry(held_, FirmwareOf(held_), at, nameConfirmed_ ? name : None,
-                                                          nameConfirmed_ ? None : name));
+            RecordHistory(core_.Context,
+                          BrokenWriteEntry(held_, FirmwareOf(held_), at, nameConfirmed_ ? name : None,
+                                           nameConfirmed_ ? None : name));
         if (other_ && zeroOnOther_)
             RecordHistory(core_.Context, ZeroingEntry(*other_, false));
         else if (other_ && nameOnOther_)
@@ -120,8 +121,9 @@ private:
         if (!identity) {
             s_.BearbeiterText.SetText(name_);
             MarkWriteResult(false, s_.BearbeiterText);  // nothing was sent
-            s_.SpacePanel.SetText("Fehler: Der Zähler am Lesegerät nennt seine Serien- und Wagennummer nicht; "
-                                  "es wurde nichts gesendet.");
+            s_.SpacePanel.SetText(
+                "Fehler: Der Zähler am Lesegerät nennt seine Serien- und Wagennummer nicht; "
+                "es wurde nichts gesendet.");
             return false;
         }
         held_ = *identity;
@@ -131,12 +133,12 @@ private:
             return true;
         const TCounterIdentity shown{c.RecordSerial, c.RecordWagon};
         s_.SpacePanel.SetText("Keine Nullstellung: anderer Zähler am Lesegerät");
-        core_.Context.Env.ShowMessage("Am Lesegerät ist ein anderer Zähler (" + IdentityDescription(*identity) +
-                                          ") als der, dessen Daten angezeigt werden (" +
-                                          IdentityDescription(shown) +
-                                          ").\r\rEs wurde nichts gesendet. Lesen Sie zuerst den Zähler, der "
-                                          "genullt werden soll.",
-                                      "Nullstellung", TMessageIcon::Error);
+        core_.Context.Env.ShowMessage(
+            "Am Lesegerät ist ein anderer Zähler (" + IdentityDescription(*identity) +
+                ") als der, dessen Daten angezeigt werden (" + IdentityDescription(shown) +
+                ").\r\rEs wurde nichts gesendet. Lesen Sie zuerst den Zähler, der "
+                "genullt werden soll.",
+            "Nullstellung", TMessageIcon::Error);
         return false;
     }
 
@@ -201,19 +203,23 @@ private:
                     other_->Wagon = IdentityText(wagon);
             }
             nameOnOther_ = nameOnOther;
-            text = "Während der Nullstellung wurde ein anderer Zähler erreicht (" + IdentityDescription(*other_) +
-                   ") als der, der genullt werden sollte (" + IdentityDescription(held_) + ").";
+            text = "Während der Nullstellung wurde ein anderer Zähler erreicht (" +
+                   IdentityDescription(*other_) + ") als der, der genullt werden sollte (" +
+                   IdentityDescription(held_) + ").";
         } else {
-            text = "Während der Nullstellung hat der Zähler seine Serien- oder Wagennummer nicht mehr genannt; "
-                   "es ist nicht sicher, dass er noch am Lesegerät ist.";
+            text =
+                "Während der Nullstellung hat der Zähler seine Serien- oder Wagennummer nicht mehr genannt; "
+                "es ist nicht sicher, dass er noch am Lesegerät ist.";
         }
         if (zeroSent_)
             text += "\r\rDer Befehl zur Nullstellung wurde gesendet: der Zähler kann genullt sein" +
                     std::string(zeroOnOther_ ? ", auch der andere." : ".");
         else
-            text += "\r\rDer Befehl zur Nullstellung wurde nicht gesendet; der Name des Bearbeiters kann schon "
-                    "gespeichert sein.";
-        s_.SpacePanel.SetText(zeroSent_ ? "Fehler: Nullstellung nicht bestätigt" : "Fehler: keine Nullstellung");
+            text +=
+                "\r\rDer Befehl zur Nullstellung wurde nicht gesendet; der Name des Bearbeiters kann schon "
+                "gespeichert sein.";
+        s_.SpacePanel.SetText(zeroSent_ ? "Fehler: Nullstellung nicht bestätigt"
+                                        : "Fehler: keine Nullstellung");
         core_.Context.Env.ShowMessage(text + "\rLesen Sie den Zähler, um zu sehen, was er jetzt enthält.",
                                       "Nullstellung", TMessageIcon::Error);
     }
@@ -228,9 +234,9 @@ private:
     // zeroing is confirmed with every read-back and the record is that counter's.
     THistoryEntry ZeroingEntry(const TCounterIdentity& counter, bool confirmed)
     {
-        THistoryEntry entry = HistoryEntryOf(core_.Record, core_.Counter,
-                                             confirmed ? THistoryKind::Zeroing : THistoryKind::ZeroingUnconfirmed,
-                                             HistoryTimeOf(confirmed_));
+        THistoryEntry entry = HistoryEntryOf(
+            core_.Record, core_.Counter, confirmed ? THistoryKind::Zeroing : THistoryKind::ZeroingUnconfirmed,
+            HistoryTimeOf(confirmed_));
         entry.Operator = name_;
         if (!complete_ || !confirmed || counter.Serial != core_.Counter.RecordSerial) {
             entry.Record.clear();
@@ -334,9 +340,9 @@ private:
     TCounterIdentity held_;  // the counter zeroed
     bool nameSent_ = false, nameConfirmed_ = false;
     bool zeroSent_ = false, zeroConfirmed_ = false;
-    bool contradicted_ = false;  // a read-back or the counter asked at the end said otherwise
-    bool complete_ = false;      // every step ran and every read-back was as expected
-    std::optional<TCounterIdentity> other_;           // another counter that answered meanwhile
+    bool contradicted_ = false;              // a read-back or the counter asked at the end said otherwise
+    bool complete_ = false;                  // every step ran and every read-back was as expected
+    std::optional<TCounterIdentity> other_;  // another counter that answered meanwhile
     bool nameOnOther_ = false, zeroOnOther_ = false;  // what may have reached it
 };
 

@@ -25,8 +25,8 @@ bool LooksLikeFormula(const std::string& text)
     if (text == NoValueText)
         return false;
     const bool number = text.size() > 1 && text.front() == '-' &&
-                        text.find_first_not_of("0123456789.,", 1) == std::string::npos && std::isdigit(
-                            static_cast<unsigned char>(text[1]));
+                        text.find_first_not_of("0123456789.,", 1) == std::string::npos &&
+                        std::isdigit(static_cast<unsigned char>(text[1]));
     return !number;
 }
 

@@ -83,7 +83,8 @@ std::optional<std::string> NeverConfirmed(const TRecordField& field, const std::
         if (!WheelDiameterAccepted(text))
             return "700..1000 mm oder 9999";
         if (text.size() > 1 && text.front() == '0')
-            return "ohne führende Null (der Zähler gibt den Durchmesser ohne sie zurück; er wäre nie bestätigt)";
+            return "ohne führende Null (der Zähler gibt den Durchmesser ohne sie zurück; er wäre nie "
+                   "bestätigt)";
     }
     if (field.Typing == TTypingRule::Kilometres && !text.empty()) {
         const std::string_view digits = std::string_view(text).substr(text.front() == '-' ? 1 : 0);
@@ -120,15 +121,16 @@ void PrintBreakNote(const TWriteOutcome& outcome)
             text += (text.empty() ? "" : ", ") + row.Caption;
         return text;
     };
-    std::printf("\nAchtung: Das Schreiben brach ab, nachdem Werte gesendet waren; der Zähler kann einen Teil der "
-                "neuen Werte schon enthalten.\n");
+    std::printf(
+        "\nAchtung: Das Schreiben brach ab, nachdem Werte gesendet waren; der Zähler kann einen Teil der "
+        "neuen Werte schon enthalten.\n");
     if (!outcome.Confirmed.empty())
         Line("Bestätigt", captions(outcome.Confirmed));
     if (!outcome.Unconfirmed.empty())
         Line("Nicht bestätigt", captions(outcome.Unconfirmed));
     if (outcome.OtherCounter && !outcome.OtherUnconfirmed.empty())
-        Line("Anderer Zähler", IdentityDescription(*outcome.OtherCounter) + " kann erhalten haben: " +
-                                   captions(outcome.OtherUnconfirmed));
+        Line("Anderer Zähler", IdentityDescription(*outcome.OtherCounter) +
+                                   " kann erhalten haben: " + captions(outcome.OtherUnconfirmed));
 }
 
 // Puts one value on screen as typing it would: the text the field's typing rule makes of

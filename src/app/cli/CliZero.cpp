@@ -81,11 +81,13 @@ int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& conf
     Line("Temperatur max.", Shown(s.MaxTempText, s.MaxTempText.Text() + " °C"));
     Line("Nullstellung", Shown(s.NullDatumText, s.NullDatumText.Text() + " " + s.NullZeitText.Text()));
     if (!ok && zeroSent)
-        std::printf("\nAchtung: Der Befehl zur Nullstellung wurde gesendet; der Zähler kann schon genullt sein "
-                    "(Kilometerstand, Laufzeit und Fahrtenbuch gelöscht). Lesen Sie ihn, um es zu sehen.\n");
+        std::printf(
+            "\nAchtung: Der Befehl zur Nullstellung wurde gesendet; der Zähler kann schon genullt sein "
+            "(Kilometerstand, Laufzeit und Fahrtenbuch gelöscht). Lesen Sie ihn, um es zu sehen.\n");
     else if (!ok && nameSent)
-        std::printf("\nAchtung: Der Name des Bearbeiters kann schon im Zähler gespeichert sein; genullt wurde er "
-                    "nicht.\n");
+        std::printf(
+            "\nAchtung: Der Name des Bearbeiters kann schon im Zähler gespeichert sein; genullt wurde er "
+            "nicht.\n");
     PrintResult(core, {},
                 ok                  ? std::string()
                 : portError.empty() ? "Nullstellung nicht bestätigt"

@@ -495,12 +495,7 @@ ON CONFLICT(wagon, day) DO UPDATE SET km = excluded.km, day_km = excluded.day_km
   serial = excluded.serial, seen = excluded.seen WHERE excluded.seen >= logbook.seen)sql");
         const std::int64_t seen = SeenNumber(e.At);
         for (const TLogbookDay& d : e.Logbook) {
-            day.Bind(1, wagon)
-                .Bind(2, d.Day)
-                .Bind(3, d.Km)
-                .Bind(4, d.DayKm)
-                .Bind(5, e.Serial)
-                .Bind(6, seen);
+            day.Bind(1, wagon).Bind(2, d.Day).Bind(3, d.Km).Bind(4, d.DayKm).Bind(5, e.Serial).Bind(6, seen);
             day.Step();
             if (!day.Ok())
                 return fail(day.Code());

@@ -15,8 +15,9 @@ TResult CheckHistoryFiles(const std::string& path)
         if (TResult r = CheckOwnFile(file, path); !r)
             return {false, r.osError,
                     HistoryFailureText(path, "geöffnet werden",
-                                       r.message + "\rDer Verlauf wird nicht benutzt; an seinen Dateien wurde "
-                                                   "nichts geändert.")};
+                                       r.message +
+                                           "\rDer Verlauf wird nicht benutzt; an seinen Dateien wurde "
+                                           "nichts geändert.")};
     // A file that cannot be created here is SQLite's to report, with its reason.
     if (!FileExists(path) && !DirectoryExists(path))
         CreateEmptyFile(path);

@@ -246,8 +246,8 @@ TResult KeepPendingEntry(const std::string& historyPath, const THistoryEntry& en
                                                                     std::string(FileSuffix))),
                            PendingEntryText(entry), TNewFileAccess::Default);
     if (!r)
-        r.message = "Der Eintrag konnte auch nicht neben dem Verlauf aufbewahrt werden (" + folder + "): " +
-                    r.message;
+        r.message = "Der Eintrag konnte auch nicht neben dem Verlauf aufbewahrt werden (" + folder +
+                    "): " + r.message;
     return r;
 }
 

@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::array<std::string_view, 5> KindKeys = {"lesen", "schreiben", "nullstellung",
                                                       "schreiben-abgebrochen", "nullstellung-unbestaetigt"};
-constexpr std::array<std::string_view, 5> KindTexts = {"Lesen", "Schreiben", "Nullstellung",
-                                                       "Schreiben (abgebrochen)", "Nullstellung (nicht bestätigt)"};
+constexpr std::array<std::string_view, 5> KindTexts = {
+    "Lesen", "Schreiben", "Nullstellung", "Schreiben (abgebrochen)", "Nullstellung (nicht bestätigt)"};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -72,7 +72,8 @@ std::string HistoryFilingName(std::string_view wagon, std::string_view serial)
 {
     if (!wagon.empty())
         return std::string(wagon);
-    return serial.empty() ? std::string(UnknownCounterName) : std::string(SerialFilingPrefix) + std::string(serial);
+    return serial.empty() ? std::string(UnknownCounterName)
+                          : std::string(SerialFilingPrefix) + std::string(serial);
 }
 
 std::optional<double> ParseExportNumber(std::string_view text)

@@ -23,7 +23,8 @@ std::string FolderOf(const std::string& path)
 // the group's and may be used too.
 bool SharedOwner(const std::string& reference, uid_t& owner)
 {
-    struct stat folder {}, ref {};
+    struct stat folder {
+    }, ref{};
     if (reference.empty() || ::stat(FolderOf(reference).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
         return false;
     if ((folder.st_mode & S_IWGRP) == 0 || (folder.st_mode & S_IWOTH) != 0)
@@ -44,7 +45,8 @@ TResult CheckOwnFile(const std::string& path, const std::string& reference, bool
     if (S_ISLNK(st.st_mode))
         return TResult::Failure(Quoted(path) + " ist ein Verweis auf eine andere Datei.");
     if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
-        return TResult::Failure(Quoted(path) + (folder ? " ist kein Ordner." : " ist keine gewöhnliche Datei."));
+        return TResult::Failure(Quoted(path) +
+                                (folder ? " ist kein Ordner." : " ist keine gewöhnliche Datei."));
     if ((st.st_mode & S_IWOTH) != 0)
         return TResult::Failure(Quoted(path) + " kann von allen Benutzern geändert werden.");
     uid_t shared = 0;
