@@ -93,7 +93,8 @@ bool Holds(const json& field, const std::string& key, const std::string& value)
 
 // The counter's state must be what it was, except what its entries in the history say was
 // written to it or zeroed: a value confirmed is there, one sent without confirmation may be.
-void ExpectStateAsTheHistorySays(const char* who, json before, json after, const std::vector<THistoryOperation>& ops)
+void ExpectStateAsTheHistorySays(const char* who, json before, json after,
+                                 const std::vector<THistoryOperation>& ops)
 {
     SCOPED_TRACE(who);
     before.erase("requests");
@@ -109,7 +110,8 @@ void ExpectStateAsTheHistorySays(const char* who, json before, json after, const
             break;
         case THistoryKind::WriteBroken:
             for (const std::string& line : op.Record) {
-                const std::string key = line.substr(0, line.find(';')), value = line.substr(line.find(';') + 1);
+                const std::string key = line.substr(0, line.find(';')),
+                                  value = line.substr(line.find(';') + 1);
                 EXPECT_TRUE(Holds(Field(after, key), key, value)) << "confirmed: " << line;
                 Field(expected, key) = Field(after, key);
             }
@@ -167,7 +169,10 @@ TMovePoint Last(const char* code, int offset = 0)
         return codes.size();
     };
 }
-TMovePoint First() { return [](const std::vector<std::string>&) { return std::size_t{0}; }; }
+TMovePoint First()
+{
+    return [](const std::vector<std::string>&) { return std::size_t{0}; };
+}
 
 struct TMoveCase {
     const char* name;
@@ -191,9 +196,11 @@ const std::vector<TMoveCase> MoveCases = {
     {"read moved in the logbook", TOperation::Read, Nth("00E0", 1), TOutcome::Fehler, ReadMixed},
     {"read moved before its last request", TOperation::Read, Last("000E"), TOutcome::Fehler, ReadMixed},
 
-    {"write moved before its first request", TOperation::Write, First(), TOutcome::Refused, "Nichts geschrieben"},
+    {"write moved before its first request", TOperation::Write, First(), TOutcome::Refused,
+     "Nichts geschrieben"},
     {"write moved before the first value", TOperation::Write, Nth("000C", 1), TOutcome::Fehler, WriteStopped},
-    {"write moved before the keeper is sent", TOperation::Write, Nth("4001", 1), TOutcome::Fehler, WriteStopped},
+    {"write moved before the keeper is sent", TOperation::Write, Nth("4001", 1), TOutcome::Fehler,
+     WriteStopped},
     {"write moved before the keeper is read back", TOperation::Write, Nth("4000", 1), TOutcome::Fehler,
      WriteStopped},
     {"write moved right after the keeper", TOperation::Write, Nth("000E", 2), TOutcome::Fehler, WriteStopped},
@@ -203,7 +210,8 @@ const std::vector<TMoveCase> MoveCases = {
      WriteStopped},
     {"write moved at the wheelset line", TOperation::Write, Nth("0014", 1), TOutcome::Fehler, WriteStopped},
     {"write moved at the diameter", TOperation::Write, Nth("0011", 1), TOutcome::Fehler, WriteStopped},
-    {"write moved before its last check", TOperation::Write, Nth("00C0", 1, -3), TOutcome::Fehler, WriteStopped},
+    {"write moved before its last check", TOperation::Write, Nth("00C0", 1, -3), TOutcome::Fehler,
+     WriteStopped},
     {"write moved before the read after it", TOperation::Write, Nth("00C0", 1, -1),
      TOutcome::WrittenNotReadAgain, "Alle Werte geschrieben und bestätigt; das Nachlesen war unvollständig."},
     {"write moved in the read after it", TOperation::Write, Nth("00E0", 1), TOutcome::WrittenNotReadAgain,
@@ -213,8 +221,8 @@ const std::vector<TMoveCase> MoveCases = {
      "Keine Nullstellung: anderer Zähler am Lesegerät"},
     {"zeroing moved before the name is sent", TOperation::Zeroing, Nth("40EB", 1), TOutcome::Fehler,
      "Fehler: keine Nullstellung"},
-    {"zeroing moved right before the zeroing command", TOperation::Zeroing, Nth("0015", 1, -3), TOutcome::Fehler,
-     "Fehler: keine Nullstellung"},
+    {"zeroing moved right before the zeroing command", TOperation::Zeroing, Nth("0015", 1, -3),
+     TOutcome::Fehler, "Fehler: keine Nullstellung"},
     {"zeroing moved at the zeroing command", TOperation::Zeroing, Nth("0015", 1), TOutcome::Fehler,
      "Fehler: Nullstellung nicht bestätigt"},
     {"zeroing moved in the read-backs", TOperation::Zeroing, Nth("0009", 1), TOutcome::Fehler,
@@ -349,7 +357,8 @@ TEST_P(OneCounter, TheOperationEndsAsFehlerAndTheHistoryTellsWhatEachCounterHold
 
     // Nothing of two counters looks read, is exported or recorded as a read.
     const auto reads = [](const std::vector<THistoryOperation>& ops) {
-        return std::count_if(ops.begin(), ops.end(), [](const auto& op) { return op.Kind == THistoryKind::Read; });
+        return std::count_if(ops.begin(), ops.end(),
+                             [](const auto& op) { return op.Kind == THistoryKind::Read; });
     };
     switch (c.operation) {
     case TOperation::Read:
@@ -367,7 +376,8 @@ TEST_P(OneCounter, TheOperationEndsAsFehlerAndTheHistoryTellsWhatEachCounterHold
         break;
     case TOperation::Write:
         EXPECT_EQ(ExportFiles().size(), 2u) << "only the read before the write's";
-        EXPECT_EQ(outcome.OtherCounter.has_value(), !outcome.OtherUnconfirmed.empty() || c.outcome == TOutcome::Fehler);
+        EXPECT_EQ(outcome.OtherCounter.has_value(),
+                  !outcome.OtherUnconfirmed.empty() || c.outcome == TOutcome::Fehler);
         if (c.outcome == TOutcome::Refused) {
             EXPECT_EQ(b["requests"], json({{"000E", 1}})) << "B was only asked for its serial number";
         }

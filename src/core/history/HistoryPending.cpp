@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <system_error>
+#include <type_traits>
 
 namespace odoline {
 
@@ -72,6 +74,9 @@ std::optional<T> ParseNumber(std::string_view text)
     const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size())
         return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(value))
+            return std::nullopt;  // the program writes no such number
     return value;
 }
 

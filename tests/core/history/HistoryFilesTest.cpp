@@ -63,14 +63,14 @@ TEST(PendingEntries, TheTextOfAKeptEntryGivesItBackWhole)
     const std::string text = PendingEntryText(e);
     for (const std::string& bad : std::vector<std::string>{
              std::string(), "Odoline-Verlaufseintrag 2\nVorgang=lesen\nZeit=x\n",
-          "Odoline-Verlaufseintrag 1\nZeit=2026-01-01 00:00:00\n",                   // no kind
-          "Odoline-Verlaufseintrag 1\nVorgang=lesen\n",                               // no time
-          "Odoline-Verlaufseintrag 1\nVorgang=pruefen\nZeit=x\n",                     // unknown kind
-          "Odoline-Verlaufseintrag 1\nVorgang=lesen\nZeit=x\nKm=1,5\n",               // no number
-          "Odoline-Verlaufseintrag 1\nVorgang=lesen\nZeit=x\nTag=1 2\n",              // two of three
-          "Odoline-Verlaufseintrag 1\nVorgang=lesen\nZeit=x\nWagen=a\\tb\n",          // unknown escape
-          "Odoline-Verlaufseintrag 1\nVorgang=lesen\nZeit=x\nFarbe=rot\n",            // unknown key
-          text.substr(0, text.size() - 1)})                                           // cut short
+             "Odoline-Verlaufseintrag 1\nZeit=2026-01-01 00:00:00\n",            // no kind
+             "Odoline-Verlaufseintrag 1\nVorgang=lesen\n",                       // no time
+             "Odoline-Verlaufseintrag 1\nVorgang=pruefen\nZeit=x\n",             // unknown kind
+             "Odoline-Verlaufseintrag 1\nVorgang=lesen\nZeit=x\nKm=1,5\n",       // no number
+             "Odoline-Verlaufseintrag 1\nVorgang=lesen\nZeit=x\nTag=1 2\n",      // two of three
+             "Odoline-Verlaufseintrag 1\nVorgang=lesen\nZeit=x\nWagen=a\\tb\n",  // unknown escape
+             "Odoline-Verlaufseintrag 1\nVorgang=lesen\nZeit=x\nFarbe=rot\n",    // unknown key
+             text.substr(0, text.size() - 1)})                                   // cut short
         EXPECT_FALSE(ParsePendingEntry(bad)) << bad;
 }
 
@@ -153,8 +153,10 @@ TEST_F(HistoryFileTrust, FilesThatAreNotTheUsersOwnAreRefusedUntouched)
     };
     const Case cases[] = {
         {"planted journal of another user",
-         [&] { Plant(path + "-wal", std::string(4096, 'W'), 0644, OtherUser); }, "gehört einem anderen Benutzer"},
-        {"journal everybody may change", [&] { Plant(path + "-wal", std::string(64, 'W'), 0666, ::geteuid()); },
+         [&] { Plant(path + "-wal", std::string(4096, 'W'), 0644, OtherUser); },
+         "gehört einem anderen Benutzer"},
+        {"journal everybody may change",
+         [&] { Plant(path + "-wal", std::string(64, 'W'), 0666, ::geteuid()); },
          "kann von allen Benutzern geändert werden"},
         {"link at the shared memory file", [&] { fs::create_symlink("/dev/null", path + "-shm"); },
          "ist ein Verweis"},
@@ -202,7 +204,8 @@ TEST_F(HistoryFileTrust, NewFilesFollowTheUmask)
     const TResult r = db.Open(path);
     THistoryEntry e = SampleEntry();
     const TResult recorded = r ? db.Record(e) : r;
-    struct stat st {}, wal {};
+    struct stat st {
+    }, wal{};
     const bool got = ::stat(path.c_str(), &st) == 0 && ::stat((path + "-wal").c_str(), &wal) == 0;
     ::umask(old);
     ASSERT_TRUE(r) << r.message;
