@@ -371,8 +371,12 @@ private:
         }
         // The file is saved once the same counter answers at the end.
         maintenanceReady_ = allOk_;
-        if (maintenanceReady_)
+        if (maintenanceReady_) {
             core_.Record.Wartungsdaten = MaintenanceLines(MaintenanceScreenOf(s_));
+            maintenancePath_ =
+                ExportFilePath(core_.Context.Folders.ExportDir,
+                               MaintenanceFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
+        }
         return true;
     }
 
@@ -436,18 +440,10 @@ private:
 
     void SaveExportFiles()
     {
-        if (maintenanceReady_) {
-            const std::string path =
-                ExportFilePath(core_.Context.Folders.ExportDir,
-                               MaintenanceFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
-            Save(path, core_.Record.Wartungsdaten, true, MaintenanceCaption);
-        }
-        if (logbookReady_) {
-            const std::string path =
-                ExportFilePath(core_.Context.Folders.ExportDir,
-                               LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
-            Save(path, core_.Record.Fahrtenbuch, false, LogbookCaption);
-        }
+        if (maintenanceReady_)
+            Save(maintenancePath_, core_.Record.Wartungsdaten, true, MaintenanceCaption);
+        if (logbookReady_)
+            Save(logbookPath_, core_.Record.Fahrtenbuch, false, LogbookCaption);
     }
 
     // A record field read by its name.
@@ -590,6 +586,8 @@ private:
             return;
 
         core_.Record.Fahrtenbuch.insert(core_.Record.Fahrtenbuch.begin(), LogbookHeaderLine());
+        logbookPath_ = ExportFilePath(core_.Context.Folders.ExportDir,
+                                      LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
         logbookReady_ = true;
     }
 
@@ -614,8 +612,10 @@ private:
     std::string firstSerial_;                 // IdentityText of the serial number read first
     std::optional<std::string> recordWagon_;  // IdentityText of the wagon number read
     std::string firmware_;
-    bool maintenanceReady_ = false;  // the maintenance file is to be saved
-    bool logbookReady_ = false;      // the logbook file is to be saved
+    bool maintenanceReady_ = false;  // the maintenance file is to be saved, under this name
+    std::string maintenancePath_;
+    bool logbookReady_ = false;  // the logbook file is to be saved, under this name
+    std::string logbookPath_;
 };
 
 }  // namespace
