@@ -10,6 +10,7 @@
 // link makes (150 ms after every write request, which covers the request's own line time). The time is taken
 // up to the last reply of the write: the 3 s before the buttons come back are no line time.
 #include "ComPort.h"
+#include "LineFloor.h"
 #include "MainFormCore.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
@@ -26,16 +27,10 @@
 #include <string>
 
 using namespace odoline;
+using namespace odoline::bench;
 using namespace odoline::test;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr double BitsPerByte = 10;
-constexpr double BaudRate = 19200;
-constexpr double EndOfReplyWaitS = TComPortSettings::ReadIntervalMs / 1000.0;
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Real sleeps, counted: the waits of the link belong to the floor.
 class TCountingEnvironment : public THeadlessEnvironment {
@@ -135,8 +130,7 @@ int main(int argc, char** argv)
     const auto t0 = Clock::now();
     const TWriteOutcome outcome = WriteRecord(core, std::nullopt);
     const double took = Seconds(line.lastReply - t0);
-    const double lineFloor = static_cast<double>(line.bytes) * BitsPerByte / BaudRate +
-                             static_cast<double>(line.answered) * (turnaroundMs / 1000.0 + EndOfReplyWaitS);
+    const double lineFloor = LineFloorS(line.bytes, line.answered, turnaroundMs);
     // The 3000 ms before the buttons come back follow the last reply.
     const double waits = std::chrono::duration<double>(env.slept).count() - 3.0;
     const double floor = lineFloor + waits;

@@ -22,6 +22,17 @@ namespace fs = std::filesystem;
 
 int Day(int y, int m, int d) { return DayNumber(TCivilDate{y, m, d}); }
 
+// Version 1 as the first program wrote it: no wagon list, no time of a day's read.
+constexpr const char* SchemaVersion1Sql = R"sql(
+CREATE TABLE operations(id INTEGER PRIMARY KEY, at TEXT NOT NULL, kind TEXT NOT NULL, wagon TEXT NOT NULL,
+  serial TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '',
+  km REAL, il INTEGER, is1 INTEGER, is2 INTEGER, zero_day INTEGER, record TEXT NOT NULL DEFAULT '', file TEXT UNIQUE);
+CREATE INDEX operations_wagon ON operations(wagon, at);
+CREATE TABLE logbook(wagon TEXT NOT NULL, day INTEGER NOT NULL, km REAL NOT NULL, day_km REAL NOT NULL,
+  serial TEXT NOT NULL DEFAULT '', PRIMARY KEY(wagon, day)) WITHOUT ROWID;
+CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+)sql";
+
 // Runs SQL on the file with a connection of its own (another program, or an older copy).
 void RunSql(const std::string& path, const char* sql)
 {
@@ -197,15 +208,7 @@ TEST_F(HistoryDatabase, DaysAreKeptAcrossZeroingsAndAnOlderFileDoesNotReplaceANe
 
 TEST_F(HistoryDatabase, AFileOfThePreviousSchemaIsMigratedWithItsEntries)
 {
-    // Version 1 as the previous program wrote it: no wagon list, no time of a day's read.
-    RunSql(path, R"sql(
-CREATE TABLE operations(id INTEGER PRIMARY KEY, at TEXT NOT NULL, kind TEXT NOT NULL, wagon TEXT NOT NULL,
-  serial TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '',
-  km REAL, il INTEGER, is1 INTEGER, is2 INTEGER, zero_day INTEGER, record TEXT NOT NULL DEFAULT '', file TEXT UNIQUE);
-CREATE INDEX operations_wagon ON operations(wagon, at);
-CREATE TABLE logbook(wagon TEXT NOT NULL, day INTEGER NOT NULL, km REAL NOT NULL, day_km REAL NOT NULL,
-  serial TEXT NOT NULL DEFAULT '', PRIMARY KEY(wagon, day)) WITHOUT ROWID;
-CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    RunSql(path, (std::string(SchemaVersion1Sql) + R"sql(
 INSERT INTO settings VALUES ('import', 'ja');
 INSERT INTO operations(at, kind, wagon, serial, km, il, record)
   VALUES ('2025-05-01 08:00:00', 'lesen', 'A7', 'LZ7', 1234.5, 45000, 'Halter;X
@@ -213,7 +216,8 @@ Wagennummer;A7
 SerienNrLLZ;LZ7');
 INSERT INTO logbook VALUES ('A7', 45770, 1200, 30, 'LZ7'), ('A7', 45771, 1234.5, 34.5, 'LZ7');
 PRAGMA user_version = 1;
-)sql");
+)sql")
+                     .c_str());
     ASSERT_TRUE(db.Open(path));
     EXPECT_TRUE(db.ImportDone());
     std::vector<TWagonSummary> wagons;
@@ -243,20 +247,14 @@ PRAGMA user_version = 1;
 // keeps what it sent without confirmation.
 TEST_F(HistoryDatabase, EntriesWithoutAWagonMoveToTheirSerialNumberAndBrokenWritesKeepTheirValues)
 {
-    RunSql(path, R"sql(
-CREATE TABLE operations(id INTEGER PRIMARY KEY, at TEXT NOT NULL, kind TEXT NOT NULL, wagon TEXT NOT NULL,
-  serial TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '',
-  km REAL, il INTEGER, is1 INTEGER, is2 INTEGER, zero_day INTEGER, record TEXT NOT NULL DEFAULT '', file TEXT UNIQUE);
-CREATE INDEX operations_wagon ON operations(wagon, at);
-CREATE TABLE logbook(wagon TEXT NOT NULL, day INTEGER NOT NULL, km REAL NOT NULL, day_km REAL NOT NULL,
-  serial TEXT NOT NULL DEFAULT '', PRIMARY KEY(wagon, day)) WITHOUT ROWID;
-CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    RunSql(path, (std::string(SchemaVersion1Sql) + R"sql(
 INSERT INTO operations(at, kind, wagon, serial, operator, km) VALUES
   ('2025-05-01 08:00:00', 'nullstellung', '', 'LZ8', 'Meier', 0),
   ('2025-05-03 08:00:00', 'lesen', 'A7', 'LZ7', '', 10);
 INSERT INTO logbook VALUES ('', 45770, 12, 12, 'LZ8');
 PRAGMA user_version = 1;
-)sql");
+)sql")
+                     .c_str());
     ASSERT_TRUE(db.Open(path));
     std::vector<TWagonSummary> wagons;
     ASSERT_TRUE(db.Wagons(wagons));
