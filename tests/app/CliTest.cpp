@@ -470,12 +470,27 @@ TEST(Cli, HistoryOutputIsSafeForTheTerminalAndForASpreadsheet)
     std::ofstream(user.ExportDir() / "Wartung lesen =1+2_20240101-080000.csv", std::ios::binary)
         << "Halter;@SUMME(A1)\r\nWagennummer;=1+2\r\nSerienNrLLZ;\x1b]0;fremd\x07\x1b[31m\r\n"
            "Kilometerstand;1,0\r\n";
+    // Wagon and serial numbers as imported files may give them.
+    const std::pair<std::string, std::string> files[] = {
+        {"+1", "S1"}, {"-1+2", "S2"}, {"@A1", "S3"}, {"-5", "S4"}, {"W5", "\tS5"}};
+    for (const auto& [wagon, serial] : files)
+        std::ofstream(user.ExportDir() /
+                          ("Wartung lesen " + serial.substr(serial.size() - 2) + "_20240101-080000.csv"),
+                      std::ios::binary)
+            << "Halter;X\r\nWagennummer;" << wagon << "\r\nSerienNrLLZ;" << serial
+            << "\r\nKilometerstand;1,0\r\n";
     const CliRun import = user.Run(sim, {"history", "--import"});
     EXPECT_EQ(import.exitCode, 0) << import.out << import.err;
 
     const CliRun csv = user.Run(sim, {"history", "--csv"});
     EXPECT_EQ(csv.exitCode, 0) << csv.err;
     EXPECT_NE(csv.out.find("\n'=1+2;"), std::string::npos) << csv.out;
+    // What a spreadsheet takes for a formula gets "'", a negative number does not.
+    for (const char* cell : {"'+1", "'-1+2", "'@A1", "-5"})
+        EXPECT_NE(csv.out.find("\n" + std::string(cell) + ";"), std::string::npos) << cell << "\n" << csv.out;
+    const CliRun operations = user.Run(sim, {"history", "W5", "--csv"});
+    EXPECT_NE(operations.out.find(";'?S5;"), std::string::npos)
+        << "a tab first, shown as \"?\": " << operations.out;
     EXPECT_NE(csv.out.find(";1.0;-;"), std::string::npos)
         << "a cell without a value stays \"-\": " << csv.out;
     const CliRun table = user.Run(sim, {"history", "=1+2"});
