@@ -46,6 +46,12 @@ void RunSql(const std::string& path, const char* sql)
     ASSERT_EQ(code, SQLITE_OK) << text;
 }
 
+// A file of version 1 holding these rows, as the first program left it.
+void MakeVersion1File(const std::string& path, const std::string& rows)
+{
+    RunSql(path, (SchemaVersion1Sql + rows + "PRAGMA user_version = 1;\n").c_str());
+}
+
 TEST(ExportNumbers, EveryLocaleThatWroteAFileReadsBack)
 {
     const struct {
@@ -208,16 +214,14 @@ TEST_F(HistoryDatabase, DaysAreKeptAcrossZeroingsAndAnOlderFileDoesNotReplaceANe
 
 TEST_F(HistoryDatabase, AFileOfThePreviousSchemaIsMigratedWithItsEntries)
 {
-    RunSql(path, (std::string(SchemaVersion1Sql) + R"sql(
+    MakeVersion1File(path, R"sql(
 INSERT INTO settings VALUES ('import', 'ja');
 INSERT INTO operations(at, kind, wagon, serial, km, il, record)
   VALUES ('2025-05-01 08:00:00', 'lesen', 'A7', 'LZ7', 1234.5, 45000, 'Halter;X
 Wagennummer;A7
 SerienNrLLZ;LZ7');
 INSERT INTO logbook VALUES ('A7', 45770, 1200, 30, 'LZ7'), ('A7', 45771, 1234.5, 34.5, 'LZ7');
-PRAGMA user_version = 1;
-)sql")
-                     .c_str());
+)sql");
     ASSERT_TRUE(db.Open(path));
     EXPECT_TRUE(db.ImportDone());
     std::vector<TWagonSummary> wagons;
@@ -247,14 +251,12 @@ PRAGMA user_version = 1;
 // keeps what it sent without confirmation.
 TEST_F(HistoryDatabase, EntriesWithoutAWagonMoveToTheirSerialNumberAndBrokenWritesKeepTheirValues)
 {
-    RunSql(path, (std::string(SchemaVersion1Sql) + R"sql(
+    MakeVersion1File(path, R"sql(
 INSERT INTO operations(at, kind, wagon, serial, operator, km) VALUES
   ('2025-05-01 08:00:00', 'nullstellung', '', 'LZ8', 'Meier', 0),
   ('2025-05-03 08:00:00', 'lesen', 'A7', 'LZ7', '', 10);
 INSERT INTO logbook VALUES ('', 45770, 12, 12, 'LZ8');
-PRAGMA user_version = 1;
-)sql")
-                     .c_str());
+)sql");
     ASSERT_TRUE(db.Open(path));
     std::vector<TWagonSummary> wagons;
     ASSERT_TRUE(db.Wagons(wagons));
