@@ -23,14 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 THistoryEntry SampleEntry()
 {
     THistoryEntry e;
@@ -125,6 +117,14 @@ TEST_F(HistoryFileTrust, KeptEntriesAreAddedOnceTheHistoryOpens)
 }
 
 #ifndef _WIN32
+
+std::string Bytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // What a user other than the one running the tests leaves behind: needs root to make.
 constexpr uid_t OtherUser = 65534;
