@@ -11,6 +11,7 @@
 // Floor of one exchange: line time of request and reply (10 bits a byte), the simulator's
 // turnaround, and the 2 ms of silence that ends every read.
 #include "ComPort.h"
+#include "LineFloor.h"
 #include "MainFormCore.h"
 #include "ReadWorkflow.h"
 #include "link/LinkIR232.h"
@@ -29,21 +30,15 @@
 #include <vector>
 
 using namespace odoline;
+using namespace odoline::bench;
 using namespace odoline::test;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr double BitsPerByte = 10;
-constexpr double BaudRate = 19200;
-constexpr double EndOfReplyWaitS = TComPortSettings::ReadIntervalMs / 1000.0;
 
 struct Exchanges {
     long count = 0;
     long bytes = 0;  // request and reply bytes on the line
 };
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // Where a simulator serves: the port folder and the port name.
 struct TSimPort {
@@ -132,8 +127,7 @@ bool TimeFullRead(const TSimPort& sim, double turnaroundMs, bool trace)
     const auto t0 = Clock::now();
     const bool ok = ReadCounter(core, TReadSender::LesenBtn);
     const double took = Seconds(Clock::now() - t0);
-    const double floor = static_cast<double>(line.bytes) * BitsPerByte / BaudRate +
-                         static_cast<double>(line.count) * (turnaroundMs / 1000.0 + EndOfReplyWaitS);
+    const double floor = LineFloorS(line.bytes, line.count, turnaroundMs);
     std::printf("full read: %ld exchanges, %ld bytes on the line, %zu logbook lines, %s\n", line.count,
                 line.bytes, core.Record.Fahrtenbuch.size(), ok ? "all read" : "FAILED");
     std::printf("full read: %.3f s, floor %.3f s, ratio %.4f\n", took, floor, took / floor);

@@ -1,6 +1,7 @@
 #include "HistoryRecorder.h"
 
 #include "Environment.h"
+#include "history/HistoryPending.h"
 #include "record/ExportFiles.h"
 
 #include <exception>
@@ -47,13 +48,40 @@ TResult ImportOnce(TProgramContext& context, TImportReport* firstImport)
     return r;
 }
 
+// The entries kept beside the history, added now that it opens; those it does not take stay
+// kept for the next time, and a file that cannot be used is named once per run.
+void AddKeptEntries(TProgramContext& context)
+{
+    const TPendingReport report = AddPendingEntries(context.History);
+    if (report.Problems.empty())
+        return;
+    std::string text = "Aufbewahrte Verlaufseinträge konnten nicht nachgetragen werden:";
+    for (const std::string& p : report.Problems)
+        text += "\r" + p;
+    ReportHistoryFailure(context, text);
+}
+
+// The message of an entry the history did not take, and where it went instead.
+void KeepAndReport(TProgramContext& context, const THistoryEntry& entry, const std::string& failure)
+{
+    const std::string path = HistoryDatabasePath(context.Folders);
+    const TResult kept = KeepPendingEntry(path, entry);
+    ReportHistoryFailure(context, failure + "\r\r" +
+                                      (kept ? "Der Eintrag wurde neben dem Verlauf aufbewahrt (" +
+                                                  PendingEntriesFolder(path) +
+                                                  ") und wird beim nächsten Start oder Vorgang nachgetragen."
+                                            : kept.message + "\rDer Eintrag fehlt im Verlauf."));
+}
+
 }  // namespace
 
 TResult OpenHistory(TProgramContext& context, TImportReport* firstImport)
 {
     if (TResult r = OpenHistoryFile(context); !r)
         return r;
-    return ImportOnce(context, firstImport);
+    TResult r = ImportOnce(context, firstImport);
+    AddKeptEntries(context);
+    return r;
 }
 
 std::string HistoryTimeOf(LocalDateTime moment)
@@ -86,7 +114,7 @@ THistoryEntry HistoryEntryOf(const TRecordOnScreen& record, const TCounterConnec
     }
     // The file the operation saved names it, so that an import does not add it again. A
     // zeroing saves none (those of an earlier read are not its own).
-    if (kind == THistoryKind::Zeroing)
+    if (kind == THistoryKind::Zeroing || kind == THistoryKind::ZeroingUnconfirmed)
         return entry;
     for (const std::string& path : record.SavedExportFiles) {
         const std::string name = FileNameOf(path);
@@ -99,23 +127,56 @@ THistoryEntry HistoryEntryOf(const TRecordOnScreen& record, const TCounterConnec
 
 void RecordHistory(TProgramContext& context, const THistoryEntry& entry)
 {
+    bool recorded = false;
     try {
         // The entry first: the files this operation saved are then known to the first import,
         // and the entry keeps what only the device gave (the firmware).
         TResult r = OpenHistoryFile(context);
         if (r)
+            AddKeptEntries(context);
+        if (r)
             r = context.History.Record(entry);
+        recorded = r.ok;
         TImportReport firstImport;
         if (r)
             r = ImportOnce(context, &firstImport);
-        if (!r)
+        if (!r && recorded)
             ReportHistoryFailure(context, r.message);
+        else if (!r)
+            KeepAndReport(context, entry, r.message);
         if (!firstImport.Problems.empty())
             context.Env.ShowMessage(ImportReportText(firstImport), HistoryCaption, TMessageIcon::Information);
     } catch (const std::exception&) {
-        ReportHistoryFailure(context, HistoryFailureText(HistoryDatabasePath(context.Folders),
-                                                         "gespeichert werden", "Unerwarteter Fehler."));
+        const std::string failure = HistoryFailureText(HistoryDatabasePath(context.Folders),
+                                                       "gespeichert werden", "Unerwarteter Fehler.");
+        if (recorded)
+            ReportHistoryFailure(context, failure);
+        else
+            KeepAndReport(context, entry, failure);
     }
+}
+
+std::vector<std::string> SentRowLines(const std::vector<TSentRow>& rows)
+{
+    std::vector<std::string> lines;
+    for (const TSentRow& row : rows)
+        lines.push_back(row.Key + ";" + row.Value);
+    return lines;
+}
+
+THistoryEntry BrokenWriteEntry(const TCounterIdentity& counter, std::string firmware, std::string at,
+                               const std::vector<TSentRow>& confirmed,
+                               const std::vector<TSentRow>& unconfirmed)
+{
+    THistoryEntry entry;
+    entry.Kind = THistoryKind::WriteBroken;
+    entry.At = std::move(at);
+    entry.Serial = counter.Serial;
+    entry.Wagon = TrimWagonNumber(counter.Wagon.value_or(std::string()));
+    entry.Firmware = std::move(firmware);
+    entry.Record = SentRowLines(confirmed);
+    entry.Unconfirmed = SentRowLines(unconfirmed);
+    return entry;
 }
 
 }  // namespace odoline

@@ -13,6 +13,7 @@
 #include "settings/Preset.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,12 @@ struct TCounterConnection {
     TLinkIR232 Link;
     int Com = 1;  // port number from the preset
     // The serial number of the counter whose record is on screen, as the last read in this
-    // run got it; empty before any read and after a read that did not get it. A write goes
-    // only to the counter that gives this number.
+    // run got it (and confirmed at its end); empty before any read and after a read that did
+    // not get it. A write goes only to the counter that gives this number.
     std::string RecordSerial;
+    // The wagon number that counter gave (IdentityText), after a write the one it confirmed;
+    // none when it is not known. A write or a zeroing goes only to a counter with this number.
+    std::optional<std::string> RecordWagon;
     // The firmware version ("1.2") of the counter that gave RecordSerial.
     std::string RecordFirmware;
     bool OperationRunning = false;  // a read, write or zeroing is under way

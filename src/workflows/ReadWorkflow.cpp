@@ -1,5 +1,6 @@
 #include "ReadWorkflow.h"
 
+#include "CounterIdentity.h"
 #include "Environment.h"
 #include "ErrorModel.h"
 #include "HistoryRecorder.h"
@@ -258,8 +259,9 @@ namespace {
 
 class TReadCounter {
 public:
-    TReadCounter(TMainFormCore& core, TReadSender sender)
-        : core_(core), s_(core.Record.Screen), link_(core.Counter.Link), sender_(sender)
+    TReadCounter(TMainFormCore& core, TReadSender sender, std::optional<std::string> expectedSerial)
+        : core_(core), s_(core.Record.Screen), link_(core.Counter.Link), sender_(sender),
+          expectedSerial_(std::move(expectedSerial))
     {
     }
 
@@ -280,6 +282,7 @@ public:
         // Nothing of the wagon read before stays on screen looking read, and no record on
         // screen may be written until this counter has given its serial number.
         core_.Counter.RecordSerial.clear();
+        core_.Counter.RecordWagon.reset();
         core_.Counter.RecordFirmware.clear();
         for (TControl* c : RecordValueControls(s_))
             ShowNotReached(*c);
@@ -306,6 +309,9 @@ public:
             allOk_ = false;
         }
         s_.FahrtenGrid.ClearSelection();
+        if (!ConfirmSameCounter())
+            return false;
+        SaveExportFiles();
         // A write's read is part of the write, which records itself.
         if (allOk_ && sender_ == TReadSender::LesenBtn)
             RecordHistory(core_.Context, HistoryEntryOf(core_.Record, core_.Counter, THistoryKind::Read,
@@ -324,20 +330,34 @@ private:
         core_.Record.SavedExportFiles.clear();
     }
 
-    // Steps up to the maintenance export. False for the early ends (no answer, firmware).
+    // Steps up to the maintenance export. False for the early ends (no answer, firmware,
+    // another counter than the write's).
     bool ReadRecordAndReadings()
     {
+        // The serial number comes first and again last (ConfirmSameCounter): every value
+        // between the two is then this counter's.
+        std::string serial;
         int major = 0, minor = 0;
-        allOk_ = link_.ReadFirmwareVersion(major, minor);
+        allOk_ = link_.ReadSerialNumber(serial) && link_.ReadFirmwareVersion(major, minor);
         if (!allOk_) {
             s_.Caption.SetText("Odoline - V" + core_.Context.Version + "  -  Lesefehler - ");
             return false;
         }
         s_.Caption.SetText("Odoline - V" + core_.Context.Version + "  ·  Firmware - LLZ V" +
                            std::to_string(major) + "." + std::to_string(minor));
-        core_.Counter.RecordFirmware = std::to_string(major) + "." + std::to_string(minor);
+        firmware_ = std::to_string(major) + "." + std::to_string(minor);
         if (!FirmwareAccepted(major, minor)) {
             s_.SpacePanel.SetText("Fehler: Falsche Firmware Version!");
+            return false;
+        }
+        firstSerial_ = IdentityText(serial);
+        // Shown whenever it was read: the user must see which counter answered.
+        allOk_ = ShowDeviceValue(core_.Context, true, serial, s_.SerienNrText) && allOk_;
+        if (expectedSerial_ && firstSerial_ != *expectedSerial_) {
+            ShowNothingOfTheCounter(
+                "Fehler: Nach dem Schreiben antwortete ein anderer Zähler (Seriennummer " + firstSerial_ +
+                " statt " + *expectedSerial_ + "); er wurde nicht gelesen.");
+            firstSerial_.clear();
             return false;
         }
 
@@ -349,9 +369,81 @@ private:
             else
                 Reading(field->Reading, s_.FieldControl(*field));
         }
-        if (allOk_)
-            SaveMaintenanceFile();
+        // The file is saved once the same counter answers at the end.
+        maintenanceReady_ = allOk_;
+        if (maintenanceReady_) {
+            core_.Record.Wartungsdaten = MaintenanceLines(MaintenanceScreenOf(s_));
+            maintenancePath_ =
+                ExportFilePath(core_.Context.Folders.ExportDir,
+                               MaintenanceFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
+        }
         return true;
+    }
+
+    // The counter must still be the one that gave its serial number first: otherwise the
+    // values on screen may come from two counters, and none of them is exported, recorded or
+    // may be written. True when it is, and the record on screen is then this counter's.
+    bool ConfirmSameCounter()
+    {
+        if (firstSerial_.empty())
+            return false;
+        std::string serial;
+        bool answered = false;
+        try {
+            answered = link_.ReadSerialNumber(serial);
+        } catch (const EOperationCancelled&) {
+            throw;
+        } catch (const std::exception&) {
+            answered = false;  // the port failed: the read has failed already
+        }
+        if (!answered) {
+            if (allOk_)
+                s_.SpacePanel.SetText(
+                    "Fehler: Der Zähler hat am Ende des Lesens seine Seriennummer nicht mehr "
+                    "genannt; es ist nicht sicher, dass alle Werte von ihm stammen. Es wurde "
+                    "nichts exportiert.");
+            allOk_ = false;
+            return false;
+        }
+        if (IdentityText(serial) != firstSerial_) {
+            ShowNothingOfTheCounter(
+                "Fehler: Während des Lesens wurde ein anderer Zähler erreicht (Seriennummer " + firstSerial_ +
+                ", am Ende " + IdentityText(serial) +
+                "). Die Werte können von beiden stammen: nichts exportiert, nichts in den "
+                "Verlauf übernommen. Bitte lesen Sie den Zähler erneut.");
+            return false;
+        }
+        core_.Counter.RecordSerial = firstSerial_;
+        core_.Counter.RecordWagon = recordWagon_;
+        core_.Counter.RecordFirmware = firmware_;
+        return true;
+    }
+
+    // Two counters answered: nothing of either stays on screen looking read.
+    void ShowNothingOfTheCounter(const std::string& message)
+    {
+        allOk_ = false;
+        maintenanceReady_ = logbookReady_ = false;
+        for (TControl* c : RecordValueControls(s_))
+            ShowNotReached(*c);
+        ShowNotReached(s_.SerienNrText);
+        ShowNotReached(s_.NullZeitText);
+        s_.NullZeitText.SetText(ZeroingTimeNotShown);
+        s_.FahrtenGrid.SetRowCount(2);
+        s_.FahrtenGrid.SetRow(1, {});
+        s_.FahrtenStatus.SetText("-");
+        s_.FahrtenStatus.SetColor(ColourNeutral);
+        core_.Record.Fahrtenbuch.clear();
+        core_.Record.Wartungsdaten.clear();
+        s_.SpacePanel.SetText(message);
+    }
+
+    void SaveExportFiles()
+    {
+        if (maintenanceReady_)
+            Save(maintenancePath_, core_.Record.Wartungsdaten, true, MaintenanceCaption);
+        if (logbookReady_)
+            Save(logbookPath_, core_.Record.Fahrtenbuch, false, LogbookCaption);
     }
 
     // A record field read by its name.
@@ -359,6 +451,8 @@ private:
     {
         std::string text;
         const bool ok = link_.ReadField(field.Device, text);
+        if (ok && field.Key == "Wagennummer")
+            recordWagon_ = IdentityText(text);
         // A maintenance date that is no date shows as unreadable and is exported as such; the
         // read goes on (an erased record must not hide the logbook).
         ShowDeviceValue(core_.Context, ok, text, s_.FieldControl(field));
@@ -437,19 +531,12 @@ private:
         case TReading::WheelDiameter:
             ok = link_.ReadWheelDiameter(text);
             break;
-        case TReading::SerialNumber:
-            ok = link_.ReadSerialNumber(text);
-            // Shown whenever it was read: the user must see which counter answered, and a
-            // write compares it with the counter on the line.
-            allOk_ = ShowDeviceValue(core_.Context, ok, text, control) && allOk_;
-            if (ok)
-                core_.Counter.RecordSerial = control.Text();
-            return;
         case TReading::ZeroingTime:
             ok = link_.ReadZeroingTime(text);
             ShowZeroingTime(core_.Context, s_, ok, text);
             allOk_ = allOk_ && ok;
             return;
+        case TReading::SerialNumber:  // read first and last by the read itself
         case TReading::ZeroingTimeOfDay:
         case TReading::None:
             return;
@@ -462,17 +549,6 @@ private:
     {
         ShowDeviceValue(core_.Context, ok, text, control);
         allOk_ = allOk_ && ok;
-    }
-
-    void SaveMaintenanceFile()
-    {
-        const TMaintenanceScreen m = MaintenanceScreenOf(s_);
-        core_.Record.Wartungsdaten = MaintenanceLines(m);
-
-        const std::string path =
-            ExportFilePath(core_.Context.Folders.ExportDir,
-                           MaintenanceFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
-        Save(path, core_.Record.Wartungsdaten, true, MaintenanceCaption);
     }
 
     void ReadLogbook()
@@ -510,9 +586,9 @@ private:
             return;
 
         core_.Record.Fahrtenbuch.insert(core_.Record.Fahrtenbuch.begin(), LogbookHeaderLine());
-        const std::string path = ExportFilePath(
-            core_.Context.Folders.ExportDir, LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
-        Save(path, core_.Record.Fahrtenbuch, false, LogbookCaption);
+        logbookPath_ = ExportFilePath(core_.Context.Folders.ExportDir,
+                                      LogbookFileName(actionWord_, s_.WagenEdit.Text(), timeStamp_));
+        logbookReady_ = true;
     }
 
     void Save(const std::string& path, const std::vector<std::string>& lines, bool removeExisting,
@@ -528,15 +604,26 @@ private:
     TScreenModel& s_;
     TLinkIR232& link_;
     TReadSender sender_;
+    std::optional<std::string> expectedSerial_;  // the counter a write has just written
     std::string_view actionWord_;
     std::string timeStamp_;
     int today_ = 0;
     bool allOk_ = false;
+    std::string firstSerial_;                 // IdentityText of the serial number read first
+    std::optional<std::string> recordWagon_;  // IdentityText of the wagon number read
+    std::string firmware_;
+    bool maintenanceReady_ = false;  // the maintenance file is to be saved, under this name
+    std::string maintenancePath_;
+    bool logbookReady_ = false;  // the logbook file is to be saved, under this name
+    std::string logbookPath_;
 };
 
 }  // namespace
 
-bool ReadCounter(TMainFormCore& core, TReadSender sender) { return TReadCounter(core, sender).Run(); }
+bool ReadCounter(TMainFormCore& core, TReadSender sender, std::optional<std::string> expectedSerial)
+{
+    return TReadCounter(core, sender, std::move(expectedSerial)).Run();
+}
 
 std::string ReadOutcomeText(const TRecordOnScreen& record, const TProgramContext& context)
 {

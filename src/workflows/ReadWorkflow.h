@@ -9,6 +9,7 @@
 #include "record/Dates.h"
 #include "record/ExportFiles.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,9 +95,15 @@ void ShowResultMessage(TProgramContext& context, std::string_view caption, int k
                        std::string_view fileName);
 
 // The whole read; returns true when every value was read and both files (logbook file
-// only for LesenBtn) were prepared. The one exception it lets go is EOperationCancelled
-// (the window is closing), after it has removed the files it saved.
-bool ReadCounter(TMainFormCore& core, TReadSender sender);
+// only for LesenBtn) were prepared. The serial number is asked for first and again after the
+// logbook: a counter that differs at the end (the adapter moved on to another wagon) ends the
+// read as "Fehler" with its message, nothing of the counter on screen, no file and no
+// history entry; only a counter that answers the same both times becomes the one whose
+// record is on screen (RecordSerial). expectedSerial: a read after a write, which must find
+// the counter written (another one is not read). The one exception it lets go is
+// EOperationCancelled (the window is closing), after it has removed the files it saved.
+bool ReadCounter(TMainFormCore& core, TReadSender sender,
+                 std::optional<std::string> expectedSerial = std::nullopt);
 
 // What the message line tells after a read: where the export files went, or that none (or
 // only one) were written; a message the read itself put there stays.

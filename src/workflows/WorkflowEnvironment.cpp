@@ -1,5 +1,7 @@
 #include "WorkflowEnvironment.h"
 
+#include "text/TerminalText.h"
+
 #include <ctime>
 #include <iostream>
 #include <thread>
@@ -39,7 +41,11 @@ void THeadlessEnvironment::Sleep(std::chrono::milliseconds duration)
 
 bool THeadlessEnvironment::AskYesNo(const std::string& text, const std::string& caption)
 {
-    std::cerr << caption << ": " << text << (answerYes_ ? " -> Ja\n" : " -> Nein\n");
+    std::string line = text;
+    for (auto& c : line)
+        if (c == '\r')
+            c = '\n';
+    std::cerr << caption << ": " << TerminalText(line, true) << (answerYes_ ? " -> Ja\n" : " -> Nein\n");
     return answerYes_;
 }
 
@@ -50,7 +56,9 @@ void THeadlessEnvironment::ShowMessage(const std::string& text, const std::strin
     for (auto& c : line)
         if (c == '\r')
             c = '\n';
-    std::cerr << caption << ": " << line << '\n';
+    // Messages name serial and wagon numbers and file names: nothing of them reaches the
+    // terminal raw.
+    std::cerr << caption << ": " << TerminalText(line, true) << '\n';
 }
 
 }  // namespace odoline

@@ -1,8 +1,10 @@
 #include "WriteWorkflow.h"
 
+#include "CounterIdentity.h"
 #include "HistoryRecorder.h"
 #include "ReadWorkflow.h"
 #include "record/Dates.h"
+#include "record/ExportFiles.h"
 #include "text/DeviceText.h"
 #include "text/TextNumbers.h"
 
@@ -40,13 +42,22 @@ namespace {
 
 // One value of the write: the operation (which takes its value from the screen when it
 // runs), the control that shows its outcome, if any, the field's caption for messages, and
-// whether the write was asked for it (looked at just before the row runs).
+// whether the write was asked for it (looked at just before the row runs); the key of its
+// history line, the text it sends (taken just before it runs) and how its outcome is shown
+// as not confirmed after all.
 struct TWriteRow {
     std::function<bool()> write;
     TControl* control;
     std::string caption;
     std::function<bool()> asked;
+    std::string key;
+    std::function<std::string()> value;
+    std::function<void()> markUnconfirmed;
 };
+
+// The keys of the history lines of the two lines the write sends after a field.
+constexpr const char* InspectionLineKey = "IS2-Zeile";
+constexpr const char* WheelsetLineKey = "Radsatzzeile";
 
 // Whether a value was given; without a selection every value is.
 using TGiven = std::function<bool(const TControl&)>;
@@ -86,6 +97,8 @@ std::vector<TWriteRow> WriteRows(TScreenModel& s, TLinkIR232& link, const TGiven
         TControl& control = s.FieldControl(*f);
         const std::string caption(f->Caption);
         auto asked = [given, &control] { return given(control); };
+        const std::string key(f->Key);
+        auto unconfirmed = [&control] { MarkWriteResult(false, control); };
         if (f->ControlKind == TFieldControl::WheelsetButtons) {
             const std::string_view name = f->Device;
             rows.push_back({[&link, &s, k, name] {
@@ -104,27 +117,33 @@ std::vector<TWriteRow> WriteRows(TScreenModel& s, TLinkIR232& link, const TGiven
                             [&s, k, wheelsetGiven] {
                                 *k = s.PressedWheelset();
                                 return wheelsetGiven();
-                            }});
+                            },
+                            key, [&s] { return std::to_string(s.PressedWheelset()); },
+                            [&s] { MarkWheelsetWriteResult(false, s); }});
         } else if (f->ControlKind == TFieldControl::DatePicker) {
             auto& picker = static_cast<TDatePicker&>(control);
             const std::string_view name = f->Device;
             rows.push_back({[&link, name, &picker] { return link.WriteField(name, PickerText(picker)); },
-                            &control, caption, asked});
+                            &control, caption, asked, key, [&picker] { return PickerText(picker); },
+                            unconfirmed});
         } else if (!f->Device.empty()) {
             const std::string_view name = f->Device;
             rows.push_back({[&link, name, &control] { return link.WriteField(name, control.Text()); },
-                            &control, caption, asked});
+                            &control, caption, asked, key, [&control] { return control.Text(); },
+                            unconfirmed});
         } else {
             // The wheel diameter has a command of its own.
             rows.push_back({[&link, &control] { return link.WriteWheelDiameter(control.Text()); }, &control,
-                            caption, asked});
+                            caption, asked, key, [&control] { return control.Text(); }, unconfirmed});
         }
 
         if (f->Follows == TFollowingLine::InspectionLine) {
             rows.push_back(
                 {[&link, &s] { return link.WriteInspectionLine("  IS2 " + PickerText(s.LetzteIS2DTP)); },
                  &s.LetzteIS2DTP, std::string(FindRecordFieldByControl("LetzteIS2DTP")->Caption),
-                 [given, &s] { return given(s.LetzteIS2DTP); }});
+                 [given, &s] { return given(s.LetzteIS2DTP); }, InspectionLineKey,
+                 [&s] { return "  IS2 " + PickerText(s.LetzteIS2DTP); },
+                 [&s] { MarkWriteResult(false, s.LetzteIS2DTP); }});
         } else if (f->Follows == TFollowingLine::WheelsetLine) {
             // The wheelset line follows the wheelset that carries the counter and its number.
             rows.push_back({[&link, &s, k] {
@@ -143,6 +162,12 @@ std::vector<TWriteRow> WriteRows(TScreenModel& s, TLinkIR232& link, const TGiven
                             nullptr, caption,
                             [&s, k, given, wheelsetGiven] {
                                 return wheelsetGiven() || (*k != 0 && given(s.RadsatzEdit(*k)));
+                            },
+                            WheelsetLineKey,
+                            [&s, k] { return *k == 0 ? std::string() : "   " + s.RadsatzEdit(*k).Text(); },
+                            [&s, k] {
+                                if (*k != 0)
+                                    MarkWriteResult(false, s.RadsatzEdit(*k));
                             }});
         }
     }
@@ -191,6 +216,219 @@ std::optional<std::string> WriteRefusal(TScreenModel& s, TCounterConnection& cou
 
 bool DatenSchreibenExecute(TMainFormCore& core) { return WriteRecord(core, std::nullopt).Written; }
 
+namespace {
+
+// "Halter, Wagennummer": the captions of rows.
+std::string Captions(const std::vector<TSentRow>& rows)
+{
+    std::string text;
+    for (const TSentRow& row : rows)
+        text += (text.empty() ? "" : ", ") + row.Caption;
+    return text;
+}
+
+// The rows of one write, each sent only while the counter on the line is the one whose record
+// is on screen: asked for before the first row, between every two rows and after the last.
+class TWriteRun {
+public:
+    TWriteRun(TMainFormCore& core, const TGiven& given, TDeviceOperation& operation)
+        : core_(core), s_(core.Record.Screen), link_(core.Counter.Link), operation_(operation),
+          rows_(WriteRows(s_, link_, given))
+    {
+    }
+
+    // True when every row asked for was confirmed by the same counter.
+    bool Run()
+    {
+        if (!StartCheck())
+            return false;
+        bool first = true;
+        for (const TWriteRow& row : rows_) {
+            if (!row.asked())
+                continue;
+            if (!first && !SameCounterStill())
+                return false;
+            first = false;
+            if (!WriteRow(row)) {
+                AfterUnconfirmedRow();
+                return false;
+            }
+        }
+        return first || SameCounterStill();
+    }
+
+    // The entries of what reached a counter when the write broke off (a port fault or the
+    // window closing included): the one whose record is on screen, and another one reached
+    // meanwhile. Nothing when nothing was sent.
+    void RecordBroken()
+    {
+        if (!outcome_.Confirmed.empty() || !outcome_.Unconfirmed.empty()) {
+            core_.Counter.RecordWagon = held_.Wagon;
+            RecordHistory(core_.Context, BrokenWriteEntry(held_, core_.Counter.RecordFirmware, Now(),
+                                                          outcome_.Confirmed, outcome_.Unconfirmed));
+        }
+        if (outcome_.OtherCounter && !outcome_.OtherUnconfirmed.empty())
+            RecordHistory(core_.Context,
+                          BrokenWriteEntry(*outcome_.OtherCounter, {}, Now(), {}, outcome_.OtherUnconfirmed));
+    }
+
+    const TWriteOutcome& Outcome() const noexcept { return outcome_; }
+    const TCounterIdentity& Counter() const noexcept { return held_; }
+
+private:
+    std::string Now() { return HistoryTimeOf(core_.Context.Env.Now()); }
+
+    // The counter on the line must be the one whose record is on screen: its serial number,
+    // and the wagon number the read got. Nothing is sent otherwise.
+    bool StartCheck()
+    {
+        const TCounterIdentity shown{core_.Counter.RecordSerial, core_.Counter.RecordWagon};
+        const TIdentityCheck check = CheckCounterIdentity(link_, shown);
+        if (check.Answer == TIdentityAnswer::Same) {
+            held_ = check.Seen;
+            operation_.KeepEdits(false);
+            return true;
+        }
+        std::string text;
+        if (check.Answer == TIdentityAnswer::Other && check.Seen.Serial != shown.Serial)
+            text = "Am Lesegerät ist ein anderer Zähler (Seriennummer " + check.Seen.Serial +
+                   ") als der, dessen Daten angezeigt werden (Seriennummer " + shown.Serial + ").";
+        else if (check.Answer == TIdentityAnswer::Other)
+            text = "Am Lesegerät ist ein Zähler mit derselben Seriennummer (" + shown.Serial +
+                   "), aber mit der Wagennummer " + check.Seen.Wagon.value_or("") +
+                   ", nicht mit der Wagennummer " + shown.Wagon.value_or("") +
+                   " des Wagens, dessen Daten angezeigt werden.";
+        else if (check.Seen.Serial.empty())
+            text =
+                "Die Seriennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht sicher, "
+                "dass es der Zähler mit der Seriennummer " +
+                shown.Serial + " ist.";
+        else
+            text =
+                "Die Wagennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht sicher, "
+                "dass es der Zähler des Wagens " +
+                shown.Wagon.value_or("") + " ist.";
+        s_.SpacePanel.SetText("Nichts geschrieben: anderer oder kein Zähler");
+        core_.Context.Env.ShowMessage(text + "\r\rEs wurde nichts geschrieben. Lesen Sie den Zähler zuerst.",
+                                      "Fehler", TMessageIcon::Error);
+        return false;
+    }
+
+    // One row: true when it was confirmed. A value that went out without confirmation is kept
+    // as unconfirmed; the port's fault passes on after that.
+    bool WriteRow(const TWriteRow& row)
+    {
+        const std::uint64_t sentBefore = link_.WriteRequestsSent();
+        const TSentRow sent{row.key, row.caption, row.value()};
+        bool written = false;
+        try {
+            written = row.write();
+        } catch (...) {
+            // The adapter went away in the middle of this value: it is not confirmed, and the
+            // operation must not end as a success.
+            if (row.control)
+                MarkWriteResult(false, *row.control);
+            s_.SpacePanel.SetText("Nicht bestätigt: " + row.caption);
+            if (link_.WriteRequestsSent() != sentBefore)
+                outcome_.Unconfirmed.push_back(sent);
+            throw;
+        }
+        if (row.control ? MarkWriteResult(written, *row.control) : written) {
+            outcome_.Confirmed.push_back(sent);
+            confirmedRow_ = &row;
+            if (row.key == "Wagennummer")
+                held_.Wagon = IdentityText(sent.Value);  // the counter's wagon number from now on
+            return true;
+        }
+        if (link_.WriteRequestsSent() != sentBefore) {
+            outcome_.Unconfirmed.push_back(sent);
+            if (row.key == "Wagennummer")
+                held_.Wagon.reset();  // the old number, the new one, or what the counter made of it
+        }
+        s_.SpacePanel.SetText("Nicht bestätigt: " + row.caption);
+        return false;
+    }
+
+    // Between two rows and after the last: still the same counter? If not, the row confirmed
+    // last may have been confirmed by the other one and counts as unconfirmed.
+    bool SameCounterStill()
+    {
+        const TIdentityCheck check = CheckCounterIdentity(link_, held_);
+        if (check.Answer == TIdentityAnswer::Same)
+            return true;
+        if (!outcome_.Confirmed.empty()) {
+            const TSentRow last = outcome_.Confirmed.back();
+            outcome_.Confirmed.pop_back();
+            outcome_.Unconfirmed.push_back(last);
+            if (confirmedRow_)
+                confirmedRow_->markUnconfirmed();
+            if (last.Key == "Wagennummer")
+                held_.Wagon.reset();  // the old number or the new one
+            if (check.Answer == TIdentityAnswer::Other)
+                outcome_.OtherUnconfirmed.push_back(last);
+        }
+        Stopped(check);
+        return false;
+    }
+
+    // A row not confirmed: a counter that is another one now may have got it.
+    void AfterUnconfirmedRow()
+    {
+        const TIdentityCheck check = CheckCounterIdentity(link_, held_);
+        if (check.Answer != TIdentityAnswer::Other)
+            return;
+        if (!outcome_.Unconfirmed.empty())
+            outcome_.OtherUnconfirmed.push_back(outcome_.Unconfirmed.back());
+        Stopped(check);
+    }
+
+    // The write stopped because the counter changed or went silent: what reached which counter.
+    void Stopped(const TIdentityCheck& check)
+    {
+        std::string text;
+        if (check.Answer == TIdentityAnswer::Other) {
+            TCounterIdentity other = check.Seen;
+            if (!other.Wagon) {
+                std::string wagon;
+                if (link_.ReadField("Wagennummer", wagon))
+                    other.Wagon = IdentityText(wagon);
+            }
+            outcome_.OtherCounter = other;
+            s_.SpacePanel.SetText("Angehalten: anderer Zähler am Lesegerät (Seriennummer " + other.Serial +
+                                  ")");
+            text = "Während des Schreibens wurde ein anderer Zähler erreicht (" + IdentityDescription(other) +
+                   ") als der, in den geschrieben wurde (" + IdentityDescription(held_) +
+                   "). Das Schreiben wurde angehalten.";
+        } else {
+            s_.SpacePanel.SetText("Angehalten: der Zähler nennt seine Seriennummer nicht mehr");
+            text = "Während des Schreibens hat der Zähler seine Serien- oder Wagennummer nicht mehr genannt; "
+                   "es ist "
+                   "nicht sicher, dass er noch am Lesegerät ist. Das Schreiben wurde angehalten.";
+        }
+        if (!outcome_.Confirmed.empty())
+            text += "\r\rBestätigt: " + Captions(outcome_.Confirmed) + ".";
+        if (!outcome_.Unconfirmed.empty())
+            text +=
+                "\rGesendet, aber nicht bestätigt: " + Captions(outcome_.Unconfirmed) +
+                (outcome_.OtherUnconfirmed.empty() ? "." : " (kann auch im anderen Zähler angekommen sein).");
+        core_.Context.Env.ShowMessage(
+            text + "\r\rDie übrigen Werte wurden nicht gesendet. Lesen Sie den Zähler, "
+                   "in den geschrieben wurde, wieder und prüfen Sie seine Werte.",
+            "Fehler", TMessageIcon::Error);
+    }
+
+    TMainFormCore& core_;
+    TScreenModel& s_;
+    TLinkIR232& link_;
+    TDeviceOperation& operation_;
+    std::vector<TWriteRow> rows_;
+    TCounterIdentity held_;                    // the counter written, as it is now
+    const TWriteRow* confirmedRow_ = nullptr;  // the row confirmed last
+    TWriteOutcome outcome_;
+};
+
+}  // namespace
+
 TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only)
 {
     TScreenModel& s = core.Record.Screen;
@@ -210,70 +448,44 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
     }
 
     TDeviceOperation operation(core, TOperationKind::Write);
-    // The counter on the line must be the one whose record is on screen.
-    std::string serial;
-    operation.KeepEdits();  // until the first row is sent, also when the port fails here
-    const bool serialOk = core.Counter.Link.ReadSerialNumber(serial);
-    serial = CleanDeviceText(serial);
-    if (!serialOk || serial != core.Counter.RecordSerial) {
-        operation.KeepEdits();
-        const std::string text =
-            serialOk ? "Am Lesegerät ist ein anderer Zähler (Seriennummer " + serial +
-                           ") als der, dessen Daten angezeigt werden (Seriennummer " +
-                           core.Counter.RecordSerial + ")."
-                     : "Die Seriennummer des Zählers am Lesegerät konnte nicht gelesen werden; es ist nicht "
-                       "sicher, dass es der Zähler mit der Seriennummer " +
-                           core.Counter.RecordSerial + " ist.";
-        s.SpacePanel.SetText("Nichts geschrieben: anderer oder kein Zähler");
-        core.Context.Env.ShowMessage(text + "\r\rEs wurde nichts geschrieben. Lesen Sie den Zähler zuerst.",
-                                     "Fehler", TMessageIcon::Error);
+    operation.KeepEdits();  // until the first row is sent, also when the port fails before
+    TWriteRun run(core, given, operation);
+    bool ok = false;
+    try {
+        ok = run.Run();
+    } catch (...) {
+        run.RecordBroken();  // what went out before the port failed or the window closed
+        throw;
+    }
+    outcome = run.Outcome();
+    operation.SetOk(ok);
+    if (!ok) {
+        run.RecordBroken();
         return outcome;
     }
-
-    operation.KeepEdits(false);
-    bool ok = true;
-    for (const TWriteRow& row : WriteRows(s, core.Counter.Link, given)) {
-        if (!row.asked())
-            continue;
-        bool written = false;
-        try {
-            written = row.write();
-        } catch (...) {
-            // The adapter went away in the middle of this value: it is not confirmed,
-            // and the operation must not end as a success.
-            if (row.control)
-                MarkWriteResult(false, *row.control);
-            s.SpacePanel.SetText("Nicht bestätigt: " + row.caption);
-            throw;
-        }
-        ok = row.control ? MarkWriteResult(written, *row.control) : written;
-        if (!ok) {
-            s.SpacePanel.SetText("Nicht bestätigt: " + row.caption);
-            break;
-        }
+    // What the history keeps of the write: the values as confirmed, by the counter that was
+    // checked above; replaced by the read afterwards when that reads the whole counter.
+    THistoryEntry entry =
+        HistoryEntryOf(core.Record, core.Counter, THistoryKind::Write, HistoryTimeOf(core.Context.Env.Now()));
+    entry.File.clear();       // the files on record are the earlier read's
+    if (run.Counter().Wagon)  // the wagon number the counter holds, not one typed and not written
+        entry.Wagon = TrimWagonNumber(*run.Counter().Wagon);
+    try {
+        outcome.ReadAgain = ReadCounter(core, TReadSender::SchreibenBtn, run.Counter().Serial);
+    } catch (...) {
+        RecordHistory(core.Context, entry);  // the write itself is complete
+        throw;
     }
-    operation.SetOk(ok);
-    if (ok) {
-        // What the history keeps of the write: the values as confirmed, by the counter that was
-        // checked above; replaced by the read afterwards when that reads the whole counter.
-        THistoryEntry entry = HistoryEntryOf(core.Record, core.Counter, THistoryKind::Write,
-                                             HistoryTimeOf(core.Context.Env.Now()));
-        entry.File.clear();  // the files on record are the earlier read's
-        try {
-            outcome.ReadAgain = ReadCounter(core, TReadSender::SchreibenBtn);
-        } catch (...) {
-            RecordHistory(core.Context, entry);  // the write itself is complete
-            throw;
-        }
-        const std::string written = only ? "Alle angegebenen Werte geschrieben und bestätigt"
-                                         : "Alle Werte geschrieben und bestätigt";
-        s.SpacePanel.SetText(written + (outcome.ReadAgain ? "." : "; das Nachlesen war unvollständig."));
-        if (outcome.ReadAgain)
-            entry = HistoryEntryOf(core.Record, core.Counter, THistoryKind::Write,
-                                   SavedExportTime(core.Record).value_or(entry.At));
-        RecordHistory(core.Context, entry);
-    }
-    outcome.Written = ok;
+    const std::string readMessage = s.SpacePanel.Text();
+    const std::string written =
+        only ? "Alle angegebenen Werte geschrieben und bestätigt" : "Alle Werte geschrieben und bestätigt";
+    s.SpacePanel.SetText(written + (outcome.ReadAgain ? "." : "; das Nachlesen war unvollständig.") +
+                         (readMessage.empty() ? "" : "\r" + readMessage));
+    if (outcome.ReadAgain)
+        entry = HistoryEntryOf(core.Record, core.Counter, THistoryKind::Write,
+                               SavedExportTime(core.Record).value_or(entry.At));
+    RecordHistory(core.Context, entry);
+    outcome.Written = true;
     return outcome;
 }
 

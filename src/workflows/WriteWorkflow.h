@@ -3,12 +3,15 @@
 // counter is read again. Also the colouring step and the command lock shared with zeroing.
 #pragma once
 
+#include "CounterIdentity.h"
+#include "HistoryRecorder.h"
 #include "MainFormCore.h"
 
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace odoline {
 
@@ -37,19 +40,30 @@ std::optional<std::string> WriteRefusal(TScreenModel& s, TCounterConnection& cou
                                         const std::optional<std::set<const TControl*>>& only = std::nullopt);
 
 // The write button's handler. Checks the port, WriteRefusal and the diameter (a message box
-// and nothing else when one fails); then reads the serial number of the counter on the line
-// and sends nothing unless it is RecordSerial. Writes the 24 values in order and stops at the
-// first that is not confirmed (named in the message line); after a complete write the
-// counter is read again (SchreibenBtn). The closing steps (IsGeandert cleared, operation
-// status, buttons back after 3000 ms) always run; an error of the port itself is rethrown
-// after them, and the value that was being written when it came is marked as failed.
-// Returns true only when every value was confirmed.
+// and nothing else when one fails); then reads the serial and wagon number of the counter on
+// the line and sends nothing unless they are RecordSerial and RecordWagon. Writes the 24
+// values in order, asking again before every further value and after the last whether it is
+// the same counter (the wagon number written by row 2 from then on), and stops at the first
+// value that is not confirmed (named in the message line) or at another or silent counter
+// (a message box says what reached which counter; the value confirmed last before it counts
+// as not confirmed). What was sent of a write that stopped goes into the history. After a
+// complete write the counter is read again (SchreibenBtn), which must be the same one. The
+// closing steps (IsGeandert cleared, operation status, buttons back after 3000 ms) always
+// run; an error of the port itself is rethrown after them, and the value that was being
+// written when it came is marked as failed. Returns true only when every value was confirmed.
 bool DatenSchreibenExecute(TMainFormCore& core);
 
 // The same write for odoline-cli, which can ask for less and needs to know more.
 struct TWriteOutcome {
     bool Written = false;    // every value asked for was confirmed (DatenSchreibenExecute's result)
     bool ReadAgain = false;  // and the read that follows read the whole counter
+    // What reached the counter whose record is on screen: the values confirmed, and those sent
+    // without confirmation (it may hold them or its old ones). Both empty: nothing was sent.
+    std::vector<TSentRow> Confirmed, Unconfirmed;
+    // Another counter reached while writing (the adapter moved on), and the values that may
+    // have gone to it.
+    std::optional<TCounterIdentity> OtherCounter;
+    std::vector<TSentRow> OtherUnconfirmed;
 };
 // only: the controls whose values are written (any of the wheelset buttons stands for the
 // wheelset that carries the counter); the rows of the other values are left out, and so are

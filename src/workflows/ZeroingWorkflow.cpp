@@ -1,10 +1,12 @@
 #include "ZeroingWorkflow.h"
 
+#include "CounterIdentity.h"
 #include "ErrorModel.h"
 #include "HistoryRecorder.h"
 #include "ReadWorkflow.h"
 #include "WriteWorkflow.h"
 #include "record/Dates.h"
+#include "record/ExportFiles.h"
 #include "record/NumberFormat.h"
 #include "text/Codepage1252.h"
 #include "text/DeviceText.h"
@@ -42,7 +44,9 @@ std::string ZeroingReadBackText(std::string_view zeroingText)
 
 namespace {
 
-// The steps of a zeroing that the dialog has let go on.
+// The steps of a zeroing that the dialog has let go on, on one counter: the one on the line
+// at the start (the one whose record is on screen, when there is one), asked for again right
+// before the zeroing command and after the last read-back.
 class TZeroing {
 public:
     TZeroing(TMainFormCore& core, std::string name, LocalDateTime confirmed)
@@ -51,62 +55,199 @@ public:
     {
     }
 
-    // True when the name is stored, the counter zeroed and every read-back as expected.
+    // True when the name is stored, the counter zeroed and every read-back as expected, all by
+    // the same counter.
     bool Run()
     {
-        if (!WriteName())
+        if (!StartCheck())
+            return false;
+        if (!WriteName()) {
+            AfterNameFailed();
+            return false;
+        }
+        if (!SameCounterStill())
             return false;
         ClearOldReadings();
-        // Its result is the outcome so far; the readings are shown in any case.
         const std::string zeroingText = ZeroingText(CivilDateTimeOf(confirmed_));
-        bool ok = link_.ZeroCounter(zeroingText);
+        const std::uint64_t sentBefore = link_.WriteRequestsSent();
+        try {
+            zeroConfirmed_ = link_.ZeroCounter(zeroingText);
+        } catch (...) {
+            zeroSent_ = link_.WriteRequestsSent() != sentBefore;
+            throw;
+        }
+        zeroSent_ = link_.WriteRequestsSent() != sentBefore;
+        // Its result is the outcome so far; the readings are shown in any case.
+        contradicted_ = !zeroConfirmed_;
         core_.Context.Env.Sleep(std::chrono::milliseconds(5000));
-        ok = ReadNewReadings() && ok;
-        return ReadZeroingStamp(zeroingText) && ok;
+        contradicted_ = !ReadNewReadings() || contradicted_;
+        contradicted_ = !ReadZeroingStamp(zeroingText) || contradicted_;
+        contradicted_ = !SameCounterAfterZeroing() || contradicted_;
+        complete_ = !contradicted_;
+        return complete_;
     }
 
-    // The history entry of a zeroing that succeeded. The zeroing itself does not ask the
-    // counter who it is: it is asked now. The record on screen is this counter's only when a
-    // read in this run got the same serial number. A cancel during these last exchanges comes
-    // after the entry is made.
+    // What reached which counter goes into the history, also when the steps ended by a port
+    // fault or the window closing: the zeroing (confirmed, or not when its command was sent
+    // but the counter did not confirm it), or else the editor's name that was sent; and what
+    // may have reached another counter that answered meanwhile.
     void Record()
     {
-        THistoryEntry entry =
-            HistoryEntryOf(core_.Record, core_.Counter, THistoryKind::Zeroing, HistoryTimeOf(confirmed_));
-        entry.Operator = name_;
-        std::string serial, wagon;
-        bool identified = false;
-        bool cancelled = false;
-        try {
-            identified = link_.ReadSerialNumber(serial) && link_.ReadField("Wagennummer", wagon);
-        } catch (const EOperationCancelled&) {
-            cancelled = true;
-        } catch (const std::exception&) {
-            identified = false;  // the zeroing is done; only its entry lacks the wagon
-        }
-        serial = CleanDeviceText(serial);
-        if (!identified || serial != core_.Counter.RecordSerial) {
-            entry.Record.clear();
-            entry.IL = entry.IS1 = entry.IS2 = std::nullopt;
-            entry.Serial = identified ? serial : std::string();
-            entry.Wagon = identified ? TrimWagonNumber(CleanDeviceText(wagon)) : std::string();
-        }
-        RecordHistory(core_.Context, entry);
-        if (cancelled)
-            throw EOperationCancelled();
+        const std::string at = HistoryTimeOf(confirmed_);
+        const std::vector<TSentRow> name{{"Bearbeiter", "Bearbeiter", name_}};
+        if (zeroSent_)
+            RecordHistory(core_.Context, ZeroingEntry(held_, zeroConfirmed_ && !contradicted_));
+        else if (nameSent_)
+            RecordHistory(core_.Context,
+                          BrokenWriteEntry(held_, FirmwareOf(held_), at, nameConfirmed_ ? name : None,
+                                           nameConfirmed_ ? None : name));
+        if (other_ && zeroOnOther_)
+            RecordHistory(core_.Context, ZeroingEntry(*other_, false));
+        else if (other_ && nameOnOther_)
+            RecordHistory(core_.Context, BrokenWriteEntry(*other_, {}, at, None, name));
     }
 
+    // The zeroing command went out (the counter may be zeroed).
+    bool ZeroSent() const noexcept { return zeroSent_; }
+
 private:
+    inline static const std::vector<TSentRow> None;
+
+    // The counter on the line at the start; with a record on screen it must be that record's
+    // counter. Nothing is sent otherwise.
+    bool StartCheck()
+    {
+        const auto identity = ReadCounterIdentity(link_);
+        if (!identity) {
+            s_.BearbeiterText.SetText(name_);
+            MarkWriteResult(false, s_.BearbeiterText);  // nothing was sent
+            s_.SpacePanel.SetText(
+                "Fehler: Der Zähler am Lesegerät nennt seine Serien- und Wagennummer nicht; "
+                "es wurde nichts gesendet.");
+            return false;
+        }
+        held_ = *identity;
+        const TCounterConnection& c = core_.Counter;
+        if (c.RecordSerial.empty() ||
+            (identity->Serial == c.RecordSerial && (!c.RecordWagon || identity->Wagon == c.RecordWagon)))
+            return true;
+        const TCounterIdentity shown{c.RecordSerial, c.RecordWagon};
+        s_.SpacePanel.SetText("Keine Nullstellung: anderer Zähler am Lesegerät");
+        core_.Context.Env.ShowMessage(
+            "Am Lesegerät ist ein anderer Zähler (" + IdentityDescription(*identity) +
+                ") als der, dessen Daten angezeigt werden (" + IdentityDescription(shown) +
+                ").\r\rEs wurde nichts gesendet. Lesen Sie zuerst den Zähler, der "
+                "genullt werden soll.",
+            "Nullstellung", TMessageIcon::Error);
+        return false;
+    }
+
     bool WriteName()
     {
         s_.BearbeiterText.SetText(name_);
+        const std::uint64_t sentBefore = link_.WriteRequestsSent();
         try {
-            return MarkWriteResult(link_.WriteField("Bearbeiter", s_.BearbeiterText.Text()),
-                                   s_.BearbeiterText);
+            nameConfirmed_ =
+                MarkWriteResult(link_.WriteField("Bearbeiter", s_.BearbeiterText.Text()), s_.BearbeiterText);
         } catch (...) {
+            nameSent_ = link_.WriteRequestsSent() != sentBefore;
             MarkWriteResult(false, s_.BearbeiterText);  // the name shown was never confirmed
             throw;
         }
+        nameSent_ = link_.WriteRequestsSent() != sentBefore;
+        return nameConfirmed_;
+    }
+
+    // The name was not confirmed: is another counter on the line that may have got it?
+    void AfterNameFailed()
+    {
+        const TIdentityCheck check = CheckCounterIdentity(link_, held_);
+        if (check.Answer == TIdentityAnswer::Other)
+            Stopped(check, nameSent_);
+    }
+
+    // Right before the zeroing command: still the counter that got the name?
+    bool SameCounterStill()
+    {
+        const TIdentityCheck check = CheckCounterIdentity(link_, held_);
+        if (check.Answer == TIdentityAnswer::Same)
+            return true;
+        // The name's confirmation may have come from the other counter.
+        nameConfirmed_ = false;
+        MarkWriteResult(false, s_.BearbeiterText);
+        Stopped(check, check.Answer == TIdentityAnswer::Other);
+        return false;
+    }
+
+    // After the read-backs: the readings shown must be the zeroed counter's.
+    bool SameCounterAfterZeroing()
+    {
+        const TIdentityCheck check = CheckCounterIdentity(link_, held_);
+        if (check.Answer == TIdentityAnswer::Same)
+            return true;
+        ClearOldReadings();
+        zeroOnOther_ = check.Answer == TIdentityAnswer::Other;
+        Stopped(check, false);
+        return false;
+    }
+
+    // Another or a silent counter stopped the steps: the message, and who the other one is.
+    void Stopped(const TIdentityCheck& check, bool nameOnOther)
+    {
+        std::string text;
+        if (check.Answer == TIdentityAnswer::Other) {
+            other_ = check.Seen;
+            if (!other_->Wagon) {
+                std::string wagon;
+                if (link_.ReadField("Wagennummer", wagon))
+                    other_->Wagon = IdentityText(wagon);
+            }
+            nameOnOther_ = nameOnOther;
+            text = "Während der Nullstellung wurde ein anderer Zähler erreicht (" +
+                   IdentityDescription(*other_) + ") als der, der genullt werden sollte (" +
+                   IdentityDescription(held_) + ").";
+        } else {
+            text =
+                "Während der Nullstellung hat der Zähler seine Serien- oder Wagennummer nicht mehr genannt; "
+                "es ist nicht sicher, dass er noch am Lesegerät ist.";
+        }
+        if (zeroSent_)
+            text += "\r\rDer Befehl zur Nullstellung wurde gesendet: der Zähler kann genullt sein" +
+                    std::string(zeroOnOther_ ? ", auch der andere." : ".");
+        else
+            text +=
+                "\r\rDer Befehl zur Nullstellung wurde nicht gesendet; der Name des Bearbeiters kann schon "
+                "gespeichert sein.";
+        s_.SpacePanel.SetText(zeroSent_ ? "Fehler: Nullstellung nicht bestätigt"
+                                        : "Fehler: keine Nullstellung");
+        core_.Context.Env.ShowMessage(text + "\rLesen Sie den Zähler, um zu sehen, was er jetzt enthält.",
+                                      "Nullstellung", TMessageIcon::Error);
+    }
+
+    // The firmware of the counter, when it is the one whose record is on screen.
+    std::string FirmwareOf(const TCounterIdentity& counter) const
+    {
+        return counter.Serial == core_.Counter.RecordSerial ? core_.Counter.RecordFirmware : std::string();
+    }
+
+    // The entry of a zeroing of counter. The record on screen goes with it only when the
+    // zeroing is confirmed with every read-back and the record is that counter's.
+    THistoryEntry ZeroingEntry(const TCounterIdentity& counter, bool confirmed)
+    {
+        THistoryEntry entry = HistoryEntryOf(
+            core_.Record, core_.Counter, confirmed ? THistoryKind::Zeroing : THistoryKind::ZeroingUnconfirmed,
+            HistoryTimeOf(confirmed_));
+        entry.Operator = name_;
+        if (!complete_ || !confirmed || counter.Serial != core_.Counter.RecordSerial) {
+            entry.Record.clear();
+            entry.IL = entry.IS1 = entry.IS2 = entry.ZeroDay = std::nullopt;
+        }
+        entry.Serial = counter.Serial;
+        entry.Wagon = TrimWagonNumber(counter.Wagon.value_or(std::string()));
+        entry.Firmware = FirmwareOf(counter);
+        // Confirmed by the zeroing itself: it ends only when the counter reads 0.0 km.
+        entry.Km = confirmed ? std::optional<double>(0.0) : std::nullopt;
+        return entry;
     }
 
     // The counter's logbook starts again and the readings on screen are no longer the
@@ -196,11 +337,18 @@ private:
     TLinkIR232& link_;
     std::string name_;
     LocalDateTime confirmed_;
+    TCounterIdentity held_;  // the counter zeroed
+    bool nameSent_ = false, nameConfirmed_ = false;
+    bool zeroSent_ = false, zeroConfirmed_ = false;
+    bool contradicted_ = false;              // a read-back or the counter asked at the end said otherwise
+    bool complete_ = false;                  // every step ran and every read-back was as expected
+    std::optional<TCounterIdentity> other_;  // another counter that answered meanwhile
+    bool nameOnOther_ = false, zeroOnOther_ = false;  // what may have reached it
 };
 
 }  // namespace
 
-TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
+TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog, bool* zeroSent)
 {
     const TNullstellungAnswer answer = dialog.Execute(core.Context.Preset.PresetText.Zugangscode());
     if (answer.result != TModalResult::Ok)
@@ -216,10 +364,19 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog)
     TDeviceOperation operation(core, TOperationKind::Zeroing);
     // The operation counts as failed until the last read-back is in (a port fault on the way).
     TZeroing zeroing(core, answer.name, confirmed);
-    const bool ok = zeroing.Run();
-    operation.SetOk(ok);
-    if (ok)
+    bool ok = false;
+    try {
+        ok = zeroing.Run();
+    } catch (...) {
         zeroing.Record();
+        if (zeroSent)
+            *zeroSent = zeroing.ZeroSent();
+        throw;
+    }
+    operation.SetOk(ok);
+    zeroing.Record();
+    if (zeroSent)
+        *zeroSent = zeroing.ZeroSent();
     return ok ? TZeroingResult::Ok : TZeroingResult::Failed;
 }
 

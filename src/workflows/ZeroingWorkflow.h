@@ -69,6 +69,11 @@ enum class TZeroingResult {
 // (empty when missing). While the steps run, the read, write and zeroing buttons are
 // locked; the closing status and the buttons come back however the steps end, and an
 // error of the port itself is rethrown after them.
-TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog);
+// The counter's serial and wagon number are asked for first (with a record on screen they
+// must be its counter's: otherwise nothing is sent), again right before the zeroing command
+// and after the last read-back; another or a silent counter stops the steps with a message.
+// What was sent goes into the history, confirmed or not. zeroSent (when given): whether the
+// zeroing command went out, so that the counter may be zeroed even when the result is Failed.
+TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog, bool* zeroSent = nullptr);
 
 }  // namespace odoline

@@ -356,3 +356,146 @@ TEST(Cli, RefusesWrongEntriesAndCommandLinesBeforeSendingAnything)
                   }},
              });
 }
+
+// Values whose field takes them but which the counter can never confirm: refused before
+// anything is written, with the key named.
+TEST(Cli, RefusesValuesACounterCanNeverConfirm)
+{
+    const auto nothingWritten = [](const char* key) {
+        return [key](const CliRun& run, CounterSim& sim) {
+            EXPECT_EQ(sim.RequestCount("000C"), 0) << "no handshake: nothing was written";
+            EXPECT_NE(run.err.find(key), std::string::npos) << run.err;
+        };
+    };
+    RunCases(LoadWagon("sample"),
+             {
+                 {"diameter with a leading zero",
+                  {},
+                  MasterPreset,
+                  {},
+                  {"write", "--set", "RadDMR=0905"},
+                  5,
+                  [](const CliRun& run, CounterSim& sim) {
+                      ExpectNoRequest(run, sim);
+                      EXPECT_NE(run.err.find("RadDMR: ohne führende Null"), std::string::npos) << run.err;
+                  }},
+                 {"revision offset --5",
+                  {},
+                  MasterPreset,
+                  {},
+                  {"write", "--set", "DifferenzRadsatz1/km=--5"},
+                  5,
+                  [](const CliRun& run, CounterSim& sim) {
+                      ExpectNoRequest(run, sim);
+                      EXPECT_NE(run.err.find("DifferenzRadsatz1/km: eine ganze Zahl"), std::string::npos)
+                          << run.err;
+                  }},
+                 // The sample's counter sits on wheelset 2.
+                 {"no number for the wheelset that carries the counter",
+                  {},
+                  MasterPreset,
+                  {},
+                  {"write", "--set", "Radsatznummer2="},
+                  5,
+                  nothingWritten("RadsatznummerLLZ: der Radsatz 2")},
+                 {"the counter moved to a wheelset without a number",
+                  {},
+                  MasterPreset,
+                  {},
+                  {"write", "--set", "Radsatznummer5=", "--set", "RadsatznummerLLZ=5"},
+                  5,
+                  nothingWritten("keine Radsatznummer (Radsatznummer5)")},
+             });
+}
+
+// The adapter reaches another counter in the middle of a write or a zeroing: the command
+// fails and says what the counters may hold now.
+TEST(Cli, AfterABreakItSaysTheCounterMayHoldTheNewValuesOrBeZeroed)
+{
+    nlohmann::json other = LoadWagon("sample");
+    other["serialNumber"] = "LZ200555";
+    other["record"]["Wagennummer"] = "318054471120";
+    // The requests of the read that comes before the write.
+    long readRequests = 0;
+    {
+        CounterSim sim(WagonFile("sample"), CounterSimOptions{6, false, {}, {}, {}});
+        const CliUser user;
+        ASSERT_EQ(user.Run(sim, {"read", "--port", "6"}).exitCode, 0);
+        for (const auto& [code, n] : sim.RequestCounts())
+            readRequests += n;
+    }
+    {
+        // Moved after the first value's handshake and write request: its read-back and the
+        // rest of the write reach the other counter.
+        CounterSim sim(LoadWagon("sample"), CounterSimSecond{other, readRequests + 4},
+                       CounterSimOptions{6, false, {}, {}, {}});
+        const CliUser user;
+        user.Preset(MasterPreset);
+        const CliRun run = user.Run(sim, {"write", "--port", "6", "--set", "Halter=Nordbahn AG"});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(
+            run.out.find("Achtung: Das Schreiben brach ab, nachdem Werte gesendet waren; der Zähler kann "
+                         "einen Teil der neuen Werte schon enthalten."),
+            std::string::npos)
+            << run.out;
+        EXPECT_EQ(ValueOf(run.out, "Nicht bestätigt"), "Halter") << run.out;
+        EXPECT_EQ(ValueOf(run.out, "Anderer Zähler"),
+                  "Seriennummer LZ200555, Wagennummer 318054471120 kann erhalten haben: Halter")
+            << run.out;
+        EXPECT_NE(run.err.find("Während des Schreibens wurde ein anderer Zähler erreicht"), std::string::npos)
+            << run.err;
+    }
+    {
+        // Moved right after the zeroing command.
+        CounterSim sim(LoadWagon("sample"), CounterSimSecond{other, 9},
+                       CounterSimOptions{6, false, {}, {}, {}});
+        const CliUser user;
+        user.Preset(MasterPreset);
+        const CliRun run = user.Run(sim, {"zero", "--port", "6", "--code", "1436", "--name", "Meier"});
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find("Achtung: Der Befehl zur Nullstellung wurde gesendet; der Zähler kann schon "
+                               "genullt sein"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("Ergebnis: Fehler"), std::string::npos) << run.out;
+    }
+}
+
+// What counters and imported files hold reaches the terminal and a spreadsheet only as text.
+TEST(Cli, HistoryOutputIsSafeForTheTerminalAndForASpreadsheet)
+{
+    CounterSim sim(WagonFile("sample"), CounterSimOptions{4, false, {}, {}, {}});
+    const CliUser user;
+    fs::create_directories(user.ExportDir());
+    std::ofstream(user.ExportDir() / "Wartung lesen =1+2_20240101-080000.csv", std::ios::binary)
+        << "Halter;@SUMME(A1)\r\nWagennummer;=1+2\r\nSerienNrLLZ;\x1b]0;fremd\x07\x1b[31m\r\n"
+           "Kilometerstand;1,0\r\n";
+    // Wagon and serial numbers as imported files may give them.
+    const std::pair<std::string, std::string> files[] = {
+        {"+1", "S1"}, {"-1+2", "S2"}, {"@A1", "S3"}, {"-5", "S4"}, {"W5", "\tS5"}};
+    for (const auto& [wagon, serial] : files)
+        std::ofstream(user.ExportDir() /
+                          ("Wartung lesen " + serial.substr(serial.size() - 2) + "_20240101-080000.csv"),
+                      std::ios::binary)
+            << "Halter;X\r\nWagennummer;" << wagon << "\r\nSerienNrLLZ;" << serial
+            << "\r\nKilometerstand;1,0\r\n";
+    const CliRun import = user.Run(sim, {"history", "--import"});
+    EXPECT_EQ(import.exitCode, 0) << import.out << import.err;
+
+    const CliRun csv = user.Run(sim, {"history", "--csv"});
+    EXPECT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_NE(csv.out.find("\n'=1+2;"), std::string::npos) << csv.out;
+    // What a spreadsheet takes for a formula gets "'", a negative number does not.
+    for (const char* cell : {"'+1", "'-1+2", "'@A1", "-5"})
+        EXPECT_NE(csv.out.find("\n" + std::string(cell) + ";"), std::string::npos) << cell << "\n" << csv.out;
+    const CliRun operations = user.Run(sim, {"history", "W5", "--csv"});
+    EXPECT_NE(operations.out.find(";'?S5;"), std::string::npos)
+        << "a tab first, shown as \"?\": " << operations.out;
+    EXPECT_NE(csv.out.find(";1.0;-;"), std::string::npos)
+        << "a cell without a value stays \"-\": " << csv.out;
+    const CliRun table = user.Run(sim, {"history", "=1+2"});
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_NE(table.out.find("?]0;fremd??[31m"), std::string::npos) << table.out;
+    for (const CliRun* run : {&import, &csv, &table})
+        EXPECT_EQ((run->out + run->err).find_first_of("\x1b\x07"), std::string::npos) << run->out << run->err;
+}

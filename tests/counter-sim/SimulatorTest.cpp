@@ -28,6 +28,7 @@ struct Connected {
         Open();
     }
     explicit Connected(const json& state) : sim(state) { Open(); }
+    Connected(const json& state, CounterSimSecond second) : sim(state, std::move(second)) { Open(); }
 
     void Open()
     {
@@ -332,4 +333,57 @@ TEST(CounterSimulator, PaceTakesAtLeastTheLineTime)
     // Request and reply are 5 bytes each, 10 bits a byte at 19200 baud. A lower bound only:
     // a slow machine takes longer, never shorter.
     EXPECT_GE(took.count(), 5 * (turnaroundMs + 10 * 10 * 1000.0 / 19200));
+}
+
+// Two counters behind one adapter, as when the adapter is held to the next wagon: each answers
+// from its own state, keeps its own handshake and is saved to its own file.
+TEST(CounterSimulator, TheAdapterMovesToASecondCounterOnASignalOrAfterARequestCount)
+{
+    json second = LoadWagon("sample");
+    second["serialNumber"] = "LZ200555";
+    second["record"]["Halter"] = "Zweiter Halter";
+    {
+        Connected c(LoadWagon("sample"), CounterSimSecond{second, std::nullopt});
+        std::string text;
+        ASSERT_TRUE(c.link.ReadSerialNumber(text));
+        EXPECT_EQ(text, "LZ190417");
+        // The handshake armed the first counter; the write that follows reaches the second,
+        // which was never armed and ignores it.
+        ASSERT_TRUE(c.link.Handshake());
+        c.sim.MoveAdapter();
+        c.link.SendDataFrame("4001", Bytes{4, 'N', 'e', 'u', ' '});
+        ASSERT_TRUE(c.link.ReadSerialNumber(text));
+        EXPECT_EQ(text, "LZ200555");
+        ASSERT_TRUE(c.link.ReadField("Halter", text));
+        EXPECT_EQ(text, "Zweiter Halter");
+        EXPECT_TRUE(c.link.WriteField("Bearbeiter", "Zwei"));
+        c.sim.MoveAdapter();
+        ASSERT_TRUE(c.link.ReadSerialNumber(text));
+        EXPECT_EQ(text, "LZ190417") << "moved back";
+
+        const json first = c.sim.ReadState();
+        const json other = c.sim.ReadSecondState();
+        EXPECT_EQ(first["record"]["Halter"], LoadWagon("sample")["record"]["Halter"]);
+        EXPECT_EQ(first["record"]["Bearbeiter"], LoadWagon("sample")["record"]["Bearbeiter"]);
+        EXPECT_EQ(other["record"]["Halter"].get<std::string>().rfind("Zweiter Halter", 0), 0u);
+        EXPECT_EQ(other["record"]["Bearbeiter"], "Zwei    ");
+        EXPECT_EQ(first["requests"], json({{"000C", 1}, {"000E", 2}}));
+        EXPECT_EQ(other["requests"]["000E"], 1);
+    }
+    {
+        Connected c(LoadWagon("sample"), CounterSimSecond{second, 2});
+        std::string text;
+        for (const char* expected : {"LZ190417", "LZ190417", "LZ200555", "LZ200555"}) {
+            ASSERT_TRUE(c.link.ReadSerialNumber(text));
+            EXPECT_EQ(text, expected);
+        }
+    }
+}
+
+TEST(CounterSimulator, MovingTheAdapterNeedsASecondCounter)
+{
+    Connected c(WagonFile("sample"));
+    EXPECT_THROW(c.sim.MoveAdapter(), std::runtime_error);
+    std::string text;
+    EXPECT_TRUE(c.link.ReadSerialNumber(text)) << "the first counter still answers";
 }

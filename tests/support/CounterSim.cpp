@@ -91,6 +91,12 @@ CounterSim::CounterSim(const nlohmann::json& state, CounterSimOptions options) :
     Start(state, {});
 }
 
+CounterSim::CounterSim(const nlohmann::json& state, CounterSimSecond second, CounterSimOptions options)
+    : options_(std::move(options)), second_(std::move(second))
+{
+    Start(state, {});
+}
+
 CounterSim::~CounterSim() { Stop(); }
 
 void CounterSim::Start(const std::optional<nlohmann::json>& state, const std::filesystem::path& wagon)
@@ -118,6 +124,16 @@ void CounterSim::Launch(const std::optional<nlohmann::json>& state, const std::f
         controlFile_.string()};
     if (options_.pace)
         args.push_back("--pace");
+    if (second_) {
+        secondStateFile_ = dir_.Path() / "second.json";
+        WriteWhole(secondStateFile_, second_->state.dump(2));
+        args.push_back("--second-state");
+        args.push_back(secondStateFile_.string());
+        if (second_->switchAfter) {
+            args.push_back("--switch-after");
+            args.push_back(std::to_string(*second_->switchAfter));
+        }
+    }
     if (options_.turnaroundMs) {
         args.push_back("--turnaround-ms");
         args.push_back(std::to_string(*options_.turnaroundMs));
@@ -144,7 +160,7 @@ void CounterSim::Launch(const std::optional<nlohmann::json>& state, const std::f
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGPIPE})
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGPIPE})
         sigaddset(&defaults, sig);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -213,6 +229,21 @@ void CounterSim::SetFaults(const std::vector<std::string>& specs)
 }
 
 void CounterSim::Sync() { Signal(SIGUSR1); }
+
+void CounterSim::MoveAdapter()
+{
+    const std::string status = Signal(SIGUSR2);
+    if (status != "ok")
+        Fail(status);
+}
+
+nlohmann::json CounterSim::ReadSecondState()
+{
+    if (secondStateFile_.empty())
+        Fail("no second counter");
+    Sync();
+    return nlohmann::json::parse(ReadWhole(secondStateFile_));
+}
 
 nlohmann::json CounterSim::ReadState()
 {

@@ -39,6 +39,14 @@ struct CounterSimOptions {
     std::vector<std::string> extraArgs;
 };
 
+// A second counter behind the same adapter: its state as JSON (keys left out keep the default
+// wagon's values). The adapter is moved to it by MoveAdapter() or, with switchAfter, once the
+// first counter has served that many requests.
+struct CounterSimSecond {
+    nlohmann::json state;
+    std::optional<long> switchAfter;
+};
+
 class CounterSim {
 public:
     // Starts the simulator on a copy of the wagon file and waits (up to 10 s) until it
@@ -47,6 +55,8 @@ public:
     explicit CounterSim(const std::filesystem::path& wagon, CounterSimOptions options = {});
     // The same, with the state given as JSON (keys left out keep the default wagon's values).
     explicit CounterSim(const nlohmann::json& state, CounterSimOptions options = {});
+    // Two counters behind the adapter, which faces the first one at the start.
+    CounterSim(const nlohmann::json& state, CounterSimSecond second, CounterSimOptions options = {});
     ~CounterSim();
     CounterSim(const CounterSim&) = delete;
     CounterSim& operator=(const CounterSim&) = delete;
@@ -78,6 +88,13 @@ public:
     std::map<std::string, long> RequestCounts();
     long RequestCount(std::string_view code);
 
+    // Moves the adapter to the other counter (the second one first) and returns once the
+    // simulator has done so; the requests made before are served by the counter they went to.
+    void MoveAdapter();
+    // The second counter's state file after Sync, and its valid requests since the start.
+    nlohmann::json ReadSecondState();
+    const std::filesystem::path& SecondStateFile() const noexcept { return secondStateFile_; }
+
     // SIGTERM and wait. Returns the exit status (0 expected); later calls return it again.
     int Stop();
     bool Running() const noexcept { return pid_ > 0; }
@@ -89,8 +106,9 @@ private:
     long AckCount() const;
 
     CounterSimOptions options_;
+    std::optional<CounterSimSecond> second_;
     TTempDir dir_{"odoline-sim"};  // port link, state file, control file
-    std::filesystem::path stateFile_, controlFile_;
+    std::filesystem::path stateFile_, controlFile_, secondStateFile_;
     std::string slavePath_;
     pid_t pid_ = -1;
     int exitStatus_ = -1;

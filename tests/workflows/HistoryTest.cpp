@@ -6,6 +6,7 @@
 #include "WorkflowFixture.h"
 #include "WriteWorkflow.h"
 #include "ZeroingWorkflow.h"
+#include "history/HistoryPending.h"
 #include "record/Dates.h"
 #include "support/ReadOnlyFile.h"
 #include "text/TextLines.h"
@@ -144,7 +145,7 @@ TEST_F(HistoryTest, AZeroingCutShortByClosingTheWindowIsRecordedBeforeItEnds)
     Start(WagonFile("sample"));
     ASSERT_TRUE(DatenLesenClick(*core));
     // The window is closed while the zeroing reads back the zeroing time: the counter is
-    // zeroed, and the exchanges that would ask it who it is do not run any more.
+    // zeroed, and the exchanges that ask it again who it is do not run any more.
     core->Counter.Link.SetFrameObserver([this](bool sent, const Bytes& bytes) {
         if (sent && bytes.size() > 2 && bytes[1] == 0x00 && bytes[2] == 0x19)
             core->Counter.CancelRequested = true;
@@ -155,8 +156,9 @@ TEST_F(HistoryTest, AZeroingCutShortByClosingTheWindowIsRecordedBeforeItEnds)
 
     THistoryDatabase db;
     ASSERT_TRUE(db.Open(HistoryPath()));
-    ASSERT_TRUE(db.Operations("", ops)) << "a counter that was not asked who it is";
-    ASSERT_EQ(ops.size(), 1u);
+    ASSERT_TRUE(db.Operations(Wagon, ops)) << "the counter told who it is before it was zeroed";
+    ASSERT_EQ(ops.size(), 2u) << "the zeroing beside the read before it";
+    EXPECT_EQ(ops[1].Kind, THistoryKind::Read);
     EXPECT_EQ(ops[0].Kind, THistoryKind::Zeroing);
     EXPECT_EQ(ops[0].Operator, "Meier");
     EXPECT_TRUE(ops[0].Record.empty());
@@ -286,3 +288,71 @@ INSTANTIATE_TEST_SUITE_P(
                                          undo.push_back([file] {});
                                      }}),
     NameOfCase());
+
+// What a write or a zeroing that broke off changed goes into the history as well: the values
+// confirmed and the one sent without confirmation; a zeroing command that went out but was
+// not confirmed.
+TEST_F(HistoryTest, AWriteThatBrokeOffAndAnUnconfirmedZeroingAreRecorded)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(DatenLesenClick(*core));
+    auto& s = core->Record.Screen;
+    s.BesitzerEdit.SetText("Neuer Halter GmbH");
+    EditChange(core->Record, s.BesitzerEdit);
+    sim->SetFaults({"write-altered:addr=4026"});  // the IL workshop (row 4) reads back altered
+    EXPECT_FALSE(DatenSchreibenExecute(*core));
+    sim->SetFaults({"write-not-stored:code=0015"});
+    Dialog dialog;
+    EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Failed);
+
+    Load(HistoryPath());
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[0].Kind, THistoryKind::ZeroingUnconfirmed);
+    EXPECT_EQ(HistoryKindText(ops[0].Kind), "Nullstellung (nicht bestätigt)");
+    EXPECT_EQ(ops[0].Operator, "Meier");
+    EXPECT_FALSE(ops[0].Km) << "the counter did not confirm 0 km";
+    EXPECT_EQ(ops[1].Kind, THistoryKind::WriteBroken);
+    EXPECT_EQ(ops[1].Serial, "LZ190417");
+    EXPECT_EQ(ops[1].Record, (std::vector<std::string>{"Halter;Neuer Halter GmbH", "Wagennummer;338047952183",
+                                                       "LetzteIL;05.07.26"}))
+        << "the rows confirmed before the first that was not";
+    EXPECT_EQ(ops[1].Unconfirmed, std::vector<std::string>{"WerkstattNrIL;D-1473"});
+    EXPECT_EQ(ops[2].Kind, THistoryKind::Read);
+}
+
+// The history is locked by another program for longer than the write waits: the read's
+// entry is kept beside it, the message says so, and it arrives at the next start.
+TEST_F(HistoryTest, AnEntryTheLockedHistoryCannotTakeArrivesAtTheNextStart)
+{
+    Start(WagonFile("sample"));
+    std::filesystem::create_directories(folders.UserDataDir);
+    {
+        THistoryDatabase db;
+        ASSERT_TRUE(db.Open(HistoryPath()));
+        ASSERT_TRUE(db.SetImportDone());
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(HistoryPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    core->Context.History.SetBusyTimeoutMs(50);
+    ASSERT_TRUE(DatenLesenClick(*core));
+    ASSERT_EQ(HistoryMessages(), 1);
+    const auto& m = *std::find_if(env.messages.begin(), env.messages.end(),
+                                  [](const auto& m) { return m.caption == HistoryCaption; });
+    EXPECT_NE(m.text.find("wird beim nächsten Start oder Vorgang nachgetragen"), std::string::npos) << m.text;
+    const std::string kept = PendingEntriesFolder(HistoryPath());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(kept), std::filesystem::directory_iterator()),
+              1);
+    sqlite3_close(other);
+
+    // The next start.
+    core.reset();
+    core = std::make_unique<TMainFormCore>(env, store, folders, sim->Config());
+    ASSERT_TRUE(OpenHistory(core->Context));
+    Load(HistoryPath());
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].Kind, THistoryKind::Read);
+    EXPECT_EQ(ops[0].File, "Wartung lesen 338047952183_20261214-093005.csv");
+    EXPECT_EQ(days.size(), 367u) << "with its logbook";
+    EXPECT_TRUE(std::filesystem::is_empty(kept));
+}

@@ -41,6 +41,8 @@ const Bytes NoiseAfter = {0x0D, 0x0A, 0x00};
 
 struct Options {
     std::filesystem::path state, portDir, control;
+    std::filesystem::path secondState;  // a second counter behind the same adapter; empty: none
+    long switchAfter = -1;              // requests the first counter serves before the second one does
     int port = 0;
     bool pace = false;
     double turnaroundMs = 1;
@@ -54,6 +56,7 @@ void Usage(std::ostream& out)
 {
     out << "usage: odoline-counter-sim --state FILE --port-dir DIR --port N [--pace] [--turnaround-ms T]\n"
            "                           [--fault SPEC]... [--control FILE] [--trace]\n"
+           "                           [--second-state FILE2 [--switch-after N]]\n"
            "       odoline-counter-sim --make-sample sample|full-logbook --state FILE\n"
            "                           [--sample-end DD.MM.YY]\n"
            "\n"
@@ -61,8 +64,14 @@ void Usage(std::ostream& out)
            "SIGTERM/SIGINT: save the state, remove the link, exit 0.\n"
            "SIGHUP: replace the faults by the lines of the control file.\n"
            "SIGUSR1: serve what is on the line, then save the state with the request counts.\n"
-           "Both are acknowledged in FILE.ack (FILE: the state file): the number of signals\n"
+           "SIGUSR2: serve what is on the line, then move the adapter to the other counter.\n"
+           "All three are acknowledged in FILE.ack (FILE: the state file): the number of signals\n"
            "handled so far, then 'ok' or the error.\n"
+           "\n"
+           "--second-state FILE2: a second counter behind the same adapter, kept in FILE2 as the\n"
+           "first is in FILE, each with its own handshake and request counts; the adapter faces\n"
+           "the first until it is moved (SIGUSR2, or after the first counter has served N requests\n"
+           "with --switch-after N).\n"
            "\n"
            "Fault SPEC: kind[:code=XXXX|:addr=XXXX][:times=N][:ms=N][:reply=TEXT]\n"
            "  kinds: no-reply, bad-checksum, wrong-length, stall (ms=, default 1000, ended by the\n"
@@ -105,6 +114,10 @@ Options ParseOptions(int argc, char** argv)
                 o.control = value(i);
             else if (a == "--trace")
                 o.trace = true;
+            else if (a == "--second-state")
+                o.secondState = value(i);
+            else if (a == "--switch-after")
+                o.switchAfter = std::stol(value(i));
             else if (a == "--make-sample")
                 o.makeSample = value(i);
             else if (a == "--sample-end")
@@ -124,6 +137,8 @@ Options ParseOptions(int argc, char** argv)
         UsageError("--port-dir and --port (1 or more) are required");
     if (o.turnaroundMs < 0)
         UsageError("--turnaround-ms must not be negative");
+    if (o.switchAfter != -1 && (o.switchAfter < 0 || o.secondState.empty()))
+        UsageError("--switch-after takes a count of 0 or more and needs --second-state");
     return o;
 }
 
@@ -160,10 +175,24 @@ std::string ReadFile(const std::filesystem::path& file)
     return s.str();
 }
 
+// A counter behind the adapter: what it holds, how it answers, and the file it is kept in.
+struct Counter {
+    Counter(CounterState s, std::filesystem::path f) : state(std::move(s)), engine(state), file(std::move(f))
+    {
+    }
+    Counter(const Counter&) = delete;
+    Counter& operator=(const Counter&) = delete;
+
+    CounterState state;
+    CounterEngine engine;  // answers from state, and keeps its own handshake
+    std::filesystem::path file;
+};
+
 class Simulator {
 public:
-    Simulator(Options options, CounterState state, FaultList faults, int signalFd)
-        : opt_(std::move(options)), state_(std::move(state)), engine_(state_), faults_(std::move(faults)),
+    // counters: the first, and the second behind the same adapter when there is one.
+    Simulator(Options options, std::vector<std::unique_ptr<Counter>> counters, FaultList faults, int signalFd)
+        : opt_(std::move(options)), counters_(std::move(counters)), faults_(std::move(faults)),
           signalFd_(signalFd)
     {
         line_ = std::make_unique<PtyLine>(opt_.portDir, opt_.port);
@@ -229,9 +258,23 @@ private:
         }
     }
 
+    // The counter the adapter faces now; --switch-after moves it once the first has served
+    // its requests.
+    Counter& Facing()
+    {
+        if (opt_.switchAfter >= 0 && !switchedByCount_ && active_ == 0 &&
+            servedByFirst_ >= opt_.switchAfter) {
+            switchedByCount_ = true;
+            active_ = 1;
+        }
+        return *counters_[active_];
+    }
+
     void Serve(const Request& r, Clock::time_point arrived)
     {
-        ++state_.requests[CodeText(r.code)];
+        Counter& counter = Facing();
+        servedByFirst_ += active_ == 0 ? 1 : 0;
+        ++counter.state.requests[CodeText(r.code)];
         Trace('>', r);
         if (faults_.Take(r, {FaultKind::Hangup})) {
             std::cerr << "odoline-counter-sim: line closed by fault (request " << CodeText(r.code) << ")\n";
@@ -242,7 +285,7 @@ private:
         std::optional<Fault> fault;
         WriteMode mode = WriteMode::Store;
         std::optional<std::string> refusal;
-        if (engine_.IsAcceptedWrite(r)) {
+        if (counter.engine.IsAcceptedWrite(r)) {
             fault = faults_.Take(
                 r, {FaultKind::WriteNotStored, FaultKind::WriteAltered, FaultKind::KeepRunningTime});
             if (fault)
@@ -254,9 +297,9 @@ private:
             if (fault)
                 refusal = fault->reply;
         }
-        const Answer answer = engine_.Handle(r, mode, refusal);
+        const Answer answer = counter.engine.Handle(r, mode, refusal);
         if (answer.changed)
-            Save();
+            Save(counter);
         if (!answer.reply)
             return;
         if (!fault)
@@ -340,14 +383,16 @@ private:
     void HandleSignals()
     {
         bool hup = false, usr1 = false;
+        int usr2 = 0;
         signalfd_siginfo info;
         while (::read(signalFd_, &info, sizeof info) == sizeof info) {
             if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT)
                 running_ = false;
             hup |= info.ssi_signo == SIGHUP;
             usr1 |= info.ssi_signo == SIGUSR1;
+            usr2 += info.ssi_signo == SIGUSR2 ? 1 : 0;
         }
-        if (!running_ || (!hup && !usr1))
+        if (!running_ || (!hup && !usr1 && !usr2))
             return;
         // Requests already on the line are served first, so a test that waits for the
         // acknowledgement sees every request it made before signalling.
@@ -356,6 +401,10 @@ private:
         std::string status = "ok";
         if (hup)
             status = ReloadFaults();
+        if (usr2 && counters_.size() < 2)
+            status = "error: no second counter (--second-state) to move the adapter to";
+        else if (usr2 % 2 == 1)
+            active_ = 1 - active_;  // each signal moves the adapter once
         if (usr1)
             Save();
         Acknowledge(status);
@@ -388,16 +437,24 @@ private:
 
     void Save()
     {
+        for (const auto& counter : counters_)
+            Save(*counter);
+    }
+
+    void Save(const Counter& counter)
+    {
         try {
-            SaveState(state_, opt_.state);
+            SaveState(counter.state, counter.file);
         } catch (const StateError& e) {
             std::cerr << "odoline-counter-sim: " << e.what() << "\n";
         }
     }
 
     Options opt_;
-    CounterState state_;
-    CounterEngine engine_;
+    std::vector<std::unique_ptr<Counter>> counters_;
+    std::size_t active_ = 0;  // the counter the adapter faces
+    long servedByFirst_ = 0;
+    bool switchedByCount_ = false;
     FaultList faults_;
     RequestParser parser_;
     std::unique_ptr<PtyLine> line_;
@@ -444,7 +501,7 @@ int Main(int argc, char** argv)
     // Signals arrive as readable data in the poll loop, never in the middle of a reply.
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1})
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2})
         sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
@@ -455,15 +512,21 @@ int Main(int argc, char** argv)
     }
 
     try {
-        CounterState state;
-        if (std::filesystem::exists(o.state)) {
-            state = LoadState(o.state);
-        } else {
-            state = DefaultWagon();
-            SaveState(state, o.state);
+        std::vector<std::unique_ptr<Counter>> counters;
+        for (const auto& file : {o.state, o.secondState}) {
+            if (file.empty())
+                continue;
+            CounterState state;
+            if (std::filesystem::exists(file)) {
+                state = LoadState(file);
+            } else {
+                state = DefaultWagon();
+                SaveState(state, file);
+            }
+            counters.push_back(std::make_unique<Counter>(std::move(state), file));
         }
         std::filesystem::create_directories(o.portDir);
-        Simulator sim(o, std::move(state), std::move(faults), signalFd);
+        Simulator sim(o, std::move(counters), std::move(faults), signalFd);
         return sim.Run();
     } catch (const std::exception& e) {
         std::cerr << "odoline-counter-sim: " << e.what() << "\n";

@@ -42,7 +42,8 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
 
 // --- Texts for the terminal ---
 
-// A message of the program for the terminal: its CR line breaks as LF.
+// A message of the program for the terminal: its CR line breaks as LF, and whatever a counter
+// or a file put into it without its control characters (TerminalText).
 std::string ConsoleText(std::string text);
 // The same on one line: the CR line breaks as blanks.
 std::string OneLine(std::string text);

@@ -6,21 +6,40 @@
 #include "history/HistoryColumns.h"
 #include "record/Dates.h"
 #include "text/Codepage1252.h"
+#include "text/TerminalText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 
 namespace odoline::cli {
 
 namespace {
 
-// A CSV field: quoted when it holds the separator, a quote or a line break.
+// Whether a spreadsheet would take the cell for a formula: it begins with "=", "+", "-", "@",
+// a tab or a carriage return. The "-" of a cell without a value and a negative number are none.
+bool LooksLikeFormula(const std::string& text)
+{
+    if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos)
+        return false;
+    if (text == NoValueText)
+        return false;
+    const bool number = text.size() > 1 && text.front() == '-' &&
+                        text.find_first_not_of("0123456789.,", 1) == std::string::npos &&
+                        std::isdigit(static_cast<unsigned char>(text[1]));
+    return !number;
+}
+
+// A CSV field: "'" before a text a spreadsheet would take for a formula (the cells hold wagon
+// numbers, serial numbers and file names of counters and imported files); quoted when it holds
+// the separator, a quote or a line break.
 std::string CsvField(const std::string& text)
 {
-    if (text.find_first_of(";\"\r\n") == std::string::npos)
-        return text;
+    const std::string cell = LooksLikeFormula(text) ? "'" + text : text;
+    if (cell.find_first_of(";\"\r\n") == std::string::npos)
+        return cell;
     std::string quoted = "\"";
-    for (char c : text) {
+    for (char c : cell) {
         if (c == '"')
             quoted += '"';
         quoted += c;
@@ -48,7 +67,8 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, bool csv)
                     line += std::string(widths[i] - Utf8Length(row[i]) + 2, ' ');
             }
         }
-        std::cout << line << '\n';
+        // Whether on the terminal or in a file that is shown there later.
+        std::cout << TerminalText(line) << '\n';
     }
 }
 

@@ -2,6 +2,7 @@
 #include "CliCommon.h"
 
 #include "settings/DataFolders.h"
+#include "text/TerminalText.h"
 #include "text/TextLines.h"
 #include "text/TextNumbers.h"
 
@@ -13,7 +14,7 @@ namespace odoline::cli {
 std::string ConsoleText(std::string text)
 {
     std::replace(text.begin(), text.end(), '\r', '\n');
-    return text;
+    return TerminalText(text, true);
 }
 
 std::string OneLine(std::string text)
@@ -25,7 +26,7 @@ std::string OneLine(std::string text)
         if (c != ' ' || out.empty() || out.back() != ' ')
             out += c;
     }
-    return out;
+    return TerminalText(out);
 }
 
 std::string OpenFailureText(const TComPort& port)

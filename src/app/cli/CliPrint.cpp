@@ -4,6 +4,7 @@
 #include "record/ReadRules.h"
 #include "record/WagonRecord.h"
 #include "text/Codepage1252.h"
+#include "text/TerminalText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,13 +58,13 @@ void Line(const std::string& label, const std::string& shown)
 {
     std::string head = label + ":";
     head.append(22 - std::min<std::size_t>(22, Utf8Length(head)), ' ');  // width in characters
-    std::printf("  %s %s\n", head.c_str(), shown.c_str());
+    std::printf("  %s %s\n", head.c_str(), TerminalText(shown).c_str());
 }
 
 void PrintRecord(const TMainFormCore& core)
 {
     TScreenModel& s = const_cast<TScreenModel&>(core.Record.Screen);
-    std::printf("%s\n\nWartungsdaten\n", s.Caption.Text().c_str());
+    std::printf("%s\n\nWartungsdaten\n", TerminalText(s.Caption.Text()).c_str());
     for (const TRecordField* f : RecordFieldsInWriteOrder()) {
         if (f->Group != TFieldGroup::Wartung)
             continue;
@@ -91,9 +92,9 @@ void PrintRecord(const TMainFormCore& core)
         }
         const bool carries = carrierGot && s.RadsBtn(n).Down();
         std::printf("  %s Radsatz %d  %-18s %-16s %s%s\n", carries ? "*" : " ", n,
-                    (Got(number) ? number.Text() : std::string("-")).c_str(),
-                    (Got(offset) ? offset.Text() + " km" : std::string("-")).c_str(),
-                    (Got(km) ? km.Text() : std::string("-")).c_str(), mark.c_str());
+                    TerminalText(Got(number) ? number.Text() : std::string("-")).c_str(),
+                    TerminalText(Got(offset) ? offset.Text() + " km" : std::string("-")).c_str(),
+                    TerminalText(Got(km) ? km.Text() : std::string("-")).c_str(), mark.c_str());
     }
     if (carrierGot)
         std::printf("  (* Radsatz mit LLZ)\n");
@@ -127,7 +128,7 @@ void PrintResult(const TMainFormCore& core, const std::vector<std::string>& expo
         std::printf("\n%s\n", ConsoleText(core.Record.Screen.SpacePanel.Text()).c_str());
     std::printf("\n");
     for (const auto& f : exported)
-        std::printf("Exportiert: %s\n", f.c_str());
+        std::printf("Exportiert: %s\n", TerminalText(f).c_str());
     const std::string caption = OperationResultCaption(
         failure.empty(), std::chrono::milliseconds(core.Counter.StopZeit - core.Counter.StartZeit));
     std::printf("Ergebnis: %s%s\n", caption.c_str(), failure.empty() ? "" : (": " + failure).c_str());

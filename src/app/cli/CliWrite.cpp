@@ -10,6 +10,7 @@
 #include "text/Codepage1252.h"
 #include "text/TextLines.h"
 
+#include <cstdio>
 #include <iostream>
 #include <set>
 
@@ -45,7 +46,7 @@ bool ReadValuesFile(const std::string& path, std::vector<TRecordValue>& out)
 {
     std::string bytes;
     if (const TResult r = ReadWholeFile(path, bytes); !r) {
-        std::cerr << "Fehler: Die Datei \"" << path
+        std::cerr << "Fehler: Die Datei \"" << OneLine(path)
                   << "\" kann nicht gelesen werden: " << ConsoleText(r.message) << "\n";
         return false;
     }
@@ -57,7 +58,7 @@ bool ReadValuesFile(const std::string& path, std::vector<TRecordValue>& out)
         const auto sep = line.find(';');
         const std::string origin = path + ", Zeile " + std::to_string(number);
         if (sep == std::string::npos) {
-            std::cerr << "Fehler: " << origin << ": \"Schlüssel;Wert\" erwartet.\n";
+            std::cerr << "Fehler: " << OneLine(origin) << ": \"Schlüssel;Wert\" erwartet.\n";
             return false;
         }
         out.push_back({line.substr(0, sep), line.substr(sep + 1), origin});
@@ -70,6 +71,66 @@ TControl* ControlOf(TScreenModel& s, const std::string& key)
 {
     const TRecordField* f = FindRecordField(key);
     return f && f->WriteRow != 0 ? &s.FieldControl(*f) : nullptr;
+}
+
+// What a value is refused for that its field's typing takes but the counter can never confirm
+// (or never takes as meant): a diameter outside its range or with a leading zero (the counter
+// gives it back without), a revision offset that is no whole number ("--5"). Nothing when it
+// is fine.
+std::optional<std::string> NeverConfirmed(const TRecordField& field, const std::string& text)
+{
+    if (field.Typing == TTypingRule::Diameter) {
+        if (!WheelDiameterAccepted(text))
+            return "700..1000 mm oder 9999";
+        if (text.size() > 1 && text.front() == '0')
+            return "ohne führende Null (der Zähler gibt den Durchmesser ohne sie zurück; er wäre nie "
+                   "bestätigt)";
+    }
+    if (field.Typing == TTypingRule::Kilometres && !text.empty()) {
+        const std::string_view digits = std::string_view(text).substr(text.front() == '-' ? 1 : 0);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return "eine ganze Zahl von Kilometern (etwa 1500 oder -20) oder leer";
+    }
+    return std::nullopt;
+}
+
+// The wheelset line carries the number of the wheelset with the counter: when it is written,
+// that number must be one the counter can give back (not empty, no blank at its end).
+std::optional<std::string> CarryingWheelsetRefusal(TScreenModel& s, const std::set<const TControl*>& given)
+{
+    const int k = s.PressedWheelset();
+    bool lineWritten = k != 0 && given.count(&s.RadsatzEdit(k)) > 0;
+    for (int n = 1; n <= 6; ++n)
+        lineWritten = lineWritten || given.count(&s.RadsBtn(n)) > 0;
+    if (!lineWritten)
+        return std::nullopt;
+    const std::string& number = s.RadsatzEdit(k).Text();
+    if (!number.empty() && number.back() != ' ')
+        return std::nullopt;
+    return "RadsatznummerLLZ: der Radsatz " + std::to_string(k) + ", auf dem der Zähler sitzt, hat " +
+           (number.empty() ? "keine Radsatznummer" : "eine Radsatznummer mit Leerzeichen am Ende") +
+           " (Radsatznummer" + std::to_string(k) + "); die Radsatzzeile des Zählers wäre nie bestätigt";
+}
+
+// What a write that broke off after sending values may have left in the counter.
+void PrintBreakNote(const TWriteOutcome& outcome)
+{
+    auto captions = [](const std::vector<TSentRow>& rows) {
+        std::string text;
+        for (const TSentRow& row : rows)
+            text += (text.empty() ? "" : ", ") + row.Caption;
+        return text;
+    };
+    std::printf(
+        "\nAchtung: Das Schreiben brach ab, nachdem Werte gesendet waren; der Zähler kann einen Teil der "
+        "neuen Werte schon enthalten.\n");
+    if (!outcome.Confirmed.empty())
+        Line("Bestätigt", captions(outcome.Confirmed));
+    if (!outcome.Unconfirmed.empty())
+        Line("Nicht bestätigt", captions(outcome.Unconfirmed));
+    if (outcome.OtherCounter && !outcome.OtherUnconfirmed.empty())
+        Line("Anderer Zähler", IdentityDescription(*outcome.OtherCounter) +
+                                   " kann erhalten haben: " + captions(outcome.OtherUnconfirmed));
 }
 
 // Puts one value on screen as typing it would: the text the field's typing rule makes of
@@ -108,8 +169,8 @@ std::optional<std::string> Enter(TMainFormCore& core, const TRecordValue& v)
     const TFieldText typed = CheckFieldText(control->Name(), v.value);
     if (!typed.Accepted)
         return v.key + ": " + typed.Refusal;
-    if (FindRecordField(v.key)->Typing == TTypingRule::Diameter && !WheelDiameterAccepted(typed.Text))
-        return v.key + ": 700..1000 mm oder 9999";
+    if (const auto never = NeverConfirmed(*FindRecordField(v.key), typed.Text))
+        return v.key + ": " + *never;
     // As the window's change events: the value is the user's now.
     control->SetText(typed.Text);
     if (IsWorkshopCombo(s, *control))
@@ -128,7 +189,7 @@ bool CheckValues(const std::vector<TRecordValue>& values)
     bool ok = true;
     for (const auto& v : values) {
         if (const auto problem = Enter(scratch, v)) {
-            std::cerr << "Fehler: " << v.origin << ": " << *problem << "\n";
+            std::cerr << "Fehler: " << OneLine(v.origin + ": " + *problem) << "\n";
             ok = false;
         }
     }
@@ -189,13 +250,20 @@ int Write(const TOptions& options, const char* argv0, const TPlatformConfig& con
             given.insert(c);
     }
 
+    if (const auto refusal = CarryingWheelsetRefusal(core.Record.Screen, given)) {
+        std::cerr << "Fehler: " << OneLine(*refusal) << ". Es wurde nichts geschrieben.\n";
+        return ExitRefused;
+    }
+
     TWriteOutcome outcome;
     std::string portError;
+    const std::uint64_t sentBefore = core.Counter.Link.WriteRequestsSent();
     try {
         outcome = WriteRecord(core, given);
     } catch (const EComPortError& e) {
         portError = e.what();
     }
+    const bool broken = !outcome.Written && core.Counter.Link.WriteRequestsSent() != sentBefore;
     if (outcome.ReadAgain) {
         if (exportFailure.empty())
             exportFailure = ExportFailure(core, 1);
@@ -208,9 +276,11 @@ int Write(const TOptions& options, const char* argv0, const TPlatformConfig& con
                                                        "vollständig gelesen werden"
                                                      : exportFailure;
     PrintRecord(core);
+    if (broken)
+        PrintBreakNote(outcome);
     PrintResult(core, exported, failure);
     if (!portError.empty())
-        std::cerr << "Fehler: " << portError << '\n';
+        std::cerr << "Fehler: " << OneLine(portError) << '\n';
     if (!outcome.Written || !outcome.ReadAgain)
         return ExitFailed;
     return exportFailure.empty() ? ExitOk : ExitExportFailed;

@@ -4,6 +4,7 @@
 #include "ReadWorkflow.h"
 #include "ZeroingWorkflow.h"
 
+#include <cstdio>
 #include <iostream>
 
 namespace odoline::cli {
@@ -53,11 +54,14 @@ int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& conf
     TCommandLineDialog dialog(code, *options.name);
     TZeroingResult result = TZeroingResult::Failed;
     std::string portError;
+    bool zeroSent = false;
+    const std::uint64_t sentBefore = core.Counter.Link.WriteRequestsSent();
     try {
-        result = NullBtnClick(core, dialog);
+        result = NullBtnClick(core, dialog, &zeroSent);
     } catch (const EComPortError& e) {
         portError = e.what();
     }
+    const bool nameSent = core.Counter.Link.WriteRequestsSent() != sentBefore;
     if (result == TZeroingResult::NotRun) {
         // As in the dialog: no word on which of the two was wrong.
         std::cerr << "Fehler: Zugangscode oder Bearbeiter nicht gültig; keine Nullstellung.\n";
@@ -76,12 +80,20 @@ int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& conf
     Line("Tempo max.", Shown(s.MaxSpeedText, s.MaxSpeedText.Text() + " km/h"));
     Line("Temperatur max.", Shown(s.MaxTempText, s.MaxTempText.Text() + " °C"));
     Line("Nullstellung", Shown(s.NullDatumText, s.NullDatumText.Text() + " " + s.NullZeitText.Text()));
+    if (!ok && zeroSent)
+        std::printf(
+            "\nAchtung: Der Befehl zur Nullstellung wurde gesendet; der Zähler kann schon genullt sein "
+            "(Kilometerstand, Laufzeit und Fahrtenbuch gelöscht). Lesen Sie ihn, um es zu sehen.\n");
+    else if (!ok && nameSent)
+        std::printf(
+            "\nAchtung: Der Name des Bearbeiters kann schon im Zähler gespeichert sein; genullt wurde er "
+            "nicht.\n");
     PrintResult(core, {},
                 ok                  ? std::string()
                 : portError.empty() ? "Nullstellung nicht bestätigt"
                                     : "Fehler am Anschluss");
     if (!portError.empty()) {
-        std::cerr << "Fehler: " << portError << '\n';
+        std::cerr << "Fehler: " << OneLine(portError) << '\n';
         return ExitFailed;
     }
     return ok ? ExitOk : ExitFailed;

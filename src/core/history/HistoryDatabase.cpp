@@ -1,5 +1,6 @@
 #include "history/HistoryDatabase.h"
 
+#include "history/HistoryFiles.h"
 #include "text/TextLines.h"
 
 #include <sqlite3.h>
@@ -141,6 +142,14 @@ CREATE TABLE wagons(
 PRAGMA user_version = 2;
 )sql";
 
+// Version 3: the values a write or a zeroing that broke off sent without confirmation (its
+// kinds "schreiben-abgebrochen" and "nullstellung-unbestaetigt" are new as well). Entries of
+// counters without a wagon number move from the empty name to their serial number.
+constexpr const char* SchemaVersion3 = R"sql(
+ALTER TABLE operations ADD COLUMN unconfirmed TEXT NOT NULL DEFAULT '';
+PRAGMA user_version = 3;
+)sql";
+
 std::string Reason(int code)
 {
     switch (code & 0xFF) {
@@ -194,7 +203,7 @@ TWagonSummary WagonOf(const TStatement& q)
     return w;
 }
 
-// A row of the operations: kind, at, serial, firmware, operator, km, file, record.
+// A row of the operations: kind, at, serial, firmware, operator, km, file, record, unconfirmed.
 THistoryOperation OperationOf(const TStatement& q)
 {
     THistoryOperation o;
@@ -206,6 +215,7 @@ THistoryOperation OperationOf(const TStatement& q)
     o.Km = q.OptReal(5);
     o.File = q.Text(6);
     o.Record = SplitLines(q.Text(7));
+    o.Unconfirmed = SplitLines(q.Text(8));
     return o;
 }
 
@@ -256,6 +266,8 @@ TResult THistoryDatabase::Open(const std::string& path)
 {
     Close();
     path_ = path;
+    if (TResult r = CheckHistoryFiles(path); !r)
+        return r;
     const int code = sqlite3_open_v2(
         path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (code != SQLITE_OK) {
@@ -317,7 +329,43 @@ TResult THistoryDatabase::Migrate()
             if (TResult r = RefreshWagon(w); !r)
                 return r;
     }
+    if (version < 3)
+        if (TResult r = MigrateToVersion3(); !r)
+            return r;
     return migration.Commit();
+}
+
+TResult THistoryDatabase::MigrateToVersion3()
+{
+    if (TResult r = Exec(SchemaVersion3); !r)
+        return r;
+    // What was filed under the empty name goes under the name an entry gets now.
+    std::set<std::string> names;
+    for (const char* sql : {"SELECT DISTINCT serial FROM operations WHERE wagon = ''",
+                            "SELECT DISTINCT serial FROM logbook WHERE wagon = ''"}) {
+        TStatement q(db_, sql);
+        while (q.Step())
+            names.insert(q.Text(0));
+        if (!q.Ok())
+            return Failure(q.Code(), "umgestellt werden");
+    }
+    for (const char* sql : {"UPDATE operations SET wagon = ?1 WHERE wagon = '' AND serial = ?2",
+                            "UPDATE OR IGNORE logbook SET wagon = ?1 WHERE wagon = '' AND serial = ?2"})
+        for (const std::string& serial : names) {
+            TStatement q(db_, sql);
+            q.Bind(1, HistoryFilingName({}, serial)).Bind(2, serial);
+            q.Step();
+            if (!q.Ok())
+                return Failure(q.Code(), "umgestellt werden");
+        }
+    if (names.empty())
+        return TResult::Success();
+    for (const std::string& serial : names)
+        if (TResult r = RefreshWagon(HistoryFilingName({}, serial)); !r)
+            return r;
+    if (TResult r = RefreshWagon(""); !r)
+        return r;
+    return Exec("DELETE FROM wagons WHERE wagon = '' AND operations = 0 AND days = 0");
 }
 
 THistoryTransaction::THistoryTransaction(THistoryDatabase& db) : db_(db)
@@ -383,11 +431,13 @@ TResult THistoryDatabase::RefreshWagon(const std::string& wagon)
 {
     // The newest operation names the list line; the record (serial number, maintenance
     // dates) and the kilometres come from the newest operation that has them, since a zeroing
-    // of a counter not read in that run carries neither.
+    // of a counter not read in that run carries neither (nor does a write that broke off: it
+    // holds the values it confirmed, not the whole record).
     TStatement q(db_, R"sql(
 WITH last AS (SELECT at, kind FROM operations WHERE wagon = ?1 ORDER BY at DESC, id DESC LIMIT 1),
      rec AS (SELECT il, is1, is2 FROM operations
-             WHERE wagon = ?1 AND (record <> '' OR il IS NOT NULL OR is1 IS NOT NULL OR is2 IS NOT NULL)
+             WHERE wagon = ?1 AND kind <> 'schreiben-abgebrochen'
+               AND (record <> '' OR il IS NOT NULL OR is1 IS NOT NULL OR is2 IS NOT NULL)
              ORDER BY at DESC, id DESC LIMIT 1),
      book AS (SELECT max(day) AS last_day, count(*) AS days FROM logbook WHERE wagon = ?1)
 INSERT OR REPLACE INTO wagons(wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations)
@@ -421,12 +471,14 @@ TResult THistoryDatabase::Record(const THistoryEntry& e, bool* added)
         return Failure(code, "gespeichert werden");
     };
 
+    const std::string wagon = HistoryFilingName(e.Wagon, e.Serial);
     TStatement op(db_, R"sql(
-INSERT INTO operations(at, kind, wagon, serial, firmware, operator, km, il, is1, is2, zero_day, record, file)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13) ON CONFLICT(file) DO NOTHING)sql");
-    op.Bind(1, e.At).Bind(2, HistoryKindKey(e.Kind)).Bind(3, e.Wagon).Bind(4, e.Serial).Bind(5, e.Firmware);
+INSERT INTO operations(at, kind, wagon, serial, firmware, operator, km, il, is1, is2, zero_day, record, file,
+                       unconfirmed)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) ON CONFLICT(file) DO NOTHING)sql");
+    op.Bind(1, e.At).Bind(2, HistoryKindKey(e.Kind)).Bind(3, wagon).Bind(4, e.Serial).Bind(5, e.Firmware);
     op.Bind(6, e.Operator).Bind(7, e.Km).Bind(8, e.IL).Bind(9, e.IS1).Bind(10, e.IS2).Bind(11, e.ZeroDay);
-    op.Bind(12, JoinLines(e.Record));
+    op.Bind(12, JoinLines(e.Record)).Bind(14, JoinLines(e.Unconfirmed));
     if (e.File.empty())
         op.Bind(13, std::optional<int>());
     else
@@ -443,12 +495,7 @@ ON CONFLICT(wagon, day) DO UPDATE SET km = excluded.km, day_km = excluded.day_km
   serial = excluded.serial, seen = excluded.seen WHERE excluded.seen >= logbook.seen)sql");
         const std::int64_t seen = SeenNumber(e.At);
         for (const TLogbookDay& d : e.Logbook) {
-            day.Bind(1, e.Wagon)
-                .Bind(2, d.Day)
-                .Bind(3, d.Km)
-                .Bind(4, d.DayKm)
-                .Bind(5, e.Serial)
-                .Bind(6, seen);
+            day.Bind(1, wagon).Bind(2, d.Day).Bind(3, d.Km).Bind(4, d.DayKm).Bind(5, e.Serial).Bind(6, seen);
             day.Step();
             if (!day.Ok())
                 return fail(day.Code());
@@ -456,7 +503,7 @@ ON CONFLICT(wagon, day) DO UPDATE SET km = excluded.km, day_km = excluded.day_km
         }
     }
     if (isNew)
-        pending_.insert(e.Wagon);
+        pending_.insert(wagon);
     if (added)
         *added = isNew;
     return own ? own->Commit() : TResult::Success();
@@ -510,7 +557,7 @@ FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql",
 TResult THistoryDatabase::Operations(std::string_view wagon, std::vector<THistoryOperation>& operations)
 {
     return ReadRows(R"sql(
-SELECT kind, at, serial, firmware, operator, km, ifnull(file, ''), record FROM operations
+SELECT kind, at, serial, firmware, operator, km, ifnull(file, ''), record, unconfirmed FROM operations
 WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql",
                     wagon, operations, OperationOf);
 }

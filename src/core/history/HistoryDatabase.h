@@ -48,13 +48,14 @@ struct THistoryOperation {
     std::optional<double> Km;
     std::string File;
     std::vector<std::string> Record;
+    std::vector<std::string> Unconfirmed;  // THistoryEntry::Unconfirmed
 };
 
 class THistoryDatabase {
 public:
     // The schema this program writes; an older file is migrated when opened, a newer one is
     // refused (a newer program may have changed what the columns mean).
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
     THistoryDatabase() = default;
     ~THistoryDatabase();
@@ -62,7 +63,9 @@ public:
     THistoryDatabase& operator=(const THistoryDatabase&) = delete;
 
     // Opens or creates the file (a link at the name is not followed), switches it to WAL and
-    // migrates it. Not ok with a German message naming the file and the reason.
+    // migrates it. The file and its journals must be the user's own (CheckHistoryFiles): a
+    // file planted by another user is refused before SQLite reads it. Not ok with a German
+    // message naming the file and the reason.
     TResult Open(const std::string& path);
     void Close();
     bool IsOpen() const noexcept { return db_ != nullptr; }
@@ -70,8 +73,8 @@ public:
     // How long a write waits for another program that holds the file (default 2 s).
     void SetBusyTimeoutMs(int ms);
 
-    // Adds an entry and its logbook days, and brings the wagon's list line up to date; in a
-    // transaction of its own unless a THistoryTransaction is open.
+    // Adds an entry and its logbook days under HistoryFilingName, and brings the wagon's list
+    // line up to date; in a transaction of its own unless a THistoryTransaction is open.
     // added (when given) is false when the entry's file is already in the history.
     TResult Record(const THistoryEntry& entry, bool* added = nullptr);
 
@@ -97,6 +100,7 @@ private:
     TResult Exec(const char* sql);
     TResult Failure(int code, std::string_view doing) const;
     TResult Migrate();
+    TResult MigrateToVersion3();
     TResult RefreshWagon(const std::string& wagon);
     TResult RefreshPending();
     template <typename T, typename Make>

@@ -12,8 +12,10 @@ namespace odoline {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> KindKeys = {"lesen", "schreiben", "nullstellung"};
-constexpr std::array<std::string_view, 3> KindTexts = {"Lesen", "Schreiben", "Nullstellung"};
+constexpr std::array<std::string_view, 5> KindKeys = {"lesen", "schreiben", "nullstellung",
+                                                      "schreiben-abgebrochen", "nullstellung-unbestaetigt"};
+constexpr std::array<std::string_view, 5> KindTexts = {
+    "Lesen", "Schreiben", "Nullstellung", "Schreiben (abgebrochen)", "Nullstellung (nicht bestätigt)"};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -64,6 +66,14 @@ std::optional<THistoryKind> HistoryKindFromKey(std::string_view key)
         if (KindKeys[i] == key)
             return static_cast<THistoryKind>(i);
     return std::nullopt;
+}
+
+std::string HistoryFilingName(std::string_view wagon, std::string_view serial)
+{
+    if (!wagon.empty())
+        return std::string(wagon);
+    return serial.empty() ? std::string(UnknownCounterName)
+                          : std::string(SerialFilingPrefix) + std::string(serial);
 }
 
 std::optional<double> ParseExportNumber(std::string_view text)

@@ -10,11 +10,16 @@
 
 namespace odoline {
 
-enum class THistoryKind { Read, Write, Zeroing };
+// WriteBroken: a write (or the name of a zeroing) that stopped after some of its values were
+// sent; ZeroingUnconfirmed: a zeroing whose command was sent but not confirmed (the counter
+// may be zeroed).
+enum class THistoryKind { Read, Write, Zeroing, WriteBroken, ZeroingUnconfirmed };
 
-// "Lesen", "Schreiben", "Nullstellung": the German names shown and printed.
+// "Lesen", "Schreiben", "Nullstellung", "Schreiben (abgebrochen)", "Nullstellung (nicht
+// bestätigt)": the German names shown and printed.
 std::string_view HistoryKindText(THistoryKind kind);
-// The stored names "lesen", "schreiben", "nullstellung"; nothing for another text.
+// The stored names "lesen", "schreiben", "nullstellung", "schreiben-abgebrochen",
+// "nullstellung-unbestaetigt"; nothing for another text.
 std::string_view HistoryKindKey(THistoryKind kind);
 std::optional<THistoryKind> HistoryKindFromKey(std::string_view key);
 
@@ -34,8 +39,11 @@ struct THistoryEntry {
     std::string Firmware;  // "1.2"; empty when not known (an imported file does not hold it)
     std::string Operator;  // the zeroing's "Bearbeiter"; empty for reads and writes
     // The maintenance file's "key;value" lines as they stand; empty for an entry made from a
-    // logbook file alone.
+    // logbook file alone. WriteBroken: the lines of the values confirmed.
     std::vector<std::string> Record;
+    // "key;value" lines of values sent to the counter but not confirmed: it may hold them or
+    // its old ones. Only a write or a zeroing that broke off has them.
+    std::vector<std::string> Unconfirmed;
     std::vector<TLogbookDay> Logbook;  // days read; empty for writes and zeroings
     // The export file the entry came from or that the operation saved (name only): the same
     // file is never imported twice. Empty when none was saved.
@@ -48,6 +56,13 @@ struct THistoryEntry {
 
     bool operator==(const THistoryEntry&) const = default;
 };
+
+// The name an entry is filed under in the history: its wagon number; for a counter whose
+// wagon number is not known (or empty) SerialFilingPrefix and its serial number;
+// UnknownCounterName when neither is known. Never empty.
+inline constexpr std::string_view SerialFilingPrefix = "LLZ ";
+inline constexpr std::string_view UnknownCounterName = "(unbekannt)";
+std::string HistoryFilingName(std::string_view wagon, std::string_view serial);
 
 // A number as the export files write it, with the separators of whatever locale wrote it:
 // "77.711,2", "77,711.2", "547,0", "0", "1 234,5". The one separator followed by exactly one

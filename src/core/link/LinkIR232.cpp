@@ -165,6 +165,8 @@ void TLinkIR232::WriteRequest(const Bytes& frame)
     // A handler run by processMessages may have closed the port.
     if (port_.Connected()) {
         Observe(true, frame);
+        // Counted before it goes: a port that fails in the middle may have passed part of it.
+        writeRequestsSent_ += sendingWrite_ ? 1 : 0;
         port_.WriteStr(frame);
     }
 }
@@ -332,7 +334,14 @@ bool TLinkIR232::VerifiedWrite(const std::function<void()>& sendWrite, const std
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         if (!Handshake())
             continue;
-        sendWrite();
+        sendingWrite_ = true;
+        try {
+            sendWrite();
+        } catch (...) {
+            sendingWrite_ = false;
+            throw;
+        }
+        sendingWrite_ = false;
         Sleep(WriteSettleTime);
         if (confirmed())
             return true;

@@ -124,6 +124,11 @@ public:
     bool ReadField(std::string_view name, std::string& text);
     bool WriteField(std::string_view name, std::string_view text);
 
+    // How many write requests (record fields, lines, diameter, zeroing) went out on the line
+    // since the link was made, confirmed or not: a workflow compares the count before and
+    // after a write to tell a value that may have reached the counter from one never sent.
+    std::uint64_t WriteRequestsSent() const noexcept { return writeRequestsSent_; }
+
 private:
     // Clears the port and lets pending messages run; false when the port is closed.
     bool BeginRequest();
@@ -146,6 +151,8 @@ private:
     TComPort& port_;
     TLinkHooks hooks_;
     bool trace_ = false;
+    bool sendingWrite_ = false;  // VerifiedWrite is sending its write request
+    std::uint64_t writeRequestsSent_ = 0;
 };
 
 }  // namespace odoline

@@ -91,7 +91,8 @@ struct TRecordField {
     int TypingLimit;                 // most characters typed; 0 when not typed
     std::string_view KeyboardTitle;  // the on-screen keyboard's title for it; empty when not typed
     bool LockedInViewMode;           // read-only in read-only mode (besides its group box)
-    int ReadStep;                    // its place in the read (1 first); 0: not read by itself
+    int ReadStep;                    // its place in the read (1 first); 0: not read by itself (the
+                                     // serial number is read before every step and after the last)
     int WriteRow;                    // its row in the write (1 first); 0: never written
     TFollowingLine Follows;          // a line written right after its row
 };
@@ -131,7 +132,7 @@ inline constexpr std::array RecordFieldTable{
                  TFieldControl::WheelsetButtons, TAlignment::Left, "", "Radsatz mit Zähler", TFieldGroup::Radsatz,
                  TValueForm::CarryingWheelset, TTypingRule::None, 0, "", false, 21, 16,
                  TFollowingLine::WheelsetLine},
-    ODO_READING("SerienNrLLZ", SerialNumber, "SerienNrText", Left, "2010-0001", "Seriennummer", Text, 30),
+    ODO_READING("SerienNrLLZ", SerialNumber, "SerienNrText", Left, "2010-0001", "Seriennummer", Text, 0),
     TRecordField{"LetzteIL", "IL-Datum", TReading::None, "LetzteILDTP", TFieldControl::DatePicker,
                  TAlignment::Left, "", "Letzte IL", TFieldGroup::Wartung, TValueForm::Date, TTypingRule::None, 0,
                  "", false, 5, 3, TFollowingLine::None},
@@ -168,11 +169,11 @@ inline constexpr std::array RecordFieldTable{
                  TAlignment::Left, "", "Batteriestatus", TFieldGroup::Kontroll, TValueForm::Percent,
                  TTypingRule::None, 0, "", false, 25, 0, TFollowingLine::None},
     ODO_READING("Batteriedatum", BatteryDate, "BatterieText", Left, "1.1.10", "Batteriedatum", Text, 24),
-    ODO_READING("Nullstellung Datum", ZeroingTime, "NullDatumText", Left, "--.--.----", "Nullstellung", Text, 31),
+    ODO_READING("Nullstellung Datum", ZeroingTime, "NullDatumText", Left, "--.--.----", "Nullstellung", Text, 30),
     ODO_READING("Nullstellung Uhrzeit", ZeroingTimeOfDay, "NullZeitText", Left, "--.--.----", "Uhrzeit", Text, 0),
     TRecordField{"Bearbeiter", "Bearbeiter", TReading::None, "BearbeiterText",
                  TFieldControl::StaticText, TAlignment::Left, "--.--.----", "Bearbeiter", TFieldGroup::Kontroll,
-                 TValueForm::Text, TTypingRule::None, 0, "", false, 32, 0, TFollowingLine::None},
+                 TValueForm::Text, TTypingRule::None, 0, "", false, 31, 0, TFollowingLine::None},
 };
 // clang-format on
 

@@ -22,6 +22,17 @@ namespace fs = std::filesystem;
 
 int Day(int y, int m, int d) { return DayNumber(TCivilDate{y, m, d}); }
 
+// Version 1 as the first program wrote it: no wagon list, no time of a day's read.
+constexpr const char* SchemaVersion1Sql = R"sql(
+CREATE TABLE operations(id INTEGER PRIMARY KEY, at TEXT NOT NULL, kind TEXT NOT NULL, wagon TEXT NOT NULL,
+  serial TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '',
+  km REAL, il INTEGER, is1 INTEGER, is2 INTEGER, zero_day INTEGER, record TEXT NOT NULL DEFAULT '', file TEXT UNIQUE);
+CREATE INDEX operations_wagon ON operations(wagon, at);
+CREATE TABLE logbook(wagon TEXT NOT NULL, day INTEGER NOT NULL, km REAL NOT NULL, day_km REAL NOT NULL,
+  serial TEXT NOT NULL DEFAULT '', PRIMARY KEY(wagon, day)) WITHOUT ROWID;
+CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+)sql";
+
 // Runs SQL on the file with a connection of its own (another program, or an older copy).
 void RunSql(const std::string& path, const char* sql)
 {
@@ -33,6 +44,12 @@ void RunSql(const std::string& path, const char* sql)
     sqlite3_free(error);
     sqlite3_close(db);
     ASSERT_EQ(code, SQLITE_OK) << text;
+}
+
+// A file of version 1 holding these rows, as the first program left it.
+void MakeVersion1File(const std::string& path, const std::string& rows)
+{
+    RunSql(path, (SchemaVersion1Sql + rows + "PRAGMA user_version = 1;\n").c_str());
 }
 
 TEST(ExportNumbers, EveryLocaleThatWroteAFileReadsBack)
@@ -197,22 +214,13 @@ TEST_F(HistoryDatabase, DaysAreKeptAcrossZeroingsAndAnOlderFileDoesNotReplaceANe
 
 TEST_F(HistoryDatabase, AFileOfThePreviousSchemaIsMigratedWithItsEntries)
 {
-    // Version 1 as the previous program wrote it: no wagon list, no time of a day's read.
-    RunSql(path, R"sql(
-CREATE TABLE operations(id INTEGER PRIMARY KEY, at TEXT NOT NULL, kind TEXT NOT NULL, wagon TEXT NOT NULL,
-  serial TEXT NOT NULL DEFAULT '', firmware TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '',
-  km REAL, il INTEGER, is1 INTEGER, is2 INTEGER, zero_day INTEGER, record TEXT NOT NULL DEFAULT '', file TEXT UNIQUE);
-CREATE INDEX operations_wagon ON operations(wagon, at);
-CREATE TABLE logbook(wagon TEXT NOT NULL, day INTEGER NOT NULL, km REAL NOT NULL, day_km REAL NOT NULL,
-  serial TEXT NOT NULL DEFAULT '', PRIMARY KEY(wagon, day)) WITHOUT ROWID;
-CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+    MakeVersion1File(path, R"sql(
 INSERT INTO settings VALUES ('import', 'ja');
 INSERT INTO operations(at, kind, wagon, serial, km, il, record)
   VALUES ('2025-05-01 08:00:00', 'lesen', 'A7', 'LZ7', 1234.5, 45000, 'Halter;X
 Wagennummer;A7
 SerienNrLLZ;LZ7');
 INSERT INTO logbook VALUES ('A7', 45770, 1200, 30, 'LZ7'), ('A7', 45771, 1234.5, 34.5, 'LZ7');
-PRAGMA user_version = 1;
 )sql");
     ASSERT_TRUE(db.Open(path));
     EXPECT_TRUE(db.ImportDone());
@@ -231,11 +239,53 @@ PRAGMA user_version = 1;
     EXPECT_EQ(days.back(), (TLogbookDay{45771, 1240, 40}));
     db.Close();
 
-    // The file now says version 2; a newer one is refused, not altered.
-    RunSql(path, "PRAGMA user_version = 3");
+    // The file now says the current version; a newer one is refused, not altered.
+    RunSql(path, ("PRAGMA user_version = " + std::to_string(THistoryDatabase::SchemaVersion + 1)).c_str());
     const TResult newer = db.Open(path);
     EXPECT_FALSE(newer);
     EXPECT_NE(newer.message.find("neueren Version"), std::string::npos) << newer.message;
+}
+
+// The whole chain from the first schema: entries of a counter whose wagon number was not known
+// (filed under the empty name before) move to its serial number, and a write that broke off
+// keeps what it sent without confirmation.
+TEST_F(HistoryDatabase, EntriesWithoutAWagonMoveToTheirSerialNumberAndBrokenWritesKeepTheirValues)
+{
+    MakeVersion1File(path, R"sql(
+INSERT INTO operations(at, kind, wagon, serial, operator, km) VALUES
+  ('2025-05-01 08:00:00', 'nullstellung', '', 'LZ8', 'Meier', 0),
+  ('2025-05-03 08:00:00', 'lesen', 'A7', 'LZ7', '', 10);
+INSERT INTO logbook VALUES ('', 45770, 12, 12, 'LZ8');
+)sql");
+    ASSERT_TRUE(db.Open(path));
+    std::vector<TWagonSummary> wagons;
+    ASSERT_TRUE(db.Wagons(wagons));
+    ASSERT_EQ(wagons.size(), 2u);
+    EXPECT_EQ(wagons[0].Wagon, "A7");
+    EXPECT_EQ(wagons[1].Wagon, "LLZ LZ8");
+    EXPECT_EQ(wagons[1].Operations, 1);
+    EXPECT_EQ(wagons[1].Days, 1);
+
+    THistoryEntry broken = Entry(THistoryKind::WriteBroken, "2025-05-04 08:00:00", "A7");
+    broken.Record = {"Halter;Neu"};
+    broken.Unconfirmed = {"LetzteIL;01.05.25"};
+    ASSERT_TRUE(db.Record(broken));
+    THistoryEntry unknown = Entry(THistoryKind::ZeroingUnconfirmed, "2025-05-05 08:00:00", "");
+    unknown.Serial = "";
+    ASSERT_TRUE(db.Record(unknown));
+    std::vector<THistoryOperation> ops;
+    ASSERT_TRUE(db.Operations("A7", ops));
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0].Kind, THistoryKind::WriteBroken);
+    EXPECT_EQ(HistoryKindText(ops[0].Kind), "Schreiben (abgebrochen)");
+    EXPECT_EQ(ops[0].Record, std::vector<std::string>{"Halter;Neu"});
+    EXPECT_EQ(ops[0].Unconfirmed, std::vector<std::string>{"LetzteIL;01.05.25"});
+    ASSERT_TRUE(db.Wagons(wagons));
+    ASSERT_EQ(wagons.size(), 3u);
+    EXPECT_EQ(wagons[0].Wagon, std::string(UnknownCounterName)) << "never the empty name";
+    EXPECT_EQ(wagons[0].LastKind, THistoryKind::ZeroingUnconfirmed);
+    EXPECT_EQ(wagons[1].LastKind, THistoryKind::WriteBroken);
+    EXPECT_DOUBLE_EQ(wagons[1].Km.value_or(0), 10) << "the values of a broken write are not the record";
 }
 
 TEST_F(HistoryDatabase, ATransactionKeepsItsEntriesOnlyWhenItCommits)

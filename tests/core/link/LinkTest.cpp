@@ -366,6 +366,12 @@ TEST(LinkOnSimulator, VerifiedWritesAndZeroingReachTheCounter)
     std::string zeroing;
     ASSERT_TRUE(link.ReadZeroingTime(zeroing));
     EXPECT_EQ(zeroing, "08.12.25-14:30");
+    // Every write request that went out, confirmed or not (three for each value that never
+    // reads back), and none for a value refused before sending or a refused handshake.
+    EXPECT_EQ(link.WriteRequestsSent(), 4u + 3u + 3u + 1u);
+    s.sim.SetFaults({"refuse-handshake"});
+    EXPECT_FALSE(link.WriteField("Halter", "Niemand"));
+    EXPECT_EQ(link.WriteRequestsSent(), 11u);
 }
 
 TEST(LinkOnSimulator, PulledAdapterRaisesFromTheSenderAndDoesNotHang)
