@@ -230,6 +230,12 @@ std::optional<std::string> ConninfoProblem(std::string_view conninfo)
 
 TPgConnection::~TPgConnection() { Close(); }
 
+TPgConnection::TPgConnection(TPgConnection&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)), cancel_(other.cancel_.load()),
+      statementTimeout_(other.statementTimeout_)
+{
+}
+
 void TPgConnection::Close()
 {
     if (conn_)

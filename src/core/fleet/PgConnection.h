@@ -104,6 +104,8 @@ public:
     ~TPgConnection();
     TPgConnection(const TPgConnection&) = delete;
     TPgConnection& operator=(const TPgConnection&) = delete;
+    // Moved only while no other thread may call Cancel.
+    TPgConnection(TPgConnection&& other) noexcept;
 
     // Connects with a libpq connection string (checked by CheckConninfo first: a password in
     // it is refused, the password comes from libpq's password file or a client certificate).
