@@ -109,13 +109,13 @@ int main(int argc, char** argv)
         std::cout << "odoline-cli " << ODOLINE_VERSION_TEXT << '\n';
         return ExitOk;
     }
-    if (command == "history") {
+    if (command == "history" || command == "fleet") {
         if (help) {
             Usage(std::cout);
             return ExitOk;
         }
         try {
-            return History(args, argv[0], config);
+            return command == "history" ? History(args, argv[0], config) : Fleet(args);
         } catch (const std::exception& e) {
             std::cerr << "Fehler: " << e.what() << '\n';
             return ExitFailed;

@@ -130,6 +130,9 @@ BEGIN
   IF p_name !~ '^[a-z][a-z0-9_]{0,62}$' OR p_name LIKE 'pg\_%' THEN
     RAISE EXCEPTION 'invalid workshop name' USING ERRCODE = 'invalid_name';
   END IF;
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = p_name) THEN
+    RAISE EXCEPTION 'role "%" already exists', p_name USING ERRCODE = 'duplicate_object';
+  END IF;
   EXECUTE format('CREATE ROLE %I LOGIN PASSWORD %L IN ROLE %I', p_name, p_password,
                  (SELECT value FROM odoline.meta WHERE key = 'workshop_role'));
   INSERT INTO odoline.workshops(name) VALUES (p_name);

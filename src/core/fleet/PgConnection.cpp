@@ -87,6 +87,18 @@ bool ConnectionGone(std::string_view state)
     return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03";
 }
 
+// The server's message without its context lines, which may quote a statement and the
+// values in it.
+std::string ServerMessage(const PGresult* r)
+{
+    std::string text = Trimmed(PQresultErrorField(r, PG_DIAG_SEVERITY));
+    text += (text.empty() ? "" : ":  ") + Trimmed(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+    for (const int field : {PG_DIAG_MESSAGE_DETAIL, PG_DIAG_MESSAGE_HINT})
+        if (const char* more = PQresultErrorField(r, field))
+            text += "\n" + Trimmed(more);
+    return text.empty() ? Trimmed(PQresultErrorMessage(r)) : text;
+}
+
 }  // namespace
 
 // --- Parameters ---
@@ -430,7 +442,7 @@ TPgResult TPgConnection::Finish(Clock::time_point deadline)
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return TPgResult::Of(kept, TPgStatus::Ok, {}, {}, {});
     const std::string state = kept ? Trimmed(PQresultErrorField(kept, PG_DIAG_SQLSTATE)) : std::string();
-    const std::string detail = kept ? Trimmed(PQresultErrorMessage(kept)) : Trimmed(PQerrorMessage(conn_));
+    const std::string detail = kept ? ServerMessage(kept) : Trimmed(PQerrorMessage(conn_));
     PQclear(kept);
     if (PQstatus(conn_) == CONNECTION_BAD || ConnectionGone(state)) {
         Close();

@@ -1,0 +1,158 @@
+#include "fleet/FleetSync.h"
+
+#include "fleet/FleetClient.h"
+
+#include <algorithm>
+
+namespace odoline {
+
+namespace {
+
+// A batch that met another installation's batch in a deadlock, or a serialization
+// failure, is handed in again this often.
+constexpr int HandInAttempts = 3;
+
+class TSync {
+public:
+    TSync(THistoryDatabase& history, TPgConnection& server, const TFleetSyncOptions& options)
+        : history_(history), server_(server), client_(server), options_(options)
+    {
+    }
+
+    TFleetSyncReport Run(const std::string& conninfo, const std::string& now);
+
+private:
+    bool Fail(const TPgResult& r, TFleetSyncOutcome outcome);
+    bool Fail(const TResult& r);
+    bool Connect(const std::string& conninfo);
+    bool Send();
+    bool Fetch();
+
+    THistoryDatabase& history_;
+    TPgConnection& server_;
+    TFleetClient client_;
+    const TFleetSyncOptions& options_;
+    TFleetState state_;
+    TFleetSyncReport report_;
+};
+
+bool TSync::Fail(const TPgResult& r, TFleetSyncOutcome outcome)
+{
+    if (r.Status() == TPgStatus::Unreachable || r.Status() == TPgStatus::Refused)
+        outcome = TFleetSyncOutcome::Unreachable;
+    else if (r.Status() == TPgStatus::Cancelled)
+        outcome = TFleetSyncOutcome::Cancelled;
+    report_.Outcome = outcome;
+    report_.Message = r.Message();
+    report_.Detail = r.Detail();
+    return false;
+}
+
+bool TSync::Fail(const TResult& r)
+{
+    report_.Outcome = TFleetSyncOutcome::HistoryFailed;
+    report_.Message = r.message;
+    return false;
+}
+
+bool TSync::Connect(const std::string& conninfo)
+{
+    if (TPgResult r = server_.Connect(conninfo, options_.ConnectTimeout); !r)
+        return Fail(r, TFleetSyncOutcome::Unreachable);
+    std::string fleetId;
+    if (TPgResult r = client_.Check(fleetId); !r)
+        return Fail(r, TFleetSyncOutcome::ServerFailed);
+    if (fleetId != state_.FleetId) {
+        if (TResult r = history_.JoinFleet(fleetId); !r)
+            return Fail(r);
+        state_.FleetId = fleetId;
+        state_.Cursor.clear();
+    }
+    return true;
+}
+
+bool TSync::Send()
+{
+    for (;;) {
+        std::vector<THistoryEntry> entries;
+        if (TResult r = history_.Unsent(options_.BatchSize, entries); !r)
+            return Fail(r);
+        if (entries.empty())
+            return true;
+        std::string workshop;
+        TPgResult handed;
+        for (int attempt = 0; attempt < HandInAttempts; ++attempt) {
+            handed = client_.HandIn(entries, state_.Origin, workshop);
+            if (handed || (handed.SqlState() != "40P01" && handed.SqlState() != "40001"))
+                break;
+        }
+        if (!handed)
+            return Fail(handed, TFleetSyncOutcome::ServerFailed);
+        std::vector<std::string> ids;
+        for (const THistoryEntry& e : entries)
+            ids.push_back(e.Id);
+        // The server has them now; should this mark not be saved, they go again next time
+        // and the server keeps them once.
+        if (TResult r = history_.MarkSent(ids, workshop); !r)
+            return Fail(r);
+        report_.Workshop = workshop;
+        report_.Sent += static_cast<int>(entries.size());
+        if (options_.Progress)
+            options_.Progress(report_);
+    }
+}
+
+bool TSync::Fetch()
+{
+    TFleetCursor cursor = TFleetCursor::Parse(state_.Cursor);
+    for (;;) {
+        TFetchedEntries fetched;
+        if (TPgResult r = client_.Fetch(cursor, options_.BatchSize, state_.Origin, fetched); !r)
+            return Fail(r, TFleetSyncOutcome::ServerFailed);
+        if (fetched.Rows == 0)
+            return true;
+        if (TResult r = history_.RecordFetched(fetched.Entries, fetched.Next.Text()); !r)
+            return Fail(r);
+        cursor = fetched.Next;
+        report_.Fetched += static_cast<int>(fetched.Entries.size());
+        if (options_.Progress)
+            options_.Progress(report_);
+        if (fetched.Rows < options_.BatchSize)
+            return true;
+    }
+}
+
+TFleetSyncReport TSync::Run(const std::string& conninfo, const std::string& now)
+{
+    if (conninfo.empty()) {
+        report_.Outcome = TFleetSyncOutcome::NotConfigured;
+        report_.Message = "In der Voreinstellung ist kein Flottenserver (FLOTTENSERVER) eingetragen.";
+        return report_;
+    }
+    if (const auto problem = ConninfoProblem(conninfo)) {
+        report_.Outcome = TFleetSyncOutcome::BadSetting;
+        report_.Message = "FLOTTENSERVER in der Voreinstellung: " + *problem;
+        return report_;
+    }
+    if (TResult r = history_.FleetState(state_); !r) {
+        Fail(r);
+        return report_;
+    }
+    report_.Workshop = state_.Workshop;
+    if (Connect(conninfo) && Send() && Fetch())
+        if (TResult r = history_.SetLastSync(now); !r)
+            Fail(r);
+    server_.Close();
+    history_.UnsentCount(report_.Waiting);
+    return report_;
+}
+
+}  // namespace
+
+TFleetSyncReport SyncFleet(THistoryDatabase& history, TPgConnection& server, const std::string& conninfo,
+                           const std::string& now, const TFleetSyncOptions& options)
+{
+    return TSync(history, server, options).Run(conninfo, now);
+}
+
+}  // namespace odoline
