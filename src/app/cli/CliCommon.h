@@ -41,6 +41,7 @@ int Write(const TOptions& options, const char* argv0, const TPlatformConfig& con
 int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& config);
 int History(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config);
 int Fleet(const std::vector<std::string>& args);
+int Sync(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config);
 
 // --- Texts for the terminal ---
 

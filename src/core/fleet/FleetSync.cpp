@@ -1,6 +1,7 @@
 #include "fleet/FleetSync.h"
 
 #include "fleet/FleetClient.h"
+#include "history/HistoryRecord.h"
 
 #include <algorithm>
 
@@ -149,10 +150,48 @@ TFleetSyncReport TSync::Run(const std::string& conninfo, const std::string& now)
 
 }  // namespace
 
+bool HistoryShowsWorkshops(const TPresetText& preset, THistoryDatabase& history)
+{
+    return !preset.Value(FleetServerKey).empty() || history.HasFleetEntries();
+}
+
 TFleetSyncReport SyncFleet(THistoryDatabase& history, TPgConnection& server, const std::string& conninfo,
                            const std::string& now, const TFleetSyncOptions& options)
 {
     return TSync(history, server, options).Run(conninfo, now);
+}
+
+namespace {
+
+// A message on one line: its line breaks (CR, as the program's messages have them) as blanks.
+std::string OneLineText(std::string text)
+{
+    std::string line;
+    for (char c : text)
+        if ((c != '\r' && c != '\n') || (!line.empty() && line.back() != ' '))
+            line += (c == '\r' || c == '\n') ? ' ' : c;
+    return line;
+}
+
+}  // namespace
+
+std::string FleetStatusText(const TFleetStatus& status)
+{
+    std::string text;
+    if (status.Running)
+        text = "Abgleich mit dem Flottenserver läuft … ";
+    else if (status.Last && status.Last->Outcome != TFleetSyncOutcome::Done &&
+             status.Last->Outcome != TFleetSyncOutcome::Cancelled)
+        text = (status.Last->Outcome == TFleetSyncOutcome::Unreachable ? "Kein Abgleich: "
+                                                                       : "Abgleich fehlgeschlagen: ") +
+               OneLineText(status.Last->Message) + " ";
+    text += status.LastSync.empty() ? "Noch nie mit dem Flottenserver abgeglichen"
+                                    : "Zuletzt abgeglichen: " + HistoryTimeText(status.LastSync);
+    if (status.Waiting == 0)
+        return text + "; alle Einträge sind gesendet.";
+    if (status.Waiting == 1)
+        return text + "; 1 Eintrag wartet auf das Senden.";
+    return text + "; " + std::to_string(status.Waiting) + " Einträge warten auf das Senden.";
 }
 
 }  // namespace odoline

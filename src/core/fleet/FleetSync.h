@@ -9,9 +9,11 @@
 
 #include "fleet/PgConnection.h"
 #include "history/HistoryDatabase.h"
+#include "settings/Preset.h"
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace odoline {
@@ -46,10 +48,25 @@ struct TFleetSyncOptions {
     std::function<void(const TFleetSyncReport&)> Progress;
 };
 
+// Whether the history's lists show the column "Werkstatt": a fleet server is set, or the
+// history holds entries of the fleet.
+bool HistoryShowsWorkshops(const TPresetText& preset, THistoryDatabase& history);
+
 // Syncs history with the server named by conninfo (FLOTTENSERVER). now: "YYYY-MM-DD
 // hh:mm:ss", kept as the time of the last complete sync. server: the connection to use
 // (its Cancel stops the sync from another thread); closed at the end.
 TFleetSyncReport SyncFleet(THistoryDatabase& history, TPgConnection& server, const std::string& conninfo,
                            const std::string& now, const TFleetSyncOptions& options = {});
+
+// What the history window says about the fleet server.
+struct TFleetStatus {
+    bool Running = false;                  // a sync is under way
+    std::optional<TFleetSyncReport> Last;  // the last sync of this run; nothing before the first
+    std::string LastSync;                  // "YYYY-MM-DD hh:mm:ss" of the last complete sync; empty: never
+    int Waiting = 0;                       // own entries the server does not have yet
+};
+// One line in German: why the server could not be reached (when the last sync failed), when
+// the last sync succeeded, and how many entries wait to be sent.
+std::string FleetStatusText(const TFleetStatus& status);
 
 }  // namespace odoline
