@@ -182,11 +182,16 @@ std::string FleetStatusText(const TFleetStatus& status)
         text = "Abgleich mit dem Flottenserver läuft … ";
     else if (status.Last && status.Last->Outcome != TFleetSyncOutcome::Done &&
              status.Last->Outcome != TFleetSyncOutcome::Cancelled)
-        text = (status.Last->Outcome == TFleetSyncOutcome::Unreachable ? "Kein Abgleich: "
-                                                                       : "Abgleich fehlgeschlagen: ") +
-               OneLineText(status.Last->Message) + " ";
-    text += status.LastSync.empty() ? "Noch nie mit dem Flottenserver abgeglichen"
-                                    : "Zuletzt abgeglichen: " + HistoryTimeText(status.LastSync);
+        text =
+            (status.Last->Outcome == TFleetSyncOutcome::Unreachable ? "Kein Abgleich mit dem Flottenserver: "
+                                                                    : "Abgleich mit dem Flottenserver "
+                                                                      "fehlgeschlagen: ") +
+            OneLineText(status.Last->Message) + " ";
+    if (status.LastSync.empty())
+        text += "Noch nie mit dem Flottenserver abgeglichen";
+    else
+        text += (text.empty() ? "Flottenserver: zuletzt abgeglichen am " : "Zuletzt abgeglichen am ") +
+                HistoryTimeText(status.LastSync);
     if (status.Waiting == 0)
         return text + "; alle Einträge sind gesendet.";
     if (status.Waiting == 1)

@@ -19,9 +19,13 @@ using Clock = std::chrono::steady_clock;
 // How often a wait looks at the cancel flag.
 constexpr std::chrono::milliseconds WaitSlice{100};
 
+// libpq's text without its trailing line break and the tabs that indent its hints.
 std::string Trimmed(const char* text)
 {
-    std::string s = text ? text : "";
+    std::string s;
+    for (const char* p = text ? text : ""; *p; ++p)
+        if (*p != '\t' || s.empty() || s.back() != '\n')
+            s += *p;
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
         s.pop_back();
     return s;
