@@ -6,8 +6,6 @@
 
 #include "fleet/PgConnection.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -124,14 +122,16 @@ public:
         std::ofstream(passfile_, std::ios::app)
             << cluster_.Host << ':' << cluster_.Port << ":*:" << role << ':' << password << '\n';
     }
-    // Runs a statement of the test's own as the cluster's superuser, in this database or another.
+    // Runs a statement of the test's own as the cluster's superuser, in this database or
+    // another; throws when it fails.
     void Admin(const std::string& sql, const std::string& db = "postgres") const
     {
         TPgConnection admin;
         const TPgResult c = admin.Connect(cluster_.Conninfo(cluster_.Admin, db, passfile_));
-        ASSERT_TRUE(c) << c.Message() << ": " << c.Detail();
-        const TPgResult r = admin.Exec(sql);
-        ASSERT_TRUE(r) << sql << ": " << r.Detail();
+        if (!c)
+            throw std::runtime_error("test cluster: " + c.Message() + ": " + c.Detail());
+        if (const TPgResult r = admin.Exec(sql); !r)
+            throw std::runtime_error(sql + ": " + r.Detail());
     }
 
 private:

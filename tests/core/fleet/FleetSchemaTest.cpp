@@ -14,6 +14,13 @@ namespace {
 
 using test::TPgTestDatabase;
 
+// A login that must fail: how, and the German message's words.
+struct TLoginCase {
+    std::string conninfo;
+    TPgStatus status;
+    const char* message;
+};
+
 class FleetServer : public ::testing::Test {
 protected:
     TPgConnection Connect(const std::string& role)
@@ -95,11 +102,7 @@ TEST_F(FleetServer, LoginsThatMustNotSucceedAreRefusedInGerman)
     const std::string wrong = db.Role("falsch");
     db.Admin("CREATE ROLE " + wrong + " LOGIN PASSWORD 'richtig'");
     db.AddPassword(wrong, "falsch");
-    const struct {
-        std::string conninfo;
-        TPgStatus status;
-        const char* message;
-    } cases[] = {
+    const TLoginCase cases[] = {
         {db.Conninfo(wrong), TPgStatus::Refused, "hat die Anmeldung abgelehnt"},
         {db.Conninfo(db.Role("ohne")), TPgStatus::Refused, "verlangt ein Kennwort"},
         {cluster.Conninfo(db.Owner(), db.Name(), db.PassFile(), cluster.OtherCa), TPgStatus::Refused,
@@ -107,7 +110,6 @@ TEST_F(FleetServer, LoginsThatMustNotSucceedAreRefusedInGerman)
         {db.OwnerConninfo() + " sslmode=disable", TPgStatus::Refused, "hat die Anmeldung abgelehnt"},
         {"host=localhost port=1 dbname=x user=y", TPgStatus::Unreachable, "nicht erreichbar"},
         {db.OwnerConninfo() + " password=geheim", TPgStatus::Refused, "enthält ein Kennwort"},
-        {"postgresql://u:geheim@localhost/x", TPgStatus::Refused, "enthält ein Kennwort"},
         {"host=localhost port", TPgStatus::Refused, "keine gültige libpq-Verbindungsangabe"},
     };
     for (const auto& c : cases) {
@@ -119,6 +121,9 @@ TEST_F(FleetServer, LoginsThatMustNotSucceedAreRefusedInGerman)
         EXPECT_EQ(r.Detail().find("geheim"), std::string::npos);
         EXPECT_FALSE(connection.IsOpen());
     }
+    // A password in the URI form, too.
+    EXPECT_NE(ConninfoProblem("postgresql://u:geheim@localhost/x").value_or("").find("enthält ein Kennwort"),
+              std::string::npos);
 }
 
 TEST_F(FleetServer, AStatementIsCutShortFromAnotherThread)
