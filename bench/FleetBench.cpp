@@ -5,8 +5,8 @@
 //      one write path; time, and the server's size per logbook day;
 //   2. the fleet's wagon list with due columns, from the server and from an installation's
 //      history after its first sync (which is timed too);
-//   3. one workshop's day: 36 wagons with full logbooks (2191 days) synced, and fetched by
-//      another installation;
+//   3. one workshop's day: 36 wagons with full logbooks (2191 days) synced by an installation
+//      that is up to date, and fetched by another one;
 //   4. 20 installations syncing at once: errors and duplicates counted;
 //   5. the first upload of a 10,000-wagon local history.
 //
@@ -19,6 +19,8 @@
 #include "record/Dates.h"
 #include "support/PgCluster.h"
 #include "support/TempDir.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -299,11 +301,11 @@ void FirstSyncAndLocalList(TFleet& fleet, THistoryDatabase& fresh, const std::st
         rows, best);
 }
 
-// 3. One workshop's day: 36 wagons with full logbooks, synced; then fetched elsewhere.
-void WorkshopDay(TFleet& fleet, THistoryDatabase* other, const std::string& otherConninfo)
+// 3. One workshop's day: 36 wagons with full logbooks recorded by an installation that is up
+// to date with the fleet, synced; then fetched by another one that is up to date too.
+void WorkshopDay(THistoryDatabase& day, const std::string& conninfo, THistoryDatabase* other,
+                 const std::string& otherConninfo)
 {
-    THistoryDatabase day;
-    day.Open((fleet.Dir() / "tag.sqlite").string());
     {
         THistoryTransaction t(day);
         for (int n = 0; n < 36; ++n)
@@ -311,13 +313,27 @@ void WorkshopDay(TFleet& fleet, THistoryDatabase* other, const std::string& othe
         t.Commit();
     }
     double seconds = 0;
-    const TFleetSyncReport r = Sync(day, fleet.Workshop("tag"), seconds);
-    std::printf("3. one workshop's day: %d wagons x %d days handed in, sync %.2f s (goal <= 3 s)\n", r.Sent,
-                FullLogbook, seconds);
+    const TFleetSyncReport r = Sync(day, conninfo, seconds);
+    std::printf(
+        "3. one workshop's day: %d wagons x %d days handed in, %d fetched, sync %.2f s (goal <= 3 s)\n",
+        r.Sent, FullLogbook, r.Fetched, seconds);
     if (other) {
         const TFleetSyncReport f = Sync(*other, otherConninfo, seconds);
         std::printf("   fetched by another installation: %d entries, sync %.2f s\n", f.Fetched, seconds);
     }
+}
+
+// A second installation up to date with the fleet: a copy of the first one's history with
+// an installation id of its own.
+void CloneInstallation(const fs::path& from, const fs::path& to)
+{
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(to.string().c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "DELETE FROM settings WHERE key = 'fleet_origin'", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+        throw std::runtime_error("cannot make a second installation");
+    sqlite3_close(db);
 }
 
 // 4. Installations syncing at once, on a fleet of their own (each has synced before, so
@@ -433,14 +449,23 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         Load(fleet, o);
         ServerList(fleet);
-        THistoryDatabase fresh;
-        const std::string freshConninfo = fleet.Workshop("neu");
         if (o.FirstSync) {
+            const std::string conninfo = fleet.Workshop("neu"), otherConninfo = fleet.Workshop("andere");
+            THistoryDatabase fresh, other;
             fresh.Open((fleet.Dir() / "neu.sqlite").string());
-            FirstSyncAndLocalList(fleet, fresh, freshConninfo);
+            FirstSyncAndLocalList(fleet, fresh, conninfo);
+            fresh.Close();
+            CloneInstallation(fleet.Dir() / "neu.sqlite", fleet.Dir() / "andere.sqlite");
+            fresh.Open((fleet.Dir() / "neu.sqlite").string());
+            other.Open((fleet.Dir() / "andere.sqlite").string());
+            WorkshopDay(fresh, conninfo, &other, otherConninfo);
+        } else {
+            // Without the first sync: a fleet of its own, so that the day's sync fetches nothing.
+            TFleet empty(cluster);
+            THistoryDatabase day;
+            day.Open((empty.Dir() / "tag.sqlite").string());
+            WorkshopDay(day, empty.Workshop("tag"), nullptr, {});
         }
-        std::fflush(stdout);
-        WorkshopDay(fleet, o.FirstSync ? &fresh : nullptr, freshConninfo);
         std::fflush(stdout);
         {
             TFleet small(cluster);

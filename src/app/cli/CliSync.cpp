@@ -60,6 +60,8 @@ int Sync(const std::vector<std::string>& args, const char* argv0, const TPlatfor
     std::cout << "Gesendet: " << report.Sent << " Einträge\n"
               << "Geholt:   " << report.Fetched << " Einträge der Flotte\n"
               << "Warten auf das Senden: " << report.Waiting << '\n';
+    if (report.Refused > 0)
+        std::cout << "Vom Server abgewiesen: " << report.Refused << " Einträge\n";
     if (!report.Workshop.empty())
         std::cout << "Werkstatt: " << report.Workshop << '\n';
     if (report.Outcome != TFleetSyncOutcome::Done) {

@@ -26,6 +26,8 @@ private:
     bool Fail(const TPgResult& r, TFleetSyncOutcome outcome);
     bool Fail(const TResult& r);
     bool Connect(const std::string& conninfo);
+    TPgResult HandIn(const std::vector<THistoryEntry>& entries, std::string& workshop);
+    bool SendOneByOne(const std::vector<THistoryEntry>& entries);
     bool Send();
     bool Fetch();
 
@@ -35,6 +37,7 @@ private:
     const TFleetSyncOptions& options_;
     TFleetState state_;
     TFleetSyncReport report_;
+    std::string refusal_;  // the server's text for the first entry it refused
 };
 
 bool TSync::Fail(const TPgResult& r, TFleetSyncOutcome outcome)
@@ -72,6 +75,45 @@ bool TSync::Connect(const std::string& conninfo)
     return true;
 }
 
+// A batch refused for what one of its entries holds (a value the server's rules do not
+// take), not for who sent it or how.
+bool DataRefused(const TPgResult& r)
+{
+    return r.Status() == TPgStatus::Failed && (r.SqlState().rfind("22", 0) == 0 || r.SqlState().rfind("23", 0) == 0);
+}
+
+TPgResult TSync::HandIn(const std::vector<THistoryEntry>& entries, std::string& workshop)
+{
+    TPgResult handed;
+    for (int attempt = 0; attempt < HandInAttempts; ++attempt) {
+        handed = client_.HandIn(entries, state_.Origin, workshop);
+        if (handed || (handed.SqlState() != "40P01" && handed.SqlState() != "40001"))
+            break;
+    }
+    return handed;
+}
+
+// A batch the server refused for its data, one entry at a time: those it refuses are marked
+// and the others go.
+bool TSync::SendOneByOne(const std::vector<THistoryEntry>& entries)
+{
+    for (const THistoryEntry& e : entries) {
+        std::string workshop;
+        TPgResult handed = HandIn({e}, workshop);
+        if (!handed && !DataRefused(handed))
+            return Fail(handed, TFleetSyncOutcome::ServerFailed);
+        if (TResult r = handed ? history_.MarkSent({e.Id}, workshop) : history_.MarkRefused({e.Id}); !r)
+            return Fail(r);
+        if (handed) {
+            report_.Workshop = workshop;
+            ++report_.Sent;
+        } else if (report_.Refused++ == 0) {
+            refusal_ = handed.Detail();
+        }
+    }
+    return true;
+}
+
 bool TSync::Send()
 {
     for (;;) {
@@ -81,14 +123,14 @@ bool TSync::Send()
         if (entries.empty())
             return true;
         std::string workshop;
-        TPgResult handed;
-        for (int attempt = 0; attempt < HandInAttempts; ++attempt) {
-            handed = client_.HandIn(entries, state_.Origin, workshop);
-            if (handed || (handed.SqlState() != "40P01" && handed.SqlState() != "40001"))
-                break;
+        const TPgResult handed = HandIn(entries, workshop);
+        if (!handed) {
+            if (!DataRefused(handed))
+                return Fail(handed, TFleetSyncOutcome::ServerFailed);
+            if (!SendOneByOne(entries))
+                return false;
+            continue;
         }
-        if (!handed)
-            return Fail(handed, TFleetSyncOutcome::ServerFailed);
         std::vector<std::string> ids;
         for (const THistoryEntry& e : entries)
             ids.push_back(e.Id);
@@ -140,9 +182,19 @@ TFleetSyncReport TSync::Run(const std::string& conninfo, const std::string& now)
         return report_;
     }
     report_.Workshop = state_.Workshop;
-    if (Connect(conninfo) && Send() && Fetch())
+    if (Connect(conninfo) && Send() && Fetch()) {
         if (TResult r = history_.SetLastSync(now); !r)
             Fail(r);
+        else if (report_.Refused > 0)
+            Fail(TPgResult(TPgStatus::Failed,
+                           report_.Refused == 1
+                               ? std::string("Der Flottenserver hat 1 Eintrag wegen seines Inhalts abgewiesen; er "
+                                             "wird nicht erneut gesendet.")
+                               : "Der Flottenserver hat " + std::to_string(report_.Refused) +
+                                     " Einträge wegen ihres Inhalts abgewiesen; sie werden nicht erneut gesendet.",
+                           refusal_),
+                 TFleetSyncOutcome::ServerFailed);
+    }
     server_.Close();
     history_.UnsentCount(report_.Waiting);
     return report_;

@@ -34,6 +34,7 @@ enum class TFleetSyncOutcome {
 struct TFleetSyncReport {
     TFleetSyncOutcome Outcome = TFleetSyncOutcome::Done;
     int Sent = 0;          // entries handed in by this sync
+    int Refused = 0;       // own entries the server refused (their data): not sent again
     int Fetched = 0;       // entries of other installations taken into the history
     int Waiting = 0;       // own entries the server does not have yet, after this sync
     std::string Workshop;  // this installation's workshop as the server names it; empty: not known

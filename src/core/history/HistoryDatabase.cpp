@@ -132,7 +132,7 @@ THistoryOperation OperationOf(const TStatement& q)
     o.Record = SplitLines(q.Text(7));
     o.Unconfirmed = SplitLines(q.Text(8));
     o.Workshop = q.Text(9);
-    o.Sent = q.Int(10) != 0;
+    o.Sent = q.Int(10) == 1;
     return o;
 }
 

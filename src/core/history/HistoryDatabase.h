@@ -121,6 +121,9 @@ public:
     TResult UnsentCount(int& count);
     // The server has these entries and named this installation's workshop so.
     TResult MarkSent(const std::vector<std::string>& ids, const std::string& workshop);
+    // The server refused these entries for what they hold: they wait no longer, so that the
+    // others are not held up (a server of another fleet is offered them again).
+    TResult MarkRefused(const std::vector<std::string>& ids);
     // Entries fetched from the server and the cursor after them, in one transaction: both or
     // neither. An entry that is here already is skipped.
     TResult RecordFetched(const std::vector<THistoryEntry>& entries, const std::string& cursor);
@@ -138,6 +141,7 @@ private:
     TResult MigrateToVersion3();
     TResult MigrateFleetColumns();
     TResult SetSetting(const char* key, const std::string& value);
+    TResult SetSentMark(const std::vector<std::string>& ids, int sent);
     std::string Setting(const char* key);
     TResult RefreshWagon(const std::string& wagon);
     TResult RefreshPending();

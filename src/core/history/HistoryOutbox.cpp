@@ -169,18 +169,35 @@ TResult THistoryDatabase::MarkSent(const std::vector<std::string>& ids, const st
     THistoryTransaction t(*this);
     if (!t.Begun())
         return t.Begun();
-    TStatement q(db_, "UPDATE operations SET sent = 1 WHERE gid = ?1");
+    if (TResult r = SetSentMark(ids, 1); !r)
+        return r;
+    if (!workshop.empty() && workshop != Setting(WorkshopKey))
+        if (TResult r = SetSetting(WorkshopKey, workshop); !r)
+            return r;
+    return t.Commit();
+}
+
+TResult THistoryDatabase::MarkRefused(const std::vector<std::string>& ids)
+{
+    THistoryTransaction t(*this);
+    if (!t.Begun())
+        return t.Begun();
+    TResult r = SetSentMark(ids, 2);
+    return r ? t.Commit() : r;
+}
+
+// sent: 0 waits, 1 the server has it, 2 the server refused it.
+TResult THistoryDatabase::SetSentMark(const std::vector<std::string>& ids, int sent)
+{
+    TStatement q(db_, "UPDATE operations SET sent = ?2 WHERE gid = ?1");
     for (const std::string& id : ids) {
-        q.Bind(1, id);
+        q.Bind(1, id).Bind(2, sent);
         q.Step();
         if (!q.Ok())
             return Failure(q.Code(), "gespeichert werden");
         q.Reset();
     }
-    if (!workshop.empty() && workshop != Setting(WorkshopKey))
-        if (TResult r = SetSetting(WorkshopKey, workshop); !r)
-            return r;
-    return t.Commit();
+    return TResult::Success();
 }
 
 TResult THistoryDatabase::RecordFetched(const std::vector<THistoryEntry>& entries, const std::string& cursor)

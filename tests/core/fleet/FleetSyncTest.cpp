@@ -254,6 +254,27 @@ TEST_F(FleetSync, AHistoryThatCannotBeWrittenLosesNothingAndDoublesNothing)
 #endif
 }
 
+TEST_F(FleetSync, AnEntryTheServerRefusesHoldsUpNoOther)
+{
+    THistoryDatabase a;
+    Open(a, "a");
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(a.Record(Read("R" + std::to_string(i), At(i), 3)));
+    // A wagon number longer than the server takes: it refuses the whole batch.
+    ASSERT_TRUE(a.Record(Read(std::string(80, '9'), At(9), 3)));
+    const TFleetSyncReport first = Sync(a, "nord");
+    EXPECT_EQ(first.Outcome, TFleetSyncOutcome::ServerFailed);
+    EXPECT_EQ(first.Sent, 5);
+    EXPECT_EQ(first.Refused, 1);
+    EXPECT_EQ(first.Waiting, 0);
+    EXPECT_NE(first.Message.find("1 Eintrag wegen seines Inhalts abgewiesen"), std::string::npos) << first.Message;
+    EXPECT_FALSE(first.Detail.empty());
+    EXPECT_EQ(ServerCount(), std::make_pair(5, 5));
+    const TFleetSyncReport second = Sync(a, "nord");
+    EXPECT_EQ(second.Outcome, TFleetSyncOutcome::Done) << second.Message;
+    EXPECT_EQ(second.Sent + second.Refused, 0);
+}
+
 TEST_F(FleetSync, TwoInstallationsHandingInTheSameWagonsAtOnceBothArrive)
 {
     THistoryDatabase a, b;
