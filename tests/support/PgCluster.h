@@ -55,8 +55,20 @@ struct TPgCluster {
                          const std::string& ca = {}) const
     {
         return "host=" + Host + " port=" + Port + " dbname=" + db + " user=" + user +
-               " sslmode=verify-full sslrootcert='" + (ca.empty() ? Ca : ca) + "' passfile='" + passfile +
-               "'";
+               " sslmode=verify-full sslrootcert=" + Quoted(ca.empty() ? Ca : ca) +
+               " passfile=" + Quoted(passfile);
+    }
+    // A value of a connection string in quotes, a backslash (Windows folders) and a quote
+    // escaped.
+    static std::string Quoted(const std::string& value)
+    {
+        std::string q = "'";
+        for (char c : value) {
+            if (c == '\\' || c == '\'')
+                q += '\\';
+            q += c;
+        }
+        return q + "'";
     }
 };
 
