@@ -46,6 +46,8 @@ set(odoline_licences
   LGPL-3.txt /usr/share/common-licenses/LGPL-3
   GPL-3.txt /usr/share/common-licenses/GPL-3
   Qt.txt /usr/share/doc/libqt6core6/copyright
+  PostgreSQL.txt /usr/share/doc/libpq5/copyright
+  OpenSSL.txt /usr/share/doc/libssl3/copyright
   GCC.txt /usr/share/doc/gcc-mingw-w64-base/copyright
   MinGW-w64.txt /usr/share/doc/mingw-w64-common/copyright)
 while(odoline_licences)

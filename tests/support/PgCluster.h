@@ -27,6 +27,17 @@ inline std::string HostPath(const std::string& linuxPath)
 
 struct TPgCluster {
     std::string Host, Port, Admin, PgPass, Ca, OtherCa, Root, Bin;
+    std::string Unavailable;  // why this machine has no test cluster (pg-cluster --optional)
+
+    // Why the tests of this run cannot have the cluster; empty: they can.
+    static std::string Missing()
+    {
+        try {
+            return Get().Unavailable;
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
 
     // The running cluster of this test run; a test that needs one fails without it.
     static const TPgCluster& Get()
@@ -38,7 +49,7 @@ struct TPgCluster {
     {
         std::ifstream in(infoFile);
         if (!in)
-            throw std::runtime_error("no test cluster: " + infoFile +
+            throw std::runtime_error("no PostgreSQL test cluster: " + infoFile +
                                      " (the CTest fixture pg_cluster starts it)");
         std::map<std::string, std::string> v;
         for (std::string line; std::getline(in, line);)
@@ -47,7 +58,8 @@ struct TPgCluster {
         return {v["HOST"],         v["PORT"],
                 v["ADMIN"],        HostPath(v["PGPASS"]),
                 HostPath(v["CA"]), HostPath(v["OTHER_CA"]),
-                v["ROOT"],         v["BIN"]};
+                v["ROOT"],         v["BIN"],
+                v["UNAVAILABLE"]};
     }
     // A connection string for a role and database, TLS verified against the test CA, the
     // passwords from passfile.
