@@ -79,7 +79,8 @@ bool TSync::Connect(const std::string& conninfo)
 // take), not for who sent it or how.
 bool DataRefused(const TPgResult& r)
 {
-    return r.Status() == TPgStatus::Failed && (r.SqlState().rfind("22", 0) == 0 || r.SqlState().rfind("23", 0) == 0);
+    return r.Status() == TPgStatus::Failed &&
+           (r.SqlState().rfind("22", 0) == 0 || r.SqlState().rfind("23", 0) == 0);
 }
 
 TPgResult TSync::HandIn(const std::vector<THistoryEntry>& entries, std::string& workshop)
@@ -186,13 +187,14 @@ TFleetSyncReport TSync::Run(const std::string& conninfo, const std::string& now)
         if (TResult r = history_.SetLastSync(now); !r)
             Fail(r);
         else if (report_.Refused > 0)
-            Fail(TPgResult(TPgStatus::Failed,
-                           report_.Refused == 1
-                               ? std::string("Der Flottenserver hat 1 Eintrag wegen seines Inhalts abgewiesen; er "
-                                             "wird nicht erneut gesendet.")
-                               : "Der Flottenserver hat " + std::to_string(report_.Refused) +
-                                     " Einträge wegen ihres Inhalts abgewiesen; sie werden nicht erneut gesendet.",
-                           refusal_),
+            Fail(TPgResult(
+                     TPgStatus::Failed,
+                     report_.Refused == 1
+                         ? std::string("Der Flottenserver hat 1 Eintrag wegen seines Inhalts abgewiesen; er "
+                                       "wird nicht erneut gesendet.")
+                         : "Der Flottenserver hat " + std::to_string(report_.Refused) +
+                               " Einträge wegen ihres Inhalts abgewiesen; sie werden nicht erneut gesendet.",
+                     refusal_),
                  TFleetSyncOutcome::ServerFailed);
     }
     server_.Close();

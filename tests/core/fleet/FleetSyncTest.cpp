@@ -267,7 +267,8 @@ TEST_F(FleetSync, AnEntryTheServerRefusesHoldsUpNoOther)
     EXPECT_EQ(first.Sent, 5);
     EXPECT_EQ(first.Refused, 1);
     EXPECT_EQ(first.Waiting, 0);
-    EXPECT_NE(first.Message.find("1 Eintrag wegen seines Inhalts abgewiesen"), std::string::npos) << first.Message;
+    EXPECT_NE(first.Message.find("1 Eintrag wegen seines Inhalts abgewiesen"), std::string::npos)
+        << first.Message;
     EXPECT_FALSE(first.Detail.empty());
     EXPECT_EQ(ServerCount(), std::make_pair(5, 5));
     const TFleetSyncReport second = Sync(a, "nord");
