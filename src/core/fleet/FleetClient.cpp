@@ -8,7 +8,8 @@ namespace odoline {
 namespace {
 
 constexpr const char* HandInSql =
-    "SELECT odoline.hand_in($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18)";
+    "SELECT odoline.hand_in($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, "
+    "$19)";
 
 // Own rows come without their content: this installation has it.
 constexpr const char* FetchSql = R"sql(
@@ -17,7 +18,8 @@ SELECT tx::text, seq, origin IS NOT DISTINCT FROM $3::uuid, id, workshop, kind, 
        CASE WHEN origin IS NOT DISTINCT FROM $3::uuid THEN NULL ELSE record END,
        CASE WHEN origin IS NOT DISTINCT FROM $3::uuid THEN NULL ELSE days END,
        CASE WHEN origin IS NOT DISTINCT FROM $3::uuid THEN NULL ELSE day_end_km END,
-       CASE WHEN origin IS NOT DISTINCT FROM $3::uuid THEN NULL ELSE day_km END
+       CASE WHEN origin IS NOT DISTINCT FROM $3::uuid THEN NULL ELSE day_km END,
+       CASE WHEN origin IS NOT DISTINCT FROM $3::uuid THEN NULL ELSE unconfirmed END
 FROM odoline.entries
 WHERE (tx, seq) > ($1::xid8, $2::bigint) AND tx < pg_snapshot_xmin(pg_current_snapshot())
 ORDER BY tx, seq
@@ -48,6 +50,7 @@ THistoryEntry EntryOf(const TPgResult& r, int row)
     const std::vector<double> km = r.RealArray(row, 18), dayKm = r.RealArray(row, 19);
     for (std::size_t i = 0; i < days.size() && i < km.size() && i < dayKm.size(); ++i)
         e.Logbook.push_back({days[i], km[i], dayKm[i]});
+    e.Unconfirmed = SplitLines(r.Text(row, 20));
     return e;
 }
 
@@ -114,7 +117,7 @@ TPgResult TFleetClient::HandInOne(const THistoryEntry& e, const std::string& ori
         .Add(e.ZeroDay)
         .Add(JoinLines(e.Record))
         .Add(e.File);
-    p.AddArray(days).AddArray(km).AddArray(dayKm);
+    p.AddArray(days).AddArray(km).AddArray(dayKm).Add(JoinLines(e.Unconfirmed));
     TPgResult r = db_.Exec(HandInSql, p);
     if (r)
         workshop = r.Text(0, 0);

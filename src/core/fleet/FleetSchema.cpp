@@ -30,7 +30,8 @@ CREATE TABLE odoline.entries(
   workshop text NOT NULL REFERENCES odoline.workshops(name),
   origin uuid,
   received timestamptz NOT NULL DEFAULT now(),
-  kind text NOT NULL CHECK (kind IN ('lesen', 'schreiben', 'nullstellung')),
+  kind text NOT NULL CHECK (kind IN ('lesen', 'schreiben', 'nullstellung', 'schreiben-abgebrochen',
+                                     'nullstellung-unbestaetigt')),
   at text NOT NULL CHECK (at ~ '^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$'),
   wagon text NOT NULL CHECK (wagon <> '' AND length(wagon) <= 64),
   serial text NOT NULL DEFAULT '' CHECK (length(serial) <= 64),
@@ -43,6 +44,7 @@ CREATE TABLE odoline.entries(
   zero_day integer,
   record text NOT NULL DEFAULT '' CHECK (length(record) <= 65536),
   file text NOT NULL DEFAULT '' CHECK (length(file) <= 512),
+  unconfirmed text NOT NULL DEFAULT '' CHECK (length(unconfirmed) <= 65536),
   days integer[] NOT NULL DEFAULT '{}',
   day_end_km double precision[] NOT NULL DEFAULT '{}',
   day_km double precision[] NOT NULL DEFAULT '{}',
@@ -73,7 +75,8 @@ LANGUAGE sql SET search_path = pg_catalog, pg_temp AS $$
 WITH last AS (SELECT at, kind, workshop FROM odoline.entries WHERE wagon = p_wagon
               ORDER BY at DESC, seq DESC LIMIT 1),
      rec AS (SELECT il, is1, is2 FROM odoline.entries
-             WHERE wagon = p_wagon AND (record <> '' OR il IS NOT NULL OR is1 IS NOT NULL OR is2 IS NOT NULL)
+             WHERE wagon = p_wagon AND kind <> 'schreiben-abgebrochen'
+               AND (record <> '' OR il IS NOT NULL OR is1 IS NOT NULL OR is2 IS NOT NULL)
              ORDER BY at DESC, seq DESC LIMIT 1),
      day AS (SELECT DISTINCT ON (d.day) d.day, d.day_km
              FROM odoline.entries e, unnest(e.days, e.day_km) AS d(day, day_km)
@@ -98,7 +101,8 @@ $$;
 CREATE FUNCTION odoline.hand_in(
   p_id uuid, p_origin uuid, p_kind text, p_at text, p_wagon text, p_serial text, p_firmware text,
   p_operator text, p_km double precision, p_il integer, p_is1 integer, p_is2 integer, p_zero_day integer,
-  p_record text, p_file text, p_days integer[], p_day_end_km double precision[], p_day_km double precision[])
+  p_record text, p_file text, p_days integer[], p_day_end_km double precision[], p_day_km double precision[],
+  p_unconfirmed text DEFAULT '')
 RETURNS text
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -112,10 +116,11 @@ BEGIN
   INSERT INTO odoline.wagons(wagon) VALUES (p_wagon) ON CONFLICT DO NOTHING;
   PERFORM 1 FROM odoline.wagons WHERE wagon = p_wagon FOR UPDATE;
   INSERT INTO odoline.entries(id, workshop, origin, kind, at, wagon, serial, firmware, operator, km,
-                              il, is1, is2, zero_day, record, file, days, day_end_km, day_km)
+                              il, is1, is2, zero_day, record, file, days, day_end_km, day_km, unconfirmed)
   VALUES (p_id, me, p_origin, p_kind, p_at, p_wagon, coalesce(p_serial, ''), coalesce(p_firmware, ''),
           coalesce(p_operator, ''), p_km, p_il, p_is1, p_is2, p_zero_day, coalesce(p_record, ''),
-          coalesce(p_file, ''), coalesce(p_days, '{}'), coalesce(p_day_end_km, '{}'), coalesce(p_day_km, '{}'))
+          coalesce(p_file, ''), coalesce(p_days, '{}'), coalesce(p_day_end_km, '{}'), coalesce(p_day_km, '{}'),
+          coalesce(p_unconfirmed, ''))
   ON CONFLICT (id) DO NOTHING;
   IF FOUND THEN
     PERFORM odoline.refresh_wagon(p_wagon);
@@ -141,7 +146,7 @@ END $$;
 REVOKE ALL ON FUNCTION odoline.refresh_wagon(text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION odoline.add_workshop(text, text) FROM PUBLIC;
 REVOKE ALL ON FUNCTION odoline.hand_in(uuid, uuid, text, text, text, text, text, text, double precision,
-  integer, integer, integer, integer, text, text, integer[], double precision[], double precision[]) FROM PUBLIC;
+  integer, integer, integer, integer, text, text, integer[], double precision[], double precision[], text) FROM PUBLIC;
 
 DO $$
 DECLARE
@@ -162,7 +167,7 @@ BEGIN
                  workshops, planners);
   EXECUTE format('GRANT EXECUTE ON FUNCTION odoline.hand_in(uuid, uuid, text, text, text, text, text, text, '
                  'double precision, integer, integer, integer, integer, text, text, integer[], '
-                 'double precision[], double precision[]) TO %I', workshops);
+                 'double precision[], double precision[], text) TO %I', workshops);
 END $$;
 )sql";
 

@@ -115,7 +115,8 @@ TResult THistoryDatabase::Unsent(int limit, std::vector<THistoryEntry>& entries)
     if (!db_)
         return HistoryNotOpen();
     TStatement q(db_, R"sql(
-SELECT kind, at, wagon, serial, firmware, operator, km, il, is1, is2, zero_day, record, ifnull(file, ''), gid
+SELECT kind, at, wagon, serial, firmware, operator, km, il, is1, is2, zero_day, record, ifnull(file, ''), gid,
+       unconfirmed
 FROM operations WHERE sent = 0 AND workshop = '' ORDER BY wagon, id LIMIT ?1)sql");
     q.Bind(1, limit);
     while (q.Step()) {
@@ -134,6 +135,7 @@ FROM operations WHERE sent = 0 AND workshop = '' ORDER BY wagon, id LIMIT ?1)sql
         e.Record = SplitLines(q.Text(11));
         e.File = q.Text(12);
         e.Id = q.Text(13);
+        e.Unconfirmed = SplitLines(q.Text(14));
     }
     if (!q.Ok())
         return Failure(q.Code(), "gelesen werden");

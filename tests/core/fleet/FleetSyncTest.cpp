@@ -144,6 +144,31 @@ TEST_F(FleetSync, EntriesOfOneInstallationReachTheOthersWithTheirWorkshop)
     EXPECT_EQ(ServerCount(), std::make_pair(4, 4));
 }
 
+TEST_F(FleetSync, AWriteThatBrokeOffReachesTheOthersWithWhatItSentUnconfirmed)
+{
+    THistoryDatabase a, b;
+    Open(a, "a");
+    Open(b, "b");
+    THistoryEntry broken = Operation(THistoryKind::WriteBroken, "X2", "2026-03-01 09:00:00");
+    broken.Record = {"Halter;Neu"};
+    broken.Unconfirmed = {"LetzteIL;01.05.25", "Raddurchmesser;850"};
+    ASSERT_TRUE(a.Record(broken));
+    ASSERT_TRUE(a.Record(Operation(THistoryKind::ZeroingUnconfirmed, "X2", "2026-03-01 09:10:00")));
+    const TFleetSyncReport sent = Sync(a, "nord");
+    ASSERT_EQ(sent.Outcome, TFleetSyncOutcome::Done) << sent.Message << " / " << sent.Detail;
+    EXPECT_EQ(sent.Sent, 2);
+    EXPECT_EQ(sent.Refused, 0);
+    EXPECT_EQ(Sync(b, "sued").Fetched, 2);
+    std::vector<THistoryOperation> ops;
+    ASSERT_TRUE(b.Operations("X2", ops));
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0].Kind, THistoryKind::ZeroingUnconfirmed);
+    EXPECT_EQ(ops[1].Kind, THistoryKind::WriteBroken);
+    EXPECT_EQ(ops[1].Record, broken.Record);
+    EXPECT_EQ(ops[1].Unconfirmed, broken.Unconfirmed);
+    EXPECT_EQ(ops[1].Workshop, db.Role("nord"));
+}
+
 TEST_F(FleetSync, FetchingMissesNoEntryWhoseTransactionCommitsLate)
 {
     TPgConnection early, late;
