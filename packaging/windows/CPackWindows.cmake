@@ -11,9 +11,11 @@ if(TARGET odoline)
   install(TARGETS odoline RUNTIME DESTINATION .)
 endif()
 
-# The DLLs from ODOLINE_WINDOWS_RUNTIME_DIRS (Qt's bin folder, the MinGW runtime).
+# The DLLs from ODOLINE_WINDOWS_RUNTIME_DIRS (Qt's bin folder, libpq's with OpenSSL, the MinGW
+# runtime).
 set(odoline_dlls
   libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll
+  libpq.dll libssl-3-x64.dll libcrypto-3-x64.dll
   Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6PrintSupport.dll)
 foreach(dll IN LISTS odoline_dlls)
   find_file(ODOLINE_DLL_${dll} ${dll} PATHS ${ODOLINE_WINDOWS_RUNTIME_DIRS} NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
@@ -44,6 +46,8 @@ set(odoline_licences
   LGPL-3.txt /usr/share/common-licenses/LGPL-3
   GPL-3.txt /usr/share/common-licenses/GPL-3
   Qt.txt /usr/share/doc/libqt6core6/copyright
+  PostgreSQL.txt /usr/share/doc/libpq5/copyright
+  OpenSSL.txt /usr/share/doc/libssl3/copyright
   GCC.txt /usr/share/doc/gcc-mingw-w64-base/copyright
   MinGW-w64.txt /usr/share/doc/mingw-w64-common/copyright)
 while(odoline_licences)

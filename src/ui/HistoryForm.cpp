@@ -56,10 +56,10 @@ const QColor OverdueText(160, 0, 0);
 // keystroke or a click on a header never goes back to the file.
 class TWagonListModel : public QAbstractTableModel {
 public:
-    TWagonListModel(const TMaintenanceIntervals& intervals, int today, QObject* parent)
+    TWagonListModel(const TMaintenanceIntervals& intervals, int today, bool workshops, QObject* parent)
         : QAbstractTableModel(parent), intervals_(intervals), today_(today)
     {
-        for (TWagonColumn& column : WagonColumns(intervals_))
+        for (TWagonColumn& column : WagonColumns(intervals_, workshops))
             if (column.InWindow)
                 columns_.push_back(std::move(column));
     }
@@ -245,8 +245,8 @@ QSplitter* MakeSplitter(Qt::Orientation orientation, const char* name, QWidget* 
 }  // namespace
 
 THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintenanceIntervals intervals,
-                           int today, QWidget* parent)
-    : QDialog(parent), db_(db), folders_(std::move(folders))
+                           int today, QWidget* parent, THistoryFleetView fleet)
+    : QDialog(parent), db_(db), folders_(std::move(folders)), fleet_(fleet)
 {
     setObjectName(QStringLiteral("HistoryForm"));
     setWindowTitle(QStringLiteral("Verlauf"));
@@ -254,6 +254,7 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
     setSizeGripEnabled(true);
 
     BuildWagonList(intervals, today);
+    BuildFleetStatus();
     BuildDetails();
     QLayout* buttons = BuildButtons();
 
@@ -262,6 +263,7 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->addWidget(wagonView_);
     listLayout->addWidget(status_);
+    listLayout->addWidget(fleetStatus_);
     QSplitter* details = MakeSplitter(Qt::Horizontal, "DetailSplitter", operations_, chart_, {480, 520});
     QSplitter* split = MakeSplitter(Qt::Vertical, "ListSplitter", listBox, details, {560, 440});
 
@@ -292,7 +294,7 @@ void THistoryForm::BuildWagonList(const TMaintenanceIntervals& intervals, int to
     search_->setPlaceholderText(QString::fromUtf8("Wagennummer suchen …"));
     search_->setClearButtonEnabled(true);
 
-    model_ = new TWagonListModel(intervals, today, this);
+    model_ = new TWagonListModel(intervals, today, fleet_.Workshops, this);
     wagonView_ = new QTableView;
     wagonView_->setObjectName(QStringLiteral("WagonView"));
     wagonView_->setModel(model_);
@@ -320,11 +322,55 @@ void THistoryForm::BuildWagonList(const TMaintenanceIntervals& intervals, int to
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
+// The fleet's status line under the list's, with the technical text behind "Details".
+void THistoryForm::BuildFleetStatus()
+{
+    fleetStatus_ = new QLabel;
+    fleetStatus_->setObjectName(QStringLiteral("FleetStatusLabel"));
+    fleetStatus_->setWordWrap(true);
+    fleetStatus_->setTextFormat(Qt::RichText);
+    fleetStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    fleetStatus_->setVisible(fleet_.Syncer != nullptr);
+    if (!fleet_.Syncer)
+        return;
+    connect(fleetStatus_, &QLabel::linkActivated, this, [this] {
+        const auto& last = fleet_.Syncer->LastReport();
+        if (last && !last->Detail.empty())
+            ShowMessage(last->Message + "\r\rDetails:\r" + last->Detail, true);
+    });
+    connect(fleet_.Syncer, &TFleetSyncer::started, this, &THistoryForm::UpdateFleetStatus);
+    connect(fleet_.Syncer, &TFleetSyncer::finished, this, [this] {
+        Reload();
+        UpdateFleetStatus();
+    });
+    UpdateFleetStatus();
+}
+
+void THistoryForm::UpdateFleetStatus()
+{
+    if (!fleet_.Syncer)
+        return;
+    TFleetStatus status;
+    status.Running = fleet_.Syncer->Running();
+    status.Last = fleet_.Syncer->LastReport();
+    TFleetState state;
+    if (db_.FleetState(state))
+        status.LastSync = state.LastSync;
+    db_.UnsentCount(status.Waiting);
+    const bool failed = !status.Running && status.Last && status.Last->Outcome != TFleetSyncOutcome::Done &&
+                        status.Last->Outcome != TFleetSyncOutcome::Cancelled;
+    QString text = Q8(FleetStatusText(status)).toHtmlEscaped();
+    if (failed && !status.Last->Detail.empty())
+        text += QStringLiteral(" <a href=\"details\">Details</a>");
+    fleetStatus_->setStyleSheet(failed ? QStringLiteral("color: #a00000;") : QString());
+    fleetStatus_->setText(text);
+}
+
 // The selected wagon's operations and chart.
 void THistoryForm::BuildDetails()
 {
     QStringList operationHeaders;
-    for (const TOperationColumn& column : OperationColumns())
+    for (const TOperationColumn& column : OperationColumns(fleet_.Workshops))
         operationHeaders << Q8(column.Header);
     operations_ = new QTableWidget(0, static_cast<int>(operationHeaders.size()));
     operations_->setObjectName(QStringLiteral("OperationsTable"));
@@ -452,7 +498,7 @@ void THistoryForm::ShowOperations(const std::string& wagon)
         detailError_ = r.message;
     operations_->setRowCount(0);
     operations_->setRowCount(static_cast<int>(operations.size()));
-    const std::vector<TOperationColumn> columns = OperationColumns();
+    const std::vector<TOperationColumn> columns = OperationColumns(fleet_.Workshops);
     int row = 0;
     for (const THistoryOperation& o : operations) {
         int c = 0;

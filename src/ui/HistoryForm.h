@@ -7,6 +7,7 @@
 // (record/Dates.h); "today" is a parameter, so that tests see fixed day counts.
 #pragma once
 
+#include "FleetSyncer.h"
 #include "history/HistoryColumns.h"
 #include "history/HistoryImport.h"
 #include "settings/DataFolders.h"
@@ -28,14 +29,22 @@ namespace odoline {
 class TKmChart;
 class TWagonListModel;
 
+// The fleet server as the history window shows it.
+struct THistoryFleetView {
+    bool Workshops = false;          // the lists show the column "Werkstatt"
+    TFleetSyncer* Syncer = nullptr;  // the window's syncs; null: no fleet server set, no status line
+};
+
 class THistoryForm : public QDialog {
     Q_OBJECT
 public:
     // db must be open and outlive the window. intervals: the maintenance intervals of the
     // preset; with none configured there are no due columns. today: the day number the days
     // since a maintenance and the overdue marks count from.
+    // fleet: the workshop columns and the fleet's status line (the syncer must outlive the
+    // window); the list is read again whenever a sync ends.
     THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintenanceIntervals intervals, int today,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, THistoryFleetView fleet = {});
     ~THistoryForm() override;
 
     // Reads the wagon list again (after an import); the search and the wagon shown stay.
@@ -52,6 +61,7 @@ public:
     QLineEdit* SearchEdit() const noexcept { return search_; }
     QTableView* WagonView() const noexcept { return wagonView_; }
     QLabel* StatusLabel() const noexcept { return status_; }
+    QLabel* FleetStatusLabel() const noexcept { return fleetStatus_; }
     QTableWidget* OperationsTable() const noexcept { return operations_; }
     TKmChart* Chart() const noexcept { return chart_; }
     QPushButton* ImportButton() const noexcept { return importBtn_; }
@@ -64,9 +74,12 @@ public slots:
     void ImportClick();
     // "Diagramm als PNG speichern …": asks for the file, then SaveChartPng.
     void SaveChartClick();
+    // The fleet's status line again (a sync began or ended).
+    void UpdateFleetStatus();
 
 private:
     void BuildWagonList(const TMaintenanceIntervals& intervals, int today);
+    void BuildFleetStatus();
     void BuildDetails();
     QLayout* BuildButtons();
     void ConnectWagonList();
@@ -90,6 +103,8 @@ private:
     QTableView* wagonView_ = nullptr;
     TWagonListModel* model_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* fleetStatus_ = nullptr;
+    THistoryFleetView fleet_;
     QTableWidget* operations_ = nullptr;
     TKmChart* chart_ = nullptr;
     QPushButton* importBtn_ = nullptr;

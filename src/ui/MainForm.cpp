@@ -9,6 +9,7 @@
 
 #include "AboutBox.h"
 #include "FieldInput.h"
+#include "FleetSyncer.h"
 #include "HistoryForm.h"
 #include "InstanceChannel.h"
 #include "MainFormBinder.h"
@@ -85,6 +86,8 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
         });
         if (closeAfterOperation_)
             QTimer::singleShot(0, this, &QWidget::close);
+        else
+            SyncFleetInBackground();
     };
     commands.datenLesen = [this, guarded] { guarded([this] { odoline::DatenLesenClick(*core_); }); };
     commands.datenSchreiben = [this, guarded] {
@@ -97,6 +100,7 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };
     editWatcher_ = std::make_unique<TEditChangeWatcher>(core_->Record);
+    fleetSyncer_ = new TFleetSyncer(HistoryDatabasePath(core_->Context.Folders), this);
     resize(596, 742);
     input_ =
         std::make_unique<TFieldInput>(*core_, *binder_, *this, *scrollBox_,
@@ -261,6 +265,12 @@ void TMainForm::OpenHistoryAtStart()
 {
     if (const TResult r = OpenHistorySayingProblems(); !r)
         ReportHistoryFailure(core_->Context, r.message);
+    SyncFleetInBackground();
+}
+
+void TMainForm::SyncFleetInBackground()
+{
+    fleetSyncer_->Request(core_->Context.Preset.PresetText.Value(FleetServerKey), HistoryTimeOf(env_->Now()));
 }
 
 void TMainForm::Verlauf1Click()
@@ -271,9 +281,12 @@ void TMainForm::Verlauf1Click()
         env_->ShowMessage(r.message, HistoryCaption, TMessageIcon::Error);
         return;
     }
-    THistoryForm form(core_->Context.History, core_->Context.Folders,
-                      MaintenanceIntervalsOf(core_->Context.Preset.PresetText), DayNumberOf(env_->Now()),
-                      this);
+    const TPresetText& preset = core_->Context.Preset.PresetText;
+    THistoryFleetView fleet;
+    fleet.Workshops = HistoryShowsWorkshops(preset, core_->Context.History);
+    fleet.Syncer = preset.Value(FleetServerKey).empty() ? nullptr : fleetSyncer_;
+    THistoryForm form(core_->Context.History, core_->Context.Folders, MaintenanceIntervalsOf(preset),
+                      DayNumberOf(env_->Now()), this, fleet);
     form.exec();
 }
 

@@ -35,6 +35,7 @@ namespace odoline {
 inline constexpr const char* HelpGuideFileName = "Odoline-Hilfe.html";
 
 class TFieldInput;
+class TFleetSyncer;
 class TMainFormBinder;
 class TScreenFit;
 class TTastaturForm;
@@ -144,6 +145,9 @@ private:
     // Opens the history under the busy cursor (the first time it reads the export files into
     // it) and says what of them could not be read; the failure to open it is the caller's.
     TResult OpenHistorySayingProblems();
+    // A sync with the fleet server in the background, when FLOTTENSERVER is set: at start and
+    // after every operation with a counter.
+    void SyncFleetInBackground();
 
     std::unique_ptr<TQtEnvironment> env_;
     std::unique_ptr<TMainFormCore> core_;
@@ -160,6 +164,7 @@ private:
     QMenu* menu_ = nullptr;
     QTimer* timer_ = nullptr;
     QTimer* portTimer_ = nullptr;
+    TFleetSyncer* fleetSyncer_ = nullptr;
 
     std::unique_ptr<TEditChangeWatcher> editWatcher_;
 };

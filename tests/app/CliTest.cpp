@@ -1,6 +1,7 @@
 // odoline-cli as a process against the simulator: exit codes, what it prints, what it
 // writes into the counter and the export files.
 #include "support/ChildProcess.h"
+#include "support/CliUser.h"
 #include "support/CounterSim.h"
 #include "support/PresetFile.h"
 #include "support/TempDir.h"
@@ -22,58 +23,6 @@ using namespace odoline::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun : TProcessRun {
-    std::vector<std::string> exports;
-};
-
-// A user of the program: own home, own settings folder, export folder under Documents.
-class CliUser {
-public:
-    CliUser() = default;
-    fs::path Home() const { return home_.Path(); }
-    std::string SettingsDir() const { return (home_ / "AppData" / "Odoline").string() + "/"; }
-    fs::path ExportDir() const { return home_ / "Documents" / "Odoline" / "Export"; }
-    void Preset(std::vector<std::string> lines) const
-    {
-        fs::create_directories(SettingsDir());
-        WritePreset(SettingsDir(), std::move(lines));
-    }
-
-    // Runs odoline-cli with this user's folders and the simulator's port folder. Waits at
-    // most timeout, then stops it by its own process id.
-    CliRun Run(const CounterSim& sim, const std::vector<std::string>& args,
-               std::chrono::seconds timeout = std::chrono::seconds(60)) const
-    {
-        std::vector<std::string> argv = {ODOLINE_CLI};
-        argv.insert(argv.end(), args.begin(), args.end());
-        CliRun run{RunProcess(std::move(argv), Environment(sim), Home(), timeout), {}};
-        if (!run.started) {
-            ADD_FAILURE() << "cannot start " << ODOLINE_CLI;
-            return run;
-        }
-        if (fs::is_directory(ExportDir()))
-            for (const auto& f : fs::directory_iterator(ExportDir()))
-                if (f.is_regular_file())
-                    run.exports.push_back(f.path().filename().string());
-        std::sort(run.exports.begin(), run.exports.end());
-        return run;
-    }
-
-private:
-    // This user's and nothing else.
-    std::vector<std::string> Environment(const CounterSim& sim) const
-    {
-        return {"HOME=" + Home().string(),
-                "APPDATA=" + (Home() / "AppData").string(),
-                "USERPROFILE=" + Home().string(),
-                "ODOLINE_PORT_DIR=" + sim.PortDir().string(),
-                "LANG=C",
-                "PATH=/usr/bin:/bin"};
-    }
-
-    TTempDir home_{"odoline-cli"};
-};
 
 // The value of every "  Label:   value" line of the output.
 std::vector<std::pair<std::string, std::string>> LabelledValues(const std::string& out)

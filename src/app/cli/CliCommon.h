@@ -1,4 +1,4 @@
-// odoline-cli: what its commands share. Each command (read, write, zero, history) has a file
+// odoline-cli: what its commands share. Each command (read, write, zero, history, fleet, sync) has a file
 // of its own; the options, the session and the printing of what was got are here.
 //
 // What it prints is what it got: a value that this run did not obtain from the counter
@@ -27,7 +27,8 @@ enum ExitCode {
     ExitNoPort = 3,
     ExitEnvironment = 4,
     ExitRefused = 5,
-    ExitExportFailed = 6
+    ExitExportFailed = 6,
+    ExitServer = 7  // the fleet server could not be reached or refused the login
 };
 
 // The help text of every command.
@@ -39,6 +40,8 @@ int Read(const TOptions& options, const char* argv0, const TPlatformConfig& conf
 int Write(const TOptions& options, const char* argv0, const TPlatformConfig& config);
 int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& config);
 int History(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config);
+int Fleet(const std::vector<std::string>& args);
+int Sync(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config);
 
 // --- Texts for the terminal ---
 

@@ -3,6 +3,7 @@
 #include "CliCommon.h"
 
 #include "HistoryRecorder.h"
+#include "fleet/FleetSync.h"
 #include "history/HistoryColumns.h"
 #include "record/Dates.h"
 #include "text/Codepage1252.h"
@@ -139,6 +140,7 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
     }
 
     const THistoryNumberFormat format{core.Context.Separators, false};
+    const bool workshops = HistoryShowsWorkshops(core.Context.Preset.PresetText, core.Context.History);
     if (!wagon) {
         std::vector<TWagonSummary> wagons;
         if (const TResult r = core.Context.History.Wagons(wagons); !r) {
@@ -150,7 +152,7 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
         std::vector<TWagonLine> lines;
         for (const TWagonSummary& w : wagons)
             lines.push_back({w, WagonDueOf(w, intervals, today)});
-        PrintTable(TableOf(WagonColumns(intervals), lines, format), csv);
+        PrintTable(TableOf(WagonColumns(intervals, workshops), lines, format), csv);
         return ExitOk;
     }
 
@@ -163,7 +165,7 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
         std::cerr << "Fehler: Der Wagen \"" << *wagon << "\" ist im Verlauf nicht bekannt.\n";
         return ExitFailed;
     }
-    PrintTable(TableOf(OperationColumns(), operations, format), csv);
+    PrintTable(TableOf(OperationColumns(workshops), operations, format), csv);
     return ExitOk;
 }
 

@@ -4,6 +4,8 @@
 //   odoline-cli write [--port N] [--from FILE] [--set KEY=VALUE]... [PQZN]
 //   odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]
 //   odoline-cli history [WAGEN] [--csv] [PQZN] | --import [PQZN]
+//   odoline-cli sync [PQZN]
+//   odoline-cli fleet init CONNINFO | fleet add-workshop CONNINFO NAME
 //   odoline-cli --version
 //
 // Folders and preset as the program computes them; each command runs the window's own
@@ -31,6 +33,9 @@ void Usage(std::ostream& out)
            "        odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]\n"
            "        odoline-cli history [WAGEN] [--csv] [PQZN]\n"
            "        odoline-cli history --import [PQZN]\n"
+           "        odoline-cli sync [PQZN]\n"
+           "        odoline-cli fleet init VERBINDUNG\n"
+           "        odoline-cli fleet add-workshop VERBINDUNG NAME   (Kennwort auf der Standardeingabe)\n"
            "        odoline-cli --version\n"
            "\n"
            "  read        liest den Zähler am eingestellten Port aus und schreibt die Exportdateien\n"
@@ -63,6 +68,15 @@ void Usage(std::ostream& out)
            "  --csv       dasselbe als CSV (Semikolon, Zahlen im Format des Systems; ein Wert,\n"
            "              den eine Tabellenkalkulation als Formel nähme, mit \"'\" davor)\n"
            "  --import    liest die Exportdateien im Export- und Archivordner in den Verlauf\n"
+           "  sync        gleicht den Verlauf mit dem Flottenserver ab (FLOTTENSERVER der\n"
+           "              Voreinstellung): sendet die eigenen Einträge, die er noch nicht hat, und\n"
+           "              holt die der anderen Werkstätten; die Spalte \"Werkstatt\" nennt sie\n"
+           "  fleet init  legt das Flottenschema auf dem Server an oder bringt es auf den Stand\n"
+           "              (VERBINDUNG: libpq-Verbindungsangabe des Eigentümers der Datenbank)\n"
+           "  fleet add-workshop  legt die Anmeldung einer Werkstatt an; ihr Kennwort steht in\n"
+           "              der ersten Zeile der Standardeingabe, nie auf der Befehlszeile\n"
+           "              Kennwörter gehören in die Kennwortdatei von libpq (~/.pgpass,\n"
+           "              %APPDATA%\\postgresql\\pgpass.conf), nie in VERBINDUNG oder FLOTTENSERVER.\n"
            "  --port N    Port COM<N> statt des Ports aus der Voreinstellung\n"
            "  PQZN        alle Datenordner im Programmordner (genau so geschrieben)\n"
            "\n"
@@ -76,7 +90,12 @@ void Usage(std::ostream& out)
            "nicht lesbar), 5 abgelehnt (Eingabe, Zugangscode, kein Master-Modus),\n"
            "6 Zähler gelesen, aber eine Exportdatei konnte nicht gespeichert werden.\n"
            "history: 0 gelungen, 1 Wagen nicht im Verlauf, 4 Verlauf nicht lesbar,\n"
-           "6 eingelesen, aber Dateien nicht lesbar (sie werden aufgeführt).\n";
+           "6 eingelesen, aber Dateien nicht lesbar (sie werden aufgeführt).\n"
+           "sync: 0 gelungen, 4 Umgebung (kein oder kein gültiger FLOTTENSERVER, Verlauf nicht\n"
+           "nutzbar), 7 Flottenserver nicht erreichbar, Anmeldung abgelehnt oder Abgleich\n"
+           "abgewiesen. fleet: 0 gelungen, 1 vom Server abgewiesen (Rechte, kein Schema),\n"
+           "2 Aufruf (auch: Kennwort in VERBINDUNG), 5 abgelehnt (Name, leeres Kennwort, Rolle\n"
+           "vorhanden, neueres Schema), 7 Server nicht erreichbar oder Anmeldung abgelehnt.\n";
 }
 
 }  // namespace odoline::cli
@@ -109,13 +128,15 @@ int main(int argc, char** argv)
         std::cout << "odoline-cli " << ODOLINE_VERSION_TEXT << '\n';
         return ExitOk;
     }
-    if (command == "history") {
+    if (command == "history" || command == "fleet" || command == "sync") {
         if (help) {
             Usage(std::cout);
             return ExitOk;
         }
         try {
-            return History(args, argv[0], config);
+            if (command == "sync")
+                return Sync(args, argv[0], config);
+            return command == "history" ? History(args, argv[0], config) : Fleet(args);
         } catch (const std::exception& e) {
             std::cerr << "Fehler: " << e.what() << '\n';
             return ExitFailed;

@@ -57,7 +57,7 @@ bool SortsBefore(const THistorySortKey& a, const THistorySortKey& b, bool ascend
     return ascending ? a.Text < b.Text : b.Text < a.Text;
 }
 
-std::vector<TWagonColumn> WagonColumns(const TMaintenanceIntervals& intervals)
+std::vector<TWagonColumn> WagonColumns(const TMaintenanceIntervals& intervals, bool workshops)
 {
     std::vector<TWagonColumn> columns{
         {.Header = "Wagennummer",
@@ -85,6 +85,16 @@ std::vector<TWagonColumn> WagonColumns(const TMaintenanceIntervals& intervals)
          .Text = [](const TWagonLine& l, const TFormat& f) { return KilometresText(l.Wagon.Avg90, f); },
          .Key = [](const TWagonLine& l) { return NumberKey(l.Wagon.Avg90); }},
     };
+    if (workshops)
+        columns.insert(columns.begin() + 3,
+                       {.Header = std::string(WorkshopHeader),
+                        .ToolTip = "Die Werkstatt des neuesten Vorgangs, wie der Flottenserver sie kennt",
+                        .Text = [](const TWagonLine& l, const TFormat&) { return l.Wagon.Workshop; },
+                        .Key =
+                            [](const TWagonLine& l) {
+                                return l.Wagon.Workshop.empty() ? THistorySortKey{}
+                                                                : TextKey(l.Wagon.Workshop);
+                            }});
     for (const TMaintenanceKind& m : MaintenanceKinds)
         columns.push_back(
             {.Header = "Tage seit " + std::string(m.Name),
@@ -112,10 +122,10 @@ std::vector<TWagonColumn> WagonColumns(const TMaintenanceIntervals& intervals)
     return columns;
 }
 
-std::vector<TOperationColumn> OperationColumns()
+std::vector<TOperationColumn> OperationColumns(bool workshops)
 {
     using TOp = THistoryOperation;
-    return {
+    std::vector<TOperationColumn> columns{
         {.Header = "Datum", .Text = [](const TOp& o, const TFormat&) { return TimeText(o.At); }},
         {.Header = "Vorgang", .Text = [](const TOp& o, const TFormat&) { return KindText(o.Kind); }},
         {.Header = "Seriennummer", .Text = [](const TOp& o, const TFormat&) { return o.Serial; }},
@@ -126,6 +136,11 @@ std::vector<TOperationColumn> OperationColumns()
          .Text = [](const TOp& o, const TFormat& f) { return KilometresText(o.Km, f); }},
         {.Header = "Datei", .Text = [](const TOp& o, const TFormat&) { return o.File; }},
     };
+    if (workshops)
+        columns.insert(columns.begin() + 2,
+                       {.Header = std::string(WorkshopHeader),
+                        .Text = [](const TOp& o, const TFormat&) { return o.Workshop; }});
+    return columns;
 }
 
 }  // namespace odoline

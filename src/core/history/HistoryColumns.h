@@ -63,8 +63,14 @@ using TOperationColumn = THistoryColumn<THistoryOperation>;
 // The wagon list: the wagon number (first: the history gives the list in its order), the
 // newest operation, kilometres, the mean of 90 days, the days since each maintenance; with
 // intervals the due date of each maintenance that has one, and whether any is overdue.
-std::vector<TWagonColumn> WagonColumns(const TMaintenanceIntervals& intervals);
-// One wagon's operations: date, kind, serial number, firmware, operator, kilometres, file.
-std::vector<TOperationColumn> OperationColumns();
+// workshops: with the column "Werkstatt" after the operation (the history holds the fleet's
+// entries, or a fleet server is set).
+std::vector<TWagonColumn> WagonColumns(const TMaintenanceIntervals& intervals, bool workshops = false);
+// One wagon's operations: date, kind, (workshop,) serial number, firmware, operator,
+// kilometres, file.
+std::vector<TOperationColumn> OperationColumns(bool workshops = false);
+
+// The heading of the workshop columns.
+inline constexpr std::string_view WorkshopHeader = "Werkstatt";
 
 }  // namespace odoline

@@ -1,6 +1,7 @@
 #include "history/HistoryDatabase.h"
 
 #include "history/HistoryFiles.h"
+#include "history/SqliteStatement.h"
 #include "text/TextLines.h"
 
 #include <sqlite3.h>
@@ -11,84 +12,6 @@
 namespace odoline {
 
 namespace {
-
-// A prepared statement, finalized on every path.
-class TStatement {
-public:
-    TStatement(sqlite3* db, const char* sql) { code_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~TStatement() { sqlite3_finalize(stmt_); }
-    TStatement(const TStatement&) = delete;
-    TStatement& operator=(const TStatement&) = delete;
-
-    int Code() const noexcept { return code_; }
-    bool Ok() const noexcept { return code_ == SQLITE_OK || code_ == SQLITE_ROW || code_ == SQLITE_DONE; }
-
-    TStatement& Bind(int i, std::string_view text)
-    {
-        Check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    TStatement& Bind(int i, std::int64_t value)
-    {
-        Check(sqlite3_bind_int64(stmt_, i, value));
-        return *this;
-    }
-    TStatement& Bind(int i, int value) { return Bind(i, static_cast<std::int64_t>(value)); }
-    TStatement& Bind(int i, double value)
-    {
-        Check(sqlite3_bind_double(stmt_, i, value));
-        return *this;
-    }
-    template <typename T>
-    TStatement& Bind(int i, const std::optional<T>& value)
-    {
-        if (value)
-            return Bind(i, *value);
-        Check(sqlite3_bind_null(stmt_, i));
-        return *this;
-    }
-    // True while there is a row; Code() tells an error from the end.
-    bool Step()
-    {
-        if (!Ok())
-            return false;
-        code_ = sqlite3_step(stmt_);
-        return code_ == SQLITE_ROW;
-    }
-    void Reset()
-    {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        if (code_ == SQLITE_DONE || code_ == SQLITE_ROW)
-            code_ = SQLITE_OK;
-    }
-    std::string Text(int col) const
-    {
-        const auto* text = sqlite3_column_text(stmt_, col);
-        return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt_, col))
-                    : std::string();
-    }
-    bool Null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
-    int Int(int col) const { return sqlite3_column_int(stmt_, col); }
-    std::optional<int> OptInt(int col) const
-    {
-        return Null(col) ? std::nullopt : std::optional<int>(Int(col));
-    }
-    double Real(int col) const { return sqlite3_column_double(stmt_, col); }
-    std::optional<double> OptReal(int col) const
-    {
-        return Null(col) ? std::nullopt : std::optional<double>(Real(col));
-    }
-
-private:
-    void Check(int code)
-    {
-        if (code != SQLITE_OK && Ok())
-            code_ = code;
-    }
-    sqlite3_stmt* stmt_ = nullptr;
-    int code_ = SQLITE_OK;
-};
 
 // The first schema: operations and logbook days.
 constexpr const char* SchemaVersion1 = R"sql(
@@ -173,18 +96,8 @@ std::string Reason(int code)
     }
 }
 
-// "YYYY-MM-DD hh:mm:ss" as the number YYYYMMDDhhmmss: which of two reads of a day is newer.
-std::int64_t SeenNumber(std::string_view at)
-{
-    std::int64_t n = 0;
-    for (char c : at)
-        if (c >= '0' && c <= '9')
-            n = n * 10 + (c - '0');
-    return n;
-}
-
 // A row of the wagon list: wagon, last_at, last_kind, serial, km, il, is1, is2, last_day,
-// avg90, days, operations.
+// avg90, days, operations, workshop.
 TWagonSummary WagonOf(const TStatement& q)
 {
     TWagonSummary w;
@@ -200,10 +113,12 @@ TWagonSummary WagonOf(const TStatement& q)
     w.Avg90 = q.OptReal(9);
     w.Days = q.Int(10);
     w.Operations = q.Int(11);
+    w.Workshop = q.Text(12);
     return w;
 }
 
-// A row of the operations: kind, at, serial, firmware, operator, km, file, record, unconfirmed.
+// A row of the operations: kind, at, serial, firmware, operator, km, file, record, unconfirmed,
+// workshop, sent.
 THistoryOperation OperationOf(const TStatement& q)
 {
     THistoryOperation o;
@@ -216,10 +131,10 @@ THistoryOperation OperationOf(const TStatement& q)
     o.File = q.Text(6);
     o.Record = SplitLines(q.Text(7));
     o.Unconfirmed = SplitLines(q.Text(8));
+    o.Workshop = q.Text(9);
+    o.Sent = q.Int(10) == 1;
     return o;
 }
-
-TResult NotOpen() { return {false, 0, "Der Verlauf ist nicht geöffnet."}; }
 
 }  // namespace
 
@@ -317,6 +232,15 @@ TResult THistoryDatabase::Migrate()
                              "wagon FROM logbook");
             !r)
             return r;
+    }
+    if (version < 3)
+        if (TResult r = Exec(SchemaVersion3); !r)
+            return r;
+    if (version < 4)
+        if (TResult r = MigrateFleetColumns(); !r)
+            return r;
+    // The wagon list of a file without one, made in the schema that is now the file's.
+    if (version < 2) {
         std::vector<std::string> wagons;
         {
             TStatement q(db_, "SELECT wagon FROM wagons");
@@ -335,10 +259,10 @@ TResult THistoryDatabase::Migrate()
     return migration.Commit();
 }
 
+// Version 3's moves, run after the columns of every version are there (the wagon lines they
+// refresh have the fleet's columns of version 4).
 TResult THistoryDatabase::MigrateToVersion3()
 {
-    if (TResult r = Exec(SchemaVersion3); !r)
-        return r;
     // What was filed under the empty name goes under the name an entry gets now.
     std::set<std::string> names;
     for (const char* sql : {"SELECT DISTINCT serial FROM operations WHERE wagon = ''",
@@ -371,7 +295,7 @@ TResult THistoryDatabase::MigrateToVersion3()
 THistoryTransaction::THistoryTransaction(THistoryDatabase& db) : db_(db)
 {
     if (!db_.db_) {
-        begun_ = NotOpen();
+        begun_ = HistoryNotOpen();
         return;
     }
     begun_ = db_.Exec("BEGIN IMMEDIATE");
@@ -434,19 +358,20 @@ TResult THistoryDatabase::RefreshWagon(const std::string& wagon)
     // of a counter not read in that run carries neither (nor does a write that broke off: it
     // holds the values it confirmed, not the whole record).
     TStatement q(db_, R"sql(
-WITH last AS (SELECT at, kind FROM operations WHERE wagon = ?1 ORDER BY at DESC, id DESC LIMIT 1),
+WITH last AS (SELECT at, kind, workshop FROM operations WHERE wagon = ?1 ORDER BY at DESC, id DESC LIMIT 1),
      rec AS (SELECT il, is1, is2 FROM operations
              WHERE wagon = ?1 AND kind <> 'schreiben-abgebrochen'
                AND (record <> '' OR il IS NOT NULL OR is1 IS NOT NULL OR is2 IS NOT NULL)
              ORDER BY at DESC, id DESC LIMIT 1),
      book AS (SELECT max(day) AS last_day, count(*) AS days FROM logbook WHERE wagon = ?1)
-INSERT OR REPLACE INTO wagons(wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations)
+INSERT OR REPLACE INTO wagons(wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations,
+                             last_workshop)
 SELECT ?1, last.at, last.kind,
        (SELECT serial FROM operations WHERE wagon = ?1 AND serial <> '' ORDER BY at DESC, id DESC LIMIT 1),
        (SELECT km FROM operations WHERE wagon = ?1 AND km IS NOT NULL ORDER BY at DESC, id DESC LIMIT 1),
        rec.il, rec.is1, rec.is2, book.last_day,
        (SELECT avg(day_km) FROM logbook WHERE wagon = ?1 AND day > book.last_day - 90),
-       book.days, (SELECT count(*) FROM operations WHERE wagon = ?1)
+       book.days, (SELECT count(*) FROM operations WHERE wagon = ?1), last.workshop
 FROM book LEFT JOIN last ON 1 LEFT JOIN rec ON 1)sql");
     q.Bind(1, wagon);
     q.Step();
@@ -458,7 +383,7 @@ TResult THistoryDatabase::Record(const THistoryEntry& e, bool* added)
     if (added)
         *added = false;
     if (!db_)
-        return NotOpen();
+        return HistoryNotOpen();
     // A transaction of its own unless one is open; a failure below rolls it back.
     std::optional<THistoryTransaction> own;
     if (!batch_) {
@@ -474,8 +399,8 @@ TResult THistoryDatabase::Record(const THistoryEntry& e, bool* added)
     const std::string wagon = HistoryFilingName(e.Wagon, e.Serial);
     TStatement op(db_, R"sql(
 INSERT INTO operations(at, kind, wagon, serial, firmware, operator, km, il, is1, is2, zero_day, record, file,
-                       unconfirmed)
-VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) ON CONFLICT(file) DO NOTHING)sql");
+                       unconfirmed, gid, workshop, sent)
+VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17) ON CONFLICT DO NOTHING)sql");
     op.Bind(1, e.At).Bind(2, HistoryKindKey(e.Kind)).Bind(3, wagon).Bind(4, e.Serial).Bind(5, e.Firmware);
     op.Bind(6, e.Operator).Bind(7, e.Km).Bind(8, e.IL).Bind(9, e.IS1).Bind(10, e.IS2).Bind(11, e.ZeroDay);
     op.Bind(12, JoinLines(e.Record)).Bind(14, JoinLines(e.Unconfirmed));
@@ -483,6 +408,8 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) ON CONFLICT
         op.Bind(13, std::optional<int>());
     else
         op.Bind(13, e.File);
+    // An entry of the fleet keeps its id and workshop and is on the server already.
+    op.Bind(15, e.Id.empty() ? NewEntryId() : e.Id).Bind(16, e.Workshop).Bind(17, e.Workshop.empty() ? 0 : 1);
     op.Step();
     if (!op.Ok())
         return fail(op.Code());
@@ -493,7 +420,7 @@ VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14) ON CONFLICT
 INSERT INTO logbook(wagon, day, km, day_km, serial, seen) VALUES (?1, ?2, ?3, ?4, ?5, ?6)
 ON CONFLICT(wagon, day) DO UPDATE SET km = excluded.km, day_km = excluded.day_km,
   serial = excluded.serial, seen = excluded.seen WHERE excluded.seen >= logbook.seen)sql");
-        const std::int64_t seen = SeenNumber(e.At);
+        const std::int64_t seen = HistoryTimeNumber(e.At);
         for (const TLogbookDay& d : e.Logbook) {
             day.Bind(1, wagon).Bind(2, d.Day).Bind(3, d.Km).Bind(4, d.DayKm).Bind(5, e.Serial).Bind(6, seen);
             day.Step();
@@ -537,7 +464,7 @@ TResult THistoryDatabase::ReadRows(const char* sql, std::string_view key, std::v
 {
     rows.clear();
     if (!db_)
-        return NotOpen();
+        return HistoryNotOpen();
     TStatement q(db_, sql);
     q.Bind(1, key);
     while (q.Step())
@@ -549,7 +476,9 @@ TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string
 {
     // instr on lower-case ASCII: a "%" or "_" typed into the search is no pattern.
     return ReadRows(R"sql(
-SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations
+SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations,
+       CASE ifnull(last_workshop, '') WHEN '' THEN ifnull((SELECT value FROM settings WHERE key = 'fleet_workshop'), '')
+       ELSE last_workshop END
 FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql",
                     LowerAsciiText(search), wagons, WagonOf);
 }
@@ -557,8 +486,10 @@ FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql",
 TResult THistoryDatabase::Operations(std::string_view wagon, std::vector<THistoryOperation>& operations)
 {
     return ReadRows(R"sql(
-SELECT kind, at, serial, firmware, operator, km, ifnull(file, ''), record, unconfirmed FROM operations
-WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql",
+SELECT kind, at, serial, firmware, operator, km, ifnull(file, ''), record, unconfirmed,
+       CASE workshop WHEN '' THEN ifnull((SELECT value FROM settings WHERE key = 'fleet_workshop'), '')
+       ELSE workshop END, sent
+FROM operations WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql",
                     wagon, operations, OperationOf);
 }
 

@@ -37,6 +37,7 @@ struct TWagonSummary {
     std::optional<double> Avg90;
     int Days = 0;  // logbook days known
     int Operations = 0;
+    std::string Workshop;  // of the newest operation (fleet); empty: this installation's, name not known
 };
 
 struct THistoryOperation {
@@ -49,13 +50,24 @@ struct THistoryOperation {
     std::string File;
     std::vector<std::string> Record;
     std::vector<std::string> Unconfirmed;  // THistoryEntry::Unconfirmed
+    std::string Workshop;  // the workshop that made it (fleet); empty: this installation's, name not known
+    bool Sent = false;     // the fleet server has it
+};
+
+// What the history knows of the fleet server (HistoryOutbox.cpp).
+struct TFleetState {
+    std::string Origin;    // this installation's id in the fleet, made at the first use
+    std::string FleetId;   // the server whose marks these are; empty: none yet
+    std::string Cursor;    // where fetching goes on ("<transaction>:<number>"); empty: from the start
+    std::string Workshop;  // this installation's workshop as the server named it; empty: not known yet
+    std::string LastSync;  // "YYYY-MM-DD hh:mm:ss" of the last complete sync; empty: none
 };
 
 class THistoryDatabase {
 public:
     // The schema this program writes; an older file is migrated when opened, a newer one is
     // refused (a newer program may have changed what the columns mean).
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
 
     THistoryDatabase() = default;
     ~THistoryDatabase();
@@ -94,6 +106,32 @@ public:
     // zeroing dates its counter reported, oldest first, each once.
     TResult ZeroingDays(std::string_view wagon, std::vector<int>& days);
 
+    // --- The fleet server's outbox and what was fetched from it (HistoryOutbox.cpp). Every
+    // entry has a global id; this installation's own ones (Workshop empty) wait with Sent
+    // false until the server has them, the fleet's ones come in with their workshop. ---
+
+    // The fleet's state; the installation's id is made at the first call.
+    TResult FleetState(TFleetState& state);
+    // The server is another fleet than the one the marks belong to: every own entry waits to
+    // be sent again (handing in is idempotent) and fetching starts from the beginning.
+    TResult JoinFleet(const std::string& fleetId);
+    // Own entries the server does not have yet, at most limit, by wagon, each with the
+    // logbook days it is the newest read of.
+    TResult Unsent(int limit, std::vector<THistoryEntry>& entries);
+    TResult UnsentCount(int& count);
+    // The server has these entries and named this installation's workshop so.
+    TResult MarkSent(const std::vector<std::string>& ids, const std::string& workshop);
+    // The server refused these entries for what they hold: they wait no longer, so that the
+    // others are not held up (a server of another fleet is offered them again).
+    TResult MarkRefused(const std::vector<std::string>& ids);
+    // Entries fetched from the server and the cursor after them, in one transaction: both or
+    // neither. An entry that is here already is skipped.
+    TResult RecordFetched(const std::vector<THistoryEntry>& entries, const std::string& cursor);
+    // A sync that went through: its time.
+    TResult SetLastSync(const std::string& at);
+    // Whether any entry came from another installation of the fleet.
+    bool HasFleetEntries();
+
 private:
     friend class THistoryTransaction;
 
@@ -101,6 +139,10 @@ private:
     TResult Failure(int code, std::string_view doing) const;
     TResult Migrate();
     TResult MigrateToVersion3();
+    TResult MigrateFleetColumns();
+    TResult SetSetting(const char* key, const std::string& value);
+    TResult SetSentMark(const std::vector<std::string>& ids, int sent);
+    std::string Setting(const char* key);
     TResult RefreshWagon(const std::string& wagon);
     TResult RefreshPending();
     template <typename T, typename Make>

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <random>
 
 namespace odoline {
 
@@ -229,6 +230,39 @@ std::optional<std::string> ParseLogbookLines(const std::vector<std::string>& lin
         days.push_back({*day, *km, *dayKm});
     }
     return std::nullopt;
+}
+
+std::int64_t HistoryTimeNumber(std::string_view at)
+{
+    std::int64_t n = 0;
+    for (char c : at)
+        if (c >= '0' && c <= '9')
+            n = n * 10 + (c - '0');
+    return n;
+}
+
+std::string NewEntryId()
+{
+    // random_device draws from the system's source (getrandom, RtlGenRandom), so ids made at
+    // the same moment on two machines differ, and none can be guessed before it is sent.
+    static thread_local std::random_device random;
+    std::array<unsigned char, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const unsigned int r = random();
+        for (std::size_t k = 0; k < 4; ++k)
+            bytes[i + k] = static_cast<unsigned char>(r >> (8 * k));
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static const char* hex = "0123456789abcdef";
+    std::string id;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            id += '-';
+        id += hex[bytes[i] >> 4];
+        id += hex[bytes[i] & 0x0F];
+    }
+    return id;
 }
 
 }  // namespace odoline

@@ -3,6 +3,7 @@
 // same entry: both go through the lines of the two export files.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,13 @@ struct THistoryEntry {
     std::optional<int> IL, IS1, IS2;  // maintenance dates; none for "-" and unreadable ones
     std::optional<int> ZeroDay;       // the counter's zeroing date
 
+    // The entry's id in the whole fleet (a random UUID, made where the operation happened);
+    // empty: made when it is recorded.
+    std::string Id;
+    // The workshop that made it, as the fleet server knows it from its login; empty: this
+    // installation.
+    std::string Workshop;
+
     bool operator==(const THistoryEntry&) const = default;
 };
 
@@ -63,6 +71,12 @@ struct THistoryEntry {
 inline constexpr std::string_view SerialFilingPrefix = "LLZ ";
 inline constexpr std::string_view UnknownCounterName = "(unbekannt)";
 std::string HistoryFilingName(std::string_view wagon, std::string_view serial);
+
+// "YYYY-MM-DD hh:mm:ss" as the number YYYYMMDDhhmmss: which of two reads of a day is newer.
+std::int64_t HistoryTimeNumber(std::string_view at);
+
+// A new entry id: a random UUID (version 4) in lower-case text.
+std::string NewEntryId();
 
 // A number as the export files write it, with the separators of whatever locale wrote it:
 // "77.711,2", "77,711.2", "547,0", "0", "1 234,5". The one separator followed by exactly one

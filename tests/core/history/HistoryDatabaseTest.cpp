@@ -237,6 +237,17 @@ INSERT INTO logbook VALUES ('A7', 45770, 1200, 30, 'LZ7'), ('A7', 45771, 1234.5,
     std::vector<TLogbookDay> days;
     ASSERT_TRUE(db.Logbook("A7", days));
     EXPECT_EQ(days.back(), (TLogbookDay{45771, 1240, 40}));
+    // Every entry of before got an id of its own and waits for the fleet server, with the
+    // days it is the newest read of.
+    std::vector<THistoryEntry> unsent;
+    ASSERT_TRUE(db.Unsent(10, unsent));
+    ASSERT_EQ(unsent.size(), 2u);
+    EXPECT_EQ(unsent[0].Id.size(), 36u);
+    EXPECT_NE(unsent[0].Id, unsent[1].Id);
+    // A day of the first schema goes with the wagon's newest read of then; one read again
+    // later, with that read.
+    EXPECT_EQ(unsent[0].Logbook, (std::vector<TLogbookDay>{{45770, 1200, 30}}));
+    EXPECT_EQ(unsent[1].Logbook, (std::vector<TLogbookDay>{{45771, 1240, 40}}));
     db.Close();
 
     // The file now says the current version; a newer one is refused, not altered.
@@ -265,6 +276,12 @@ INSERT INTO logbook VALUES ('', 45770, 12, 12, 'LZ8');
     EXPECT_EQ(wagons[1].Wagon, "LLZ LZ8");
     EXPECT_EQ(wagons[1].Operations, 1);
     EXPECT_EQ(wagons[1].Days, 1);
+    // Both wait for the fleet server with ids of their own, the moved one under its new name.
+    std::vector<THistoryEntry> unsent;
+    ASSERT_TRUE(db.Unsent(10, unsent));
+    ASSERT_EQ(unsent.size(), 2u);
+    EXPECT_EQ(unsent[1].Wagon, "LLZ LZ8");
+    EXPECT_EQ(unsent[1].Id.size(), 36u);
 
     THistoryEntry broken = Entry(THistoryKind::WriteBroken, "2025-05-04 08:00:00", "A7");
     broken.Record = {"Halter;Neu"};
