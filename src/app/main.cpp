@@ -141,6 +141,9 @@ int main(int argc, char** argv)
     TPresetStore preset;
     TMainForm mainForm(preset, folders, config);
     TNullstellungForm nullstellungForm(&mainForm);
+    nullstellungForm.CounterText = [&mainForm] {
+        return QString::fromStdString(ZeroingCounterText(mainForm.Core()));
+    };
     mainForm.SetNullstellungDialog(&nullstellungForm);
     TTastaturForm tastaturForm(folders.UserDataDir, &mainForm);
     mainForm.SetKeyboard(&tastaturForm);

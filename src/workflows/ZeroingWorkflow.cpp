@@ -380,4 +380,20 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog, bo
     return ok ? TZeroingResult::Ok : TZeroingResult::Failed;
 }
 
+std::string ZeroingCounterText(const TMainFormCore& core)
+{
+    const std::string& serial = core.Counter.RecordSerial;
+    if (serial.empty())
+        return "In diesem Programmlauf wurde noch kein Zähler gelesen. Genullt wird der Zähler am "
+               "Lesegerät.";
+    const TEdit& wagon = core.Record.Screen.WagenEdit;
+    const TValueState state = wagon.ValueState();
+    std::string wagonText = "Wagennummer nicht gelesen";
+    if (state == TValueState::Edited || state == TValueState::WriteFailed)
+        wagonText = "Wagennummer geändert, nicht geschrieben";
+    else if ((state == TValueState::Read || state == TValueState::Written) && !wagon.Text().empty())
+        wagonText = "Wagen " + wagon.Text();
+    return wagonText + " · Seriennummer " + serial;
+}
+
 }  // namespace odoline

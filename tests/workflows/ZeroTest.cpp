@@ -147,6 +147,21 @@ TEST_F(ZeroTest, ZeroingOnMonday8December2025)
     EXPECT_TRUE(core->Record.IsGeandert) << "the zeroing leaves the edit flag alone";
 }
 
+TEST_F(ZeroTest, TheDialogNamesTheCounterAsRead)
+{
+    Start(WagonFile("sample"));
+    EXPECT_EQ(ZeroingCounterText(*core), "In diesem Programmlauf wurde noch kein Zähler gelesen. Genullt "
+                                         "wird der Zähler am Lesegerät.");
+    ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+    auto& s = core->Record.Screen;
+    const std::string serial = s.SerienNrText.Text();
+    ASSERT_FALSE(serial.empty());
+    EXPECT_EQ(ZeroingCounterText(*core), "Wagen " + s.WagenEdit.Text() + " · Seriennummer " + serial);
+    // Typed over, the wagon number is no longer the counter's.
+    s.WagenEdit.SetText("99 99");
+    EXPECT_EQ(ZeroingCounterText(*core), "Wagennummer geändert, nicht geschrieben · Seriennummer " + serial);
+}
+
 TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)
 {
     Start(WagonFile("sample"));
