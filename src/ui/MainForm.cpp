@@ -5,6 +5,7 @@
 #include "HistoryRecorder.h"
 #include "OdolineApplication.h"
 #include "ReadWorkflow.h"
+#include "WriteQuestion.h"
 #include "WriteWorkflow.h"
 
 #include "AboutBox.h"
@@ -75,6 +76,7 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     binder_->BindTimer(core_->Record.Screen.Timer, timer_);
     binder_->BindTimer(core_->Record.Screen.PortTimer, portTimer_);
     binder_->BindAll();
+    BuildShortcuts();
     // The command boundary: nothing a device command throws goes into Qt. A port fault or any
     // other error ends in the program's error box, the technical text behind its details.
     const auto guarded = [this](const std::function<void()>& command) {
@@ -87,8 +89,14 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
             QTimer::singleShot(0, this, &QWidget::close);
     };
     commands.datenLesen = [this, guarded] { guarded([this] { odoline::DatenLesenClick(*core_); }); };
+    // The window asks before it writes: which values change, from what to what.
     commands.datenSchreiben = [this, guarded] {
-        guarded([this] { odoline::DatenSchreibenExecute(*core_); });
+        guarded([this] {
+            odoline::DatenSchreibenExecute(*core_, [this] {
+                return env_->AskYesNo(WriteQuestionText(WriteChanges(Screen(), *counterValues_)),
+                                      "Schreiben");
+            });
+        });
     };
     commands.nullstellung = [this, guarded] {
         if (nullstellungDialog_)
@@ -97,6 +105,7 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };
     editWatcher_ = std::make_unique<TEditChangeWatcher>(core_->Record);
+    counterValues_ = std::make_unique<TCounterValuesWatcher>(core_->Record.Screen);
     resize(596, 742);
     input_ =
         std::make_unique<TFieldInput>(*core_, *binder_, *this, *scrollBox_,
@@ -178,6 +187,12 @@ void TMainForm::closeEvent(QCloseEvent* e)
             closeAfterOperation_ = true;
             emit closing();
         }
+        e->ignore();
+        return;
+    }
+    if (!closeAfterOperation_ && core_->Record.IsGeandert &&
+        !env_->AskYesNo("Die Änderungen wurden nicht an den Zähler geschrieben. Trotzdem beenden?",
+                        "Odoline")) {
         e->ignore();
         return;
     }

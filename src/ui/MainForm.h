@@ -37,6 +37,7 @@ inline constexpr const char* HelpGuideFileName = "Odoline-Hilfe.html";
 class TFieldInput;
 class TMainFormBinder;
 class TScreenFit;
+class TCounterValuesWatcher;
 class TTastaturForm;
 class TToolBarWidget;
 struct TDesignSizes;
@@ -136,6 +137,7 @@ private:
     QWidget* BuildFahrten();
     QWidget* BuildToolBar();
     void BuildMenu();
+    void BuildShortcuts();
     void LayoutToolBar();  // ToolBarResize
     void ApplyScale();
     // Opens the history once after the first show: the first start reads the export files
@@ -162,6 +164,7 @@ private:
     QTimer* portTimer_ = nullptr;
 
     std::unique_ptr<TEditChangeWatcher> editWatcher_;
+    std::unique_ptr<TCounterValuesWatcher> counterValues_;  // for the write's question
 };
 
 }  // namespace odoline

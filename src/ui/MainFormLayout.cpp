@@ -5,6 +5,7 @@
 #include "Pictures.h"
 #include "ScreenFit.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -268,6 +270,8 @@ QWidget* TMainForm::BuildFahrten()
     grid->horizontalHeader()->setSectionsClickable(false);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->setWordWrap(false);
+    // Tab leaves the grid for the next control; the arrow keys move inside it.
+    grid->setTabKeyNavigation(false);
     binder_->Bind(s.FahrtenGrid, grid);
     // A read adds the logbook row by row: the newest stays in sight. The grid has its
     // scroll range for the new rows by now (its header follows the model first).
@@ -313,6 +317,8 @@ void TMainForm::BuildMenu()
     menu_->setObjectName(QStringLiteral("PopupMenu"));
     QAction* hilfe = menu_->addAction(HelpMenuIcon(), QStringLiteral("Hilfe"), this, &TMainForm::Hilfe1Click);
     hilfe->setObjectName(QStringLiteral("Hilfe1"));
+    hilfe->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(hilfe);  // F1 anywhere in the window, not only while the menu is open
     menu_->addSeparator();
     QAction* wartung = menu_->addAction(PrintMenuIcon(), QStringLiteral("Wartungsdaten"), this,
                                         &TMainForm::WartungDrucken1Click);
@@ -329,6 +335,32 @@ void TMainForm::BuildMenu()
     QAction* setup = menu_->addAction(SetupMenuIcon(), QStringLiteral("Setup (Kennwort erforderlich)"), this,
                                       &TMainForm::Setup1Click);
     setup->setObjectName(QStringLiteral("Setup1"));
+}
+
+// The commands by key: each shown in its button's tooltip. A key does what a click on the
+// button does, and nothing while the button is locked.
+void TMainForm::BuildShortcuts()
+{
+    auto& s = Screen();
+    binder_->SetMnemonic(s.LesenBtn, QLatin1Char('L'));
+    binder_->SetMnemonic(s.SchreibenBtn, QLatin1Char('S'));
+    binder_->SetMnemonic(s.NullBtn, QLatin1Char('N'));
+    s.LesenBtn.SetHint("Zähler lesen (F5 oder Alt+L)");
+    s.SchreibenBtn.SetHint("Wartungsdaten in den Zähler schreiben (Strg+S oder Alt+S)");
+    s.NullBtn.SetHint("Nullstellung: Kilometerstand, Laufzeit und Fahrtenbuch im Zähler löschen (Alt+N)");
+    auto press = [this](const TControl& button) {
+        auto* b = qobject_cast<QAbstractButton*>(binder_->WidgetOf(button));
+        if (b && b->isEnabled() && b->isVisible())
+            b->click();
+    };
+    const std::pair<QKeySequence, const TControl*> keys[] = {
+        {QKeySequence(Qt::Key_F5), &s.LesenBtn},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), &s.SchreibenBtn},
+    };
+    for (const auto& [key, button] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [press, button] { press(*button); });
+    }
 }
 
 // --- Scaling ---

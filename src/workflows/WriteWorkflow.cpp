@@ -429,7 +429,13 @@ private:
 
 }  // namespace
 
-TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only)
+bool DatenSchreibenExecute(TMainFormCore& core, const TWriteConfirmation& confirm)
+{
+    return WriteRecord(core, std::nullopt, confirm).Written;
+}
+
+TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only,
+                          const TWriteConfirmation& confirm)
 {
     TScreenModel& s = core.Record.Screen;
     const TGiven given = GivenOf(only);
@@ -446,6 +452,8 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
         core.Context.Env.ShowMessage(DiameterMessage, "Fehler", TMessageIcon::Error);
         return outcome;
     }
+    if (confirm && !confirm())
+        return outcome;
 
     TDeviceOperation operation(core, TOperationKind::Write);
     operation.KeepEdits();  // until the first row is sent, also when the port fails before

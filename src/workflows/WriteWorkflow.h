@@ -7,6 +7,7 @@
 #include "HistoryRecorder.h"
 #include "MainFormCore.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -52,6 +53,10 @@ std::optional<std::string> WriteRefusal(TScreenModel& s, TCounterConnection& cou
 // run; an error of the port itself is rethrown after them, and the value that was being
 // written when it came is marked as failed. Returns true only when every value was confirmed.
 bool DatenSchreibenExecute(TMainFormCore& core);
+// The same, asking confirm() once the checks have passed and before anything is sent;
+// false there ends the command with nothing sent and the edits kept.
+using TWriteConfirmation = std::function<bool()>;
+bool DatenSchreibenExecute(TMainFormCore& core, const TWriteConfirmation& confirm);
 
 // The same write for odoline-cli, which can ask for less and needs to know more.
 struct TWriteOutcome {
@@ -71,6 +76,7 @@ struct TWriteOutcome {
 // the IS2 date, the wheelset line from the carrying wheelset or the number of that
 // wheelset). The diameter is checked only when it is written. Nothing: every value, as
 // DatenSchreibenExecute.
-TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only);
+TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only,
+                          const TWriteConfirmation& confirm = {});
 
 }  // namespace odoline

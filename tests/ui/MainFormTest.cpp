@@ -209,6 +209,11 @@ TEST_F(MainFormTest, KeyCharacterFollowsTheTypedCharacter)
         {Qt::Key_Tab, Qt::NoModifier, "\t", 0},
         {Qt::Key_A, Qt::NoModifier, "a", U'a'},
         {Qt::Key_Q, Qt::AltModifier | Qt::ControlModifier, "@", U'@'},
+        // Undo, redo and select all edit; they type nothing.
+        {Qt::Key_Z, Qt::ControlModifier, "\x1a", 0},
+        {Qt::Key_Y, Qt::ControlModifier, "\x19", 0},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "\x1a", 0},
+        {Qt::Key_A, Qt::ControlModifier, "\x01", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeyCharacter(c.key, c.mods, QString::fromLatin1(c.text)), c.ch) << c.key;

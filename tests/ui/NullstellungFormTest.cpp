@@ -1,6 +1,7 @@
 // The zeroing dialog as a window: layout, keys, the masked code, the keyboard hook; and the
 // main window's write and zeroing buttons reaching their workflows.
 #include "NullstellungForm.h"
+#include "AnsweringEnvironment.h"
 #include "MainForm.h"
 #include "ModalCloser.h"
 #include "WriteWorkflow.h"
@@ -270,16 +271,6 @@ TEST(NullstellungForm, MainWindowButtonsRunTheWorkflows)
     }
 }
 
-namespace {
-
-// The program's environment without its waits.
-class TNoWaitEnvironment : public TQtEnvironment {
-public:
-    void Sleep(std::chrono::milliseconds) override {}
-};
-
-}  // namespace
-
 // The dialog as the program opens it from the main window, against a counter: after a read
 // it names that counter; Enter on "Abbruch" sends nothing; reopened after a zeroing it is empty,
 // and one Enter then zeroes nothing.
@@ -292,7 +283,7 @@ TEST(NullstellungForm, EnterOnAbbruchSendsNothingAndAReopenedDialogIsEmpty)
     folders.ExportDir = root.SubFolder("export");
     TPresetStore store;
     store.PresetText.Lines = {"COMPORT=" + std::to_string(sim.Port()), "MASTER=1", "ZUGANGSCODE=1436"};
-    TMainForm form(store, folders, sim.Config(), std::make_unique<TNoWaitEnvironment>());
+    TMainForm form(store, folders, sim.Config(), std::make_unique<TAnsweringEnvironment>());
     TNullstellungForm dlg(&form);
     dlg.CounterText = [&form] { return QString::fromStdString(ZeroingCounterText(form.Core())); };
     form.SetNullstellungDialog(&dlg);

@@ -1,5 +1,6 @@
 // Device commands in the real window: an error ends in the program's box and the window
 // goes on; closing the window during a read stops the read at its next exchange.
+#include "AnsweringEnvironment.h"
 #include "MainForm.h"
 #include "ModalCloser.h"
 #include "ZeroingWorkflow.h"
@@ -21,18 +22,6 @@ using namespace odoline::test;
 
 namespace {
 
-// The program's environment without its waits, answering every question with Yes.
-class TYesEnvironment : public TQtEnvironment {
-public:
-    void Sleep(std::chrono::milliseconds) override {}
-    bool AskYesNo(const std::string& text, const std::string&) override
-    {
-        questions.push_back(text);
-        return true;
-    }
-    std::vector<std::string> questions;
-};
-
 class TConfirmingDialog : public INullstellungDialog {
 public:
     TNullstellungAnswer Execute(const std::string&) override { return {TModalResult::Ok, "", "Meier"}; }
@@ -46,7 +35,7 @@ protected:
         folders.UserDataDir = root.SubFolder("data");
         folders.ExportDir = root.SubFolder("export");
         store.PresetText.Lines = {"COMPORT=" + std::to_string(sim->Port()), "MASTER=1"};
-        auto environment = std::make_unique<TYesEnvironment>();
+        auto environment = std::make_unique<TAnsweringEnvironment>();
         env = environment.get();
         form = std::make_unique<TMainForm>(store, folders, sim->Config(), std::move(environment));
         form->SetNullstellungDialog(&dialog);
@@ -69,7 +58,7 @@ protected:
     TDataFolders folders;
     TPresetStore store;
     TConfirmingDialog dialog;
-    TYesEnvironment* env = nullptr;
+    TAnsweringEnvironment* env = nullptr;
     std::unique_ptr<TMainForm> form;
 };
 

@@ -1,3 +1,4 @@
+#include "EditRules.h"
 #include "ErrorModel.h"
 #include "ReadWorkflow.h"
 #include "WorkflowFixture.h"
@@ -159,6 +160,7 @@ TEST_F(ZeroTest, TheDialogNamesTheCounterAsRead)
     EXPECT_EQ(ZeroingCounterText(*core), "Wagen " + s.WagenEdit.Text() + " · Seriennummer " + serial);
     // Typed over, the wagon number is no longer the counter's.
     s.WagenEdit.SetText("99 99");
+    EditChange(core->Record, s.WagenEdit);
     EXPECT_EQ(ZeroingCounterText(*core), "Wagennummer geändert, nicht geschrieben · Seriennummer " + serial);
 }
 
