@@ -5,6 +5,7 @@
 #include "HistoryRecorder.h"
 #include "OdolineApplication.h"
 #include "ReadWorkflow.h"
+#include "Remedies.h"
 #include "WriteQuestion.h"
 #include "WriteWorkflow.h"
 
@@ -162,6 +163,8 @@ bool TMainForm::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate && !core_->Activated()) {
         const bool result = QWidget::event(e);
         core_->FormActivate();
+        ShowStartValuesAsNotRead();
+        ShowPortState();
         LayoutToolBar();
         for (const TRecordField& field : RecordFieldTable)
             if (auto* c = qobject_cast<QComboBox*>(WidgetOf(std::string(field.Control))))
@@ -204,6 +207,23 @@ void TMainForm::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
+void TMainForm::ShowStartValuesAsNotRead()
+{
+    // The start values are no counter's: until a read replaces them they look like values
+    // that were not read ("-"), so nobody takes them for a wagon's. An edit field is emptied
+    // instead, so that what is typed into it stands alone.
+    for (TControl* c : RecordValueControls(Screen())) {
+        if (c->ValueState() != TValueState::Initial)
+            continue;
+        if (c->Kind() == TControlKind::Edit)
+            c->SetText("");
+        else
+            ShowNotReached(*c);
+        c->SetValueState(TValueState::Initial);
+    }
+    core_->Record.IsGeandert = false;  // emptied by the window, not edited by the user
+}
+
 void TMainForm::mouseDoubleClickEvent(QMouseEvent* e)
 {
     FitToWorkArea();
@@ -244,7 +264,17 @@ void TMainForm::TimerTimer()
 void TMainForm::PortTimerTimer()
 {
     core_->PortTimerTimer();
+    ShowPortState();
     toolBar_->update();
+}
+
+void TMainForm::ShowPortState()
+{
+    auto& s = Screen();
+    s.StatusBtn.SetHint(PortStatusHint(core_->Counter));
+    // The message that no adapter is there goes once it is there.
+    if (core_->Counter.Serial1.Connected() && s.SpacePanel.Text() == NoAdapterStatusText)
+        s.SpacePanel.SetText("");
 }
 
 // --- Commands ---

@@ -140,6 +140,10 @@ private:
     void BuildShortcuts();
     void LayoutToolBar();  // ToolBarResize
     void ApplyScale();
+    void ShowStartValuesAsNotRead();
+    // The status button's tooltip from the port's state; a message that no adapter is there
+    // goes once it is.
+    void ShowPortState();
     // Opens the history once after the first show: the first start reads the export files
     // into it. What cannot be read, or a history that cannot be opened, is said once.
     void OpenHistoryAtStart();

@@ -465,7 +465,8 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
     case TChange::ValueState:
         if (kind == TControlKind::Gauge) {
             const TValueState v = control.ValueState();
-            static_cast<TGaugeWidget*>(w)->reading = v != TValueState::Failed && v != TValueState::NotReached;
+            static_cast<TGaugeWidget*>(w)->reading =
+                v != TValueState::Failed && v != TValueState::NotReached && v != TValueState::Initial;
             w->update();
         }
         break;

@@ -4,6 +4,7 @@
 #include "Environment.h"
 #include "ErrorModel.h"
 #include "HistoryRecorder.h"
+#include "Remedies.h"
 #include "record/Battery.h"
 #include "record/Dates.h"
 #include "record/ExportFiles.h"
@@ -654,7 +655,10 @@ bool DatenLesenClick(TMainFormCore& core)
     TDeviceOperation operation(core, TOperationKind::Read);
     const bool ok = ReadCounter(core, TReadSender::LesenBtn);
     operation.SetOk(ok);
-    core.Record.Screen.SpacePanel.SetText(ReadOutcomeText(core.Record, core.Context));
+    std::string outcome = ReadOutcomeText(core.Record, core.Context);
+    if (const std::string remedy = ReadFailureRemedy(core, ok); !remedy.empty())
+        outcome += "\r" + remedy;
+    core.Record.Screen.SpacePanel.SetText(outcome);
     return ok;
 }
 

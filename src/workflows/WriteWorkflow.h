@@ -25,7 +25,9 @@ bool MarkWriteResult(bool ok, TControl& control);
 // text "9999" exactly. Empty or non-numeric text counts as 0 and is refused.
 bool WheelDiameterAccepted(std::string_view text);
 
-inline constexpr const char* NoAdapterMessage = "Es ist kein Lesegerät angeschlossen.";
+inline constexpr const char* NoAdapterMessage =
+    "Es ist kein Lesegerät angeschlossen.\r\rBitte das Lesegerät einstecken; steckt es, im Setup den "
+    "richtigen Anschluss wählen.";
 inline constexpr const char* NoRecordReadMessage =
     "Es wurde in diesem Programmlauf noch kein Zähler gelesen, dessen Daten geschrieben werden "
     "könnten.\r\rBitte lesen Sie den Zähler zuerst mit „Lesen“, ändern Sie dann die Werte und "

@@ -83,13 +83,14 @@ TEST_F(KeyboardWindow, CommandKeysDoWhatTheirButtonsDoAndTheTooltipsSaySo)
 
     // F5 reads; Alt+L reads again.
     Key(Qt::Key_F5);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->Core().Counter.RecordSerial.empty() && !form->Core().Counter.OperationRunning,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !form->Core().Counter.RecordSerial.empty() && !form->Core().Counter.OperationRunning, 30000);
     const long firmwareRequests = (sim.Sync(), sim.RequestCount("00C0"));
     QTRY_VERIFY_WITH_TIMEOUT(Button("LesenBtn")->isEnabled(), 10000);
     Key(Qt::Key_L, Qt::AltModifier);
     QTRY_VERIFY_WITH_TIMEOUT((sim.Sync(), sim.RequestCount("00C0")) > firmwareRequests, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->Core().Counter.OperationRunning && Button("LesenBtn")->isEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Core().Counter.OperationRunning && Button("LesenBtn")->isEnabled(),
+                             30000);
 
     // Alt+N opens the zeroing dialog.
     Key(Qt::Key_N, Qt::AltModifier);

@@ -116,6 +116,32 @@ TEST_F(MainFormTest, FirstActivationSetsCaptionGridAndToolBar)
     EXPECT_FALSE(W<QToolButton>("ActionBtn")->isVisible());
 }
 
+// Before the first read no value looks read: no serial number, speed or date of a made-up wagon,
+// only the dashes of a value not read, and empty fields to type into.
+TEST_F(MainFormTest, BeforeTheFirstReadNoValueLooksRead)
+{
+    WritePreset({"MASTER=1"});
+    Open();
+    auto& s = form->Screen();
+    for (TControl* c : RecordValueControls(s)) {
+        EXPECT_EQ(c->ValueState(), TValueState::Initial) << c->Name();
+        if (c->Kind() == TControlKind::StaticText) {
+            EXPECT_EQ(c->Text(), "-") << c->Name();
+        } else if (c->Kind() == TControlKind::Edit) {
+            EXPECT_EQ(c->Text(), "") << c->Name();
+        }
+        if (c->Kind() != TControlKind::SpeedButton) {
+            EXPECT_EQ(c->Color(), ColourNeutral) << c->Name();
+        }
+    }
+    for (const char* picker : {"LetzteILDTP", "LetzteIS1DTP", "LetzteIS2DTP"})
+        EXPECT_EQ(W<QDateTimeEdit>(picker)->findChild<QLineEdit*>()->text().trimmed(), "--.--.----")
+            << picker;
+    EXPECT_FALSE(static_cast<TGaugeWidget*>(form->WidgetOf("BatteryStatusGauge"))->reading)
+        << "the gauge shows no percentage";
+    EXPECT_FALSE(form->Core().Record.IsGeandert);
+}
+
 TEST_F(MainFormTest, ModelChangesRepaintWidgetsAndEditsReachTheModel)
 {
     WritePreset({"MASTER=1"});
@@ -294,12 +320,23 @@ TEST_F(MainFormTest, StatusButtonFollowsTheAdapterWithinAPollingInterval)
     EXPECT_EQ(status.ImageIndex(), TScreenModel::PicPortClosed);
     EXPECT_TRUE(form->PortTimerObject()->isActive());
     EXPECT_EQ(form->PortTimerObject()->interval(), 3000);
+    // The tooltip says what to do; "Lesen" says it too, until the adapter is there.
+    EXPECT_TRUE(W<QToolButton>("StatusBtn")
+                    ->toolTip()
+                    .startsWith(QString::fromUtf8("Anschluss COM 6 ist nicht offen: kein Lesegerät gefunden. "
+                                                  "Das Lesegerät einstecken oder im Setup")))
+        << W<QToolButton>("StatusBtn")->toolTip().toStdString();
+    form->DatenLesenClick();
+    EXPECT_EQ(form->Screen().SpacePanel.Text(), NoAdapterStatusText);
 
     ASSERT_TRUE(port.Plug(6));
     QElapsedTimer t;
     t.start();
     QTRY_COMPARE_WITH_TIMEOUT(status.ImageIndex(), int(TScreenModel::PicPortOpen), 6000);
     EXPECT_TRUE(form->Core().Counter.Serial1.Connected());
+    EXPECT_EQ(form->Screen().SpacePanel.Text(), "") << "the error went with its cause";
+    EXPECT_EQ(W<QToolButton>("StatusBtn")->toolTip(),
+              QString::fromUtf8("Anschluss COM 6 ist offen. Klick: Setup"));
     port.Unplug(6);
     QTRY_COMPARE_WITH_TIMEOUT(status.ImageIndex(), int(TScreenModel::PicPortClosed), 6000);
     EXPECT_FALSE(form->Core().Counter.Serial1.Connected());
@@ -554,7 +591,7 @@ TEST_F(MainFormTest, UnreadablePresetIsReportedAtStart)
     EXPECT_TRUE(shown[0].contains(QString::fromStdString(folders.UserDataDir + PresetFileName)))
         << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("keine gewöhnliche Datei")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("nur Lesen, Anschluss COM1")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("nur Lesen, Anschluss COM3")) << shown[0].toStdString();
     EXPECT_FALSE(form->Core().Context.MasterMode);
 }
 

@@ -262,7 +262,7 @@ TEST(NullstellungForm, MainWindowButtonsRunTheWorkflows)
         ASSERT_TRUE(schreiben->isEnabled());
         TModalCloser closer;
         QTest::mouseClick(schreiben, Qt::LeftButton);
-        EXPECT_EQ(closer.text, QString::fromUtf8(NoAdapterMessage));
+        EXPECT_EQ(closer.text, MessageText(NoAdapterMessage));
 
         auto* nullBtn = form.WidgetOf("NullBtn");
         ASSERT_NE(nullBtn, nullptr);
