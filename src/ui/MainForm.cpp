@@ -78,30 +78,24 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     binder_->BindTimer(core_->Record.Screen.PortTimer, portTimer_);
     binder_->BindAll();
     BuildShortcuts();
-    // The command boundary: nothing a device command throws goes into Qt. A port fault or any
-    // other error ends in the program's error box, the technical text behind its details.
-    const auto guarded = [this](const std::function<void()>& command) {
-        RunCommandGuarded(command, core_->Counter.Serial1.Port(), [this](const TFaultReport& r) {
-            if (core_->Context.Config.Trace)
-                std::fprintf(stderr, "odoline: %s\n", r.details.c_str());
-            TOdolineApplication::ShowErrorBox(MessageText(r.message), Q(r.details));
-        });
-        if (closeAfterOperation_)
-            QTimer::singleShot(0, this, &QWidget::close);
+    commands.datenLesen = [this] {
+        RunDeviceCommand([this] { odoline::DatenLesenClick(*core_); }, TOperationKind::Read);
     };
-    commands.datenLesen = [this, guarded] { guarded([this] { odoline::DatenLesenClick(*core_); }); };
     // The window asks before it writes: which values change, from what to what.
-    commands.datenSchreiben = [this, guarded] {
-        guarded([this] {
-            odoline::DatenSchreibenExecute(*core_, [this] {
-                return env_->AskYesNo(WriteQuestionText(WriteChanges(Screen(), *counterValues_)),
-                                      "Schreiben");
-            });
-        });
+    commands.datenSchreiben = [this] {
+        RunDeviceCommand(
+            [this] {
+                odoline::DatenSchreibenExecute(*core_, [this] {
+                    return env_->AskYesNo(WriteQuestionText(WriteChanges(Screen(), *counterValues_)),
+                                          "Schreiben");
+                });
+            },
+            TOperationKind::Write);
     };
-    commands.nullstellung = [this, guarded] {
+    commands.nullstellung = [this] {
         if (nullstellungDialog_)
-            guarded([this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); });
+            RunDeviceCommand([this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); },
+                             TOperationKind::Zeroing);
     };
     commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };

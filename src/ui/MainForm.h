@@ -12,6 +12,7 @@
 #include "MainFormCore.h"
 #include "Printing.h"
 #include "QtEnvironment.h"
+#include "ReadWorkflow.h"
 #include "ZeroingWorkflow.h"
 
 #include <QDesktopServices>
@@ -25,7 +26,10 @@
 class QAction;
 class QGridLayout;
 class QMenu;
+class QProgressBar;
+class QPushButton;
 class QScrollArea;
+class QShortcut;
 class QTimer;
 class QToolButton;
 
@@ -80,6 +84,9 @@ public:
     QMenu* ContextMenu() const noexcept { return menu_; }
     QTimer* TimerObject() const noexcept { return timer_; }
     QTimer* PortTimerObject() const noexcept { return portTimer_; }
+    // The progress bar and "Abbrechen" beside the result button, shown while a read, write
+    // or zeroing runs.
+    QWidget* ProgressPanel() const noexcept { return progressPanel_; }
 
     // Commands that other parts of the program attach; an empty one does nothing.
     struct Commands {
@@ -113,6 +120,9 @@ public slots:
     void SpacePanelClick();
     void TimerTimer();
     void PortTimerTimer();
+    // "Abbrechen": the running operation ends at its next exchange with the counter, as when
+    // the window is closed (a read keeps no file); nothing while it may not be cut short.
+    void AbbrechenClick();
 
 signals:
     void firstActivated();
@@ -136,11 +146,16 @@ private:
     void BuildReadings(QGridLayout& grid);
     QWidget* BuildFahrten();
     QWidget* BuildToolBar();
+    QWidget* BuildProgressPanel();  // part of BuildToolBar (MainFormOperation.cpp)
     void BuildMenu();
     void BuildShortcuts();
     void LayoutToolBar();  // ToolBarResize
     void ApplyScale();
     void ShowStartValuesAsNotRead();
+    // A device command at the command boundary, with the progress bar while it runs; after a
+    // cancel the message line says what it left behind (MainFormOperation.cpp).
+    void RunDeviceCommand(const std::function<void()>& command, TOperationKind kind);
+    void ShowProgress();
     // The status button's tooltip from the port's state; a message that no adapter is there
     // goes once it is.
     void ShowPortState();
@@ -163,6 +178,11 @@ private:
 
     QScrollArea* scrollBox_ = nullptr;
     TToolBarWidget* toolBar_ = nullptr;
+    QWidget* progressPanel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* abbrechenBtn_ = nullptr;
+    QShortcut* abbrechenKey_ = nullptr;  // Esc while an operation runs
+    QTimer* progressTimer_ = nullptr;    // follows the operation while it runs
     QMenu* menu_ = nullptr;
     QTimer* timer_ = nullptr;
     QTimer* portTimer_ = nullptr;

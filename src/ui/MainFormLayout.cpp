@@ -307,6 +307,7 @@ QWidget* TMainForm::BuildToolBar()
     status->beforePaint = [this] { core_->UpdateStatusPicture(); };
     status->setCursor(Qt::PointingHandCursor);
     connect(makeButton(s.StatusBtn, status), &QToolButton::clicked, this, &TMainForm::Setup1Click);
+    BuildProgressPanel();
     toolBar_->resized = [this] { LayoutToolBar(); };
     return toolBar_;
 }
@@ -399,7 +400,9 @@ void TMainForm::LayoutToolBar()
     const int top = std::max(0, (toolBar_->height() - bw) / 2);
     const bool action = s.ActionBtn.Visible();
     const int k = action ? 4 : 3;
-    const int spaceW = std::max(0, W - k * bw - 1);
+    const bool progress = progressPanel_ && progressPanel_->isVisibleTo(toolBar_);
+    const int progressW = progress ? static_cast<int>(std::lround(150 * fit_->Scale())) : 0;
+    const int spaceW = std::max(0, W - k * bw - 1 - progressW);
     int x = 0;
     auto place = [&](const TControl& c, int width) {
         QWidget* w = binder_->WidgetOf(c);
@@ -415,6 +418,12 @@ void TMainForm::LayoutToolBar()
     place(s.LesenBtn, bw);
     place(s.SchreibenBtn, bw);
     place(s.SpacePanel, spaceW);
+    if (progress) {
+        // Beside the result button, a bar above the button, in the tool bar's middle.
+        const int h = std::min(toolBar_->height(), static_cast<int>(std::lround(54 * fit_->Scale())));
+        progressPanel_->setGeometry(x, (toolBar_->height() - h) / 2, progressW, h);
+        x += progressW;
+    }
     place(s.ActionBtn, bw);
     place(s.StatusBtn, bw);
 }

@@ -192,6 +192,7 @@ void UnlockDeviceCommands(TScreenModel& s, const TProgramContext& context)
 TDeviceOperation::TDeviceOperation(TMainFormCore& core, TOperationKind kind) : core_(core), kind_(kind)
 {
     core_.Counter.OperationRunning = true;
+    core_.Counter.Progress = {};
     if (kind_ == TOperationKind::Zeroing) {
         LockDeviceCommands(core_.Record.Screen);
     } else {
@@ -362,7 +363,9 @@ private:
             return false;
         }
 
+        core_.Counter.Progress.Begin(static_cast<int>(RecordFieldsInReadOrder().size()));
         for (const TRecordField* field : RecordFieldsInReadOrder()) {
+            core_.Counter.Progress.Step();
             if (field->ControlKind == TFieldControl::WheelsetButtons)
                 ReadCarryingWheelset(*field);
             else if (!field->Device.empty())
@@ -567,7 +570,9 @@ private:
         // A full logbook takes minutes: the status line counts the entries meanwhile and
         // says how full the logbook is at the end.
         s_.FahrtenStatus.SetText(LogbookProgressLine(0, lastIndex));
+        core_.Counter.Progress.Begin(lastIndex + 1);
         for (int i = 0; i <= lastIndex; ++i) {
+            core_.Counter.Progress.Step();
             float km = 0.0F;
             std::string date;
             if (!link_.ReadLogEntry(static_cast<std::uint16_t>(i), km, date)) {

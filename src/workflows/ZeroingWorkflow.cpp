@@ -59,6 +59,8 @@ public:
     // the same counter.
     bool Run()
     {
+        TOperationProgress& progress = core_.Counter.Progress;
+        progress.Begin(4);
         if (!StartCheck())
             return false;
         if (!WriteName()) {
@@ -67,7 +69,11 @@ public:
         }
         if (!SameCounterStill())
             return false;
+        progress.Step();
         ClearOldReadings();
+        // Once the counter is told to zero, "Abbrechen" no longer cuts the rest (its new
+        // readings, the history entry) short.
+        progress.Cancellable = false;
         const std::string zeroingText = ZeroingText(CivilDateTimeOf(confirmed_));
         const std::uint64_t sentBefore = link_.WriteRequestsSent();
         try {
@@ -77,10 +83,13 @@ public:
             throw;
         }
         zeroSent_ = link_.WriteRequestsSent() != sentBefore;
+        progress.Step();
         // Its result is the outcome so far; the readings are shown in any case.
         contradicted_ = !zeroConfirmed_;
         core_.Context.Env.Sleep(std::chrono::milliseconds(5000));
+        progress.Step();
         contradicted_ = !ReadNewReadings() || contradicted_;
+        progress.Step();
         contradicted_ = !ReadZeroingStamp(zeroingText) || contradicted_;
         contradicted_ = !SameCounterAfterZeroing() || contradicted_;
         complete_ = !contradicted_;

@@ -164,6 +164,35 @@ TEST_F(ZeroTest, TheDialogNamesTheCounterAsRead)
     EXPECT_EQ(ZeroingCounterText(*core), "Wagennummer geändert, nicht geschrieben · Seriennummer " + serial);
 }
 
+// A cancel stops a zeroing before the counter is told to zero; from the zeroing command on
+// the operation says that "Abbrechen" may no longer cut it short.
+TEST_F(ZeroTest, ACancelBeforeTheZeroingCommandZeroesNothing)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+    TCounterConnection& counter = core->Counter;
+
+    // Asked for as the dialog closes: nothing is zeroed.
+    dialog.onConfirm = [&] { counter.CancelRequested = true; };
+    EXPECT_THROW(NullBtnClick(*core, dialog), EOperationCancelled);
+    EXPECT_EQ(sim->RequestCount("0015"), 0) << "not zeroed";
+    EXPECT_FALSE(counter.OperationRunning);
+    EXPECT_TRUE(counter.Progress.Cancellable);
+    counter.CancelRequested = false;
+
+    // The wait after the zeroing command is past the point of no return.
+    dialog.onConfirm = nullptr;
+    std::optional<bool> cancellableInTheWait;
+    env.onSleep = [&](std::chrono::milliseconds d) {
+        if (d == std::chrono::milliseconds(5000))
+            cancellableInTheWait = counter.Progress.Cancellable;
+    };
+    EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
+    EXPECT_EQ(sim->RequestCount("0015"), 1);
+    EXPECT_EQ(cancellableInTheWait, false);
+    EXPECT_EQ(counter.Progress.Done, counter.Progress.Total);
+}
+
 TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)
 {
     Start(WagonFile("sample"));
