@@ -43,6 +43,7 @@ class TMainFormBinder;
 class TScreenFit;
 class TCounterValuesWatcher;
 class TTastaturForm;
+class TRecordPane;
 class TToolBarWidget;
 struct TDesignSizes;
 
@@ -177,6 +178,7 @@ private:
     bool closeAfterOperation_ = false;  // the user confirmed closing during an operation
 
     QScrollArea* scrollBox_ = nullptr;
+    TRecordPane* recordPane_ = nullptr;  // the record and the logbook in the scrolling area
     TToolBarWidget* toolBar_ = nullptr;
     QWidget* progressPanel_ = nullptr;
     QProgressBar* progressBar_ = nullptr;

@@ -28,6 +28,11 @@ namespace odoline {
 
 namespace {
 
+// Design widths (pixels at scale 1): the record in the narrowest window, and the logbook
+// beside it (its columns, the grid's frame and scroll bar, the group's margins).
+constexpr int RecordDesignWidth = 612;
+constexpr int LogbookBesideWidth = 540;
+
 // A widget that tells a callback of a click or of its drawing: the tool bar's free space (a
 // label) reports clicks; the status button asks for its picture just before it is drawn.
 template <class Base>
@@ -125,13 +130,10 @@ void TMainForm::BuildUi()
     scrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollBox_->viewport()->setAutoFillBackground(false);
 
-    auto* content = new QWidget(scrollBox_);
-    content->setObjectName(QStringLiteral("ScrollContent"));
-    auto* col = new QVBoxLayout(content);
-    design_->layouts.push_back({col, 6, 6});
-    col->addWidget(BuildWartung());
-    col->addWidget(BuildFahrten(), 1);  // the logbook takes the height that is left
-    scrollBox_->setWidget(content);
+    recordPane_ = new TRecordPane(scrollBox_, BuildWartung(), BuildFahrten());
+    recordPane_->setObjectName(QStringLiteral("ScrollContent"));
+    design_->layouts.push_back({recordPane_->layout(), 6, 6});
+    scrollBox_->setWidget(recordPane_);
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
@@ -373,6 +375,8 @@ void TMainForm::ApplyScale()
     binder_->SetScale(scale);
     setFont(WindowFont(S(13)));
     design_->Apply(scale);
+    // The record as wide as in the narrowest window; the logbook's five columns beside it.
+    recordPane_->SetWidths(S(RecordDesignWidth), S(LogbookBesideWidth));
     toolBar_->setFixedHeight(S(74));
     const QFont buttonFont = WindowFont(S(12), true);
     for (QToolButton* b : toolBar_->findChildren<QToolButton*>()) {

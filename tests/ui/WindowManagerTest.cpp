@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -161,6 +163,21 @@ int RunProbe(const std::string& outFile, const std::string& dir)
     out << "dragged.tallest " << tallest.height << "\n";
     out << "dragged.fitted " << draggedFits << "\n";
     Report(out, "dragged", form);
+
+    // Maximised: it stays so past the window's own checks of its height (every second), the
+    // record keeps its width, and the logbook grid shows what room it has on the screen.
+    QWidget* record = form.WidgetOf("WartungGroupBox");
+    const int recordWidth = record->width();
+    form.showMaximized();
+    const bool maximised = QTest::qWaitFor([&] { return form.isMaximized(); }, 10000);
+    QTest::qWait(2500);
+    out << "maximised.state " << (maximised && form.isMaximized()) << "\n";
+    out << "maximised.recordWidth " << recordWidth << " " << record->width() << "\n";
+    auto* grid = qobject_cast<QTableView*>(form.WidgetOf("FahrtenGrid"));
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    out << "maximised.logbookRows " << grid->viewport()->visibleRegion().boundingRect().height() / rowHeight
+        << "\n";
+    Report(out, "maximised", form);
     return out ? 0 : 1;
 }
 
@@ -464,6 +481,18 @@ TEST_P(WindowManagerTest, WindowFitsTheWorkAreaIsActiveAndHasTheFocus)
     const auto tallest = values.find("dragged.tallest");
     ASSERT_NE(tallest, values.end());
     EXPECT_GT(tallest->second.at(0), Rect(values, "dragged.client").h);
+
+    // Maximised it stays, inside the work area, with the record as it was; from 1366 pixels
+    // on the logbook stands beside the record and shows many rows.
+    ASSERT_EQ(values.count("maximised.state"), 1U);
+    EXPECT_EQ(values.at("maximised.state").at(0), 1) << "still maximised";
+    EXPECT_TRUE(Rect(values, "maximised.frame").Inside(Rect(values, "maximised.available")));
+    EXPECT_GT(Rect(values, "maximised.client").w, Rect(values, "shown.client").w);
+    const auto recordWidth = values.at("maximised.recordWidth");
+    EXPECT_EQ(recordWidth.at(0), recordWidth.at(1)) << "the record keeps its layout";
+    if (desk.width >= 1366) {
+        EXPECT_GT(values.at("maximised.logbookRows").at(0), 1);
+    }
 }
 
 // One read, edit and write with keys only, through the X server: F5 reads, Tab reaches the
