@@ -290,6 +290,8 @@ TEST_F(DebPackage, InstalledCliReadsIntoFoldersNamedOdoline)
     const fs::path settings = home / ".config/Odoline";
     fs::create_directories(settings);
     WritePreset(settings.string() + "/", {"[Setup]", "COMPORT=" + std::to_string(port), "MASTER=0"});
+    // A German desktop: the export files go into its documents folder.
+    std::ofstream(home / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     CounterSim sim(root / "usr/share/odoline-counter-sim/wagons/sample.json",
                    CounterSimOptions{port, false, {}, {}, {}});
 
@@ -300,7 +302,7 @@ TEST_F(DebPackage, InstalledCliReadsIntoFoldersNamedOdoline)
     EXPECT_EQ(read.exitCode, 0) << read.output;
 
     std::vector<std::string> exports;
-    const fs::path exportDir = home / "Documents/Odoline/Export";
+    const fs::path exportDir = home / "Dokumente/Odoline/Export";
     if (fs::is_directory(exportDir))
         for (const auto& e : fs::directory_iterator(exportDir))
             if (e.is_regular_file())
