@@ -11,23 +11,20 @@
 
 #include "AboutBox.h"
 #include "FieldInput.h"
+#include "HelpForm.h"
 #include "HistoryForm.h"
 #include "InstanceChannel.h"
 #include "MainFormBinder.h"
 #include "MainFormWidgets.h"
 #include "ScreenFit.h"
-#include "Shell.h"
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QFile>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QTimer>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -318,28 +315,13 @@ void TMainForm::Verlauf1Click()
 
 void TMainForm::Hilfe1Click()
 {
-    const std::string& folder = core_->Context.Folders.HelpDir;
-    // The user guide comes with the program: it goes into the help folder when it is not
-    // there yet, so "Hilfe" always shows something useful.
-    const std::string guide = folder + HelpGuideFileName;
-    if (!FileExists(guide)) {
-        QFile source(QStringLiteral(":/help/") + QString::fromUtf8(HelpGuideFileName));
-        const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-        TResult r = ForceDirectories(folder);
-        if (r.ok)
-            r = WriteWholeFile(guide, bytes.toStdString(), TNewFileAccess::Default);
-        if (!r.ok)
-            env_->ShowMessage("Die Hilfe kann nicht in den Ordner „" + folder + "“ gelegt werden.\r" +
-                                  r.message,
-                              "Hilfe", TMessageIcon::Error);
-    }
-    if (ExploreFolder(folder) || (openFolder && openFolder(QUrl::fromLocalFile(Q(folder)))))
-        return;
-    env_->ShowMessage("Es ist kein Dateimanager eingerichtet, der den Hilfe-Ordner öffnen könnte.\r\r"
-                      "Die Hilfe liegt im Ordner\r" +
-                          folder + "\rÖffnen Sie dort die Datei „" + HelpGuideFileName +
-                          "“ mit einem Browser.",
-                      "Hilfe", TMessageIcon::Information);
+    // One help window, shown beside the main window; F1 again brings it to the front.
+    if (!helpForm_)
+        helpForm_ = new THelpForm(core_->Context.Folders, this);
+    helpForm_->Load();
+    helpForm_->show();
+    helpForm_->raise();
+    helpForm_->activateWindow();
 }
 
 void TMainForm::SpacePanelClick()

@@ -15,8 +15,6 @@
 #include "ReadWorkflow.h"
 #include "ZeroingWorkflow.h"
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -35,10 +33,8 @@ class QToolButton;
 
 namespace odoline {
 
-// The user guide in the help folder.
-inline constexpr const char* HelpGuideFileName = "Odoline-Hilfe.html";
-
 class TFieldInput;
+class THelpForm;
 class TMainFormBinder;
 class TScreenFit;
 class TCounterValuesWatcher;
@@ -102,11 +98,6 @@ public:
 
     // Where the print commands print; empty: the system's default printer.
     TPrinterFactory printerFactory;
-    // Opens a folder in the desktop's file manager; false when none is there. Replaceable
-    // for tests.
-    std::function<bool(const QUrl&)> openFolder = [](const QUrl& url) {
-        return QDesktopServices::openUrl(url);
-    };
 
 public slots:
     void DatenLesenClick();
@@ -186,6 +177,7 @@ private:
     QShortcut* abbrechenKey_ = nullptr;  // Esc while an operation runs
     QTimer* progressTimer_ = nullptr;    // follows the operation while it runs
     QMenu* menu_ = nullptr;
+    THelpForm* helpForm_ = nullptr;  // made at the first "Hilfe"
     QTimer* timer_ = nullptr;
     QTimer* portTimer_ = nullptr;
 

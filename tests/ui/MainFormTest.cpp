@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "AboutBox.h"
 #include "FieldInput.h"
+#include "HelpForm.h"
 #include "HistoryForm.h"
 #include "MainFormWidgets.h"
 #include "ModalCloser.h"
@@ -8,6 +9,7 @@
 #include "OdolineVersion.h"
 #include "ReadWorkflow.h"
 #include "WindowFixture.h"
+#include "WriteWorkflow.h"
 #include "record/Logbook.h"
 
 #include <QCalendarWidget>
@@ -27,6 +29,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -595,36 +598,50 @@ TEST_F(MainFormTest, UnreadablePresetIsReportedAtStart)
     EXPECT_FALSE(form->Core().Context.MasterMode);
 }
 
-TEST_F(MainFormTest, HilfePutsTheGuideIntoTheHelpFolderAndSaysWhereItIsWithoutAFileManager)
+// F1 shows the guide in a window of the program, without a file manager or a browser; the
+// guide names what the program shows. A copy the user keeps in the help folder comes first.
+TEST_F(MainFormTest, HilfeShowsTheGuideInAWindowOfTheProgram)
 {
     ShowForm();
-    std::vector<QUrl> opened;
-    form->openFolder = [&](const QUrl& url) {
-        opened.push_back(url);
-        return false;  // no file manager on this desktop
-    };
-    const std::string guide = folders.HelpDir + HelpGuideFileName;
-    ASSERT_FALSE(std::filesystem::exists(folders.HelpDir));
-    TModalCloser closer;
-    form->Hilfe1Click();
-
-    ASSERT_TRUE(std::filesystem::is_regular_file(guide)) << "the guide is installed when it is missing";
-    std::ifstream in(guide);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    auto* help = form->findChild<THelpForm*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->Source().empty()) << "the guide of the program";
+    EXPECT_FALSE(std::filesystem::exists(folders.HelpDir)) << "the help folder is not made";
+    const std::string text = help->Browser()->toPlainText().toStdString();
     for (const char* topic :
-         {"Zähler lesen", "Nullstellung", "Was die Farben bedeuten", "Wo die Dateien liegen",
-          "Lesegerät einrichten", "Wartungsdaten ändern und schreiben"})
+         {"Zähler lesen", "Nach „Fehler“", "Wenn eine Fehlermeldung erscheint", "Radsätze",
+          "Bildschirmtastatur", "Setup-Kennwort", "Wo die Dateien liegen", "Drucken"})
         EXPECT_NE(text.find(topic), std::string::npos) << topic;
-    ASSERT_EQ(opened.size(), 1U);
-    EXPECT_EQ(opened[0].toLocalFile().toStdString(), folders.HelpDir);
-    ASSERT_TRUE(closer.closed) << "without a file manager the user is told where the help is";
-    EXPECT_TRUE(closer.text.contains(QString::fromStdString(folders.HelpDir))) << closer.text.toStdString();
+    // The program's own words: its menu, keys, buttons, settings and error boxes.
+    std::vector<std::string> words = {"F5",
+                                      "Alt+L",
+                                      "Strg+S",
+                                      "Alt+N",
+                                      "F1",
+                                      "Abbrechen",
+                                      "Dongle/COM Port suchen",
+                                      "MASTERKENNWORT=",
+                                      "BILDTASTEN=JA",
+                                      "Abbruch"};
+    for (const std::string message : {NoAdapterMessage, DiameterMessage})
+        words.push_back(message.substr(0, message.find('\r')));
+    for (QAction* a : form->ContextMenu()->actions())
+        if (!a->isSeparator())
+            words.push_back(a->text().toStdString());
+    for (const std::string& word : words)
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    const QString folderLine = help->findChild<QLabel*>(QStringLiteral("HelpFolders"))->text();
+    for (const std::string* dir : {&folders.ExportDir, &folders.UserDataDir, &folders.HelpDir})
+        EXPECT_TRUE(folderLine.contains(QString::fromStdString(*dir))) << folderLine.toStdString();
 
-    // A guide the user keeps there is left as it is.
-    std::ofstream(guide) << "eigene Notizen";
-    TModalCloser again;
+    // A guide the user keeps in the help folder.
+    std::filesystem::create_directories(folders.HelpDir);
+    const std::string copy = folders.HelpDir + HelpGuideFileName;
+    std::ofstream(copy) << "<p>eigene Notizen</p>";
     form->Hilfe1Click();
-    std::ifstream kept(guide);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
-              "eigene Notizen");
+    EXPECT_EQ(help->Browser()->toPlainText(), QStringLiteral("eigene Notizen"));
+    EXPECT_EQ(help->Source(), copy);
+    EXPECT_EQ(form->findChildren<THelpForm*>().size(), 1) << "one help window";
 }
