@@ -15,6 +15,7 @@
 #include "ReadWorkflow.h"
 #include "ZeroingWorkflow.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -91,13 +92,16 @@ public:
         std::function<void()> datenSchreiben;      // SchreibenBtn
         std::function<void()> nullstellung;        // NullBtn
         std::function<void()> setup;               // StatusBtn and "Setup (Kennwort erforderlich)"
-        std::function<void()> wartungDrucken;      // "Wartungsdaten"
-        std::function<void()> fahrtenbuchDrucken;  // "Fahrtenbuch"
+        std::function<void()> wartungDrucken;      // "Wartungsdaten drucken …"
+        std::function<void()> fahrtenbuchDrucken;  // "Fahrtenbuch drucken …"
     };
     Commands commands;
 
-    // Where the print commands print; empty: the system's default printer.
+    // Where the print commands print; empty: the print preview with the printer's dialog.
     TPrinterFactory printerFactory;
+    // Asks for the PDF file of "Als PDF speichern …" (suggested: a name in the export folder);
+    // empty: the file dialog. An empty answer prints nothing.
+    std::function<QString(const QString& suggested)> askPdfFile;
 
 public slots:
     void DatenLesenClick();

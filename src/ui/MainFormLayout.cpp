@@ -323,10 +323,10 @@ void TMainForm::BuildMenu()
     hilfe->setShortcut(QKeySequence(Qt::Key_F1));
     addAction(hilfe);  // F1 anywhere in the window, not only while the menu is open
     menu_->addSeparator();
-    QAction* wartung = menu_->addAction(PrintMenuIcon(), QStringLiteral("Wartungsdaten"), this,
+    QAction* wartung = menu_->addAction(PrintMenuIcon(), QString::fromUtf8("Wartungsdaten drucken …"), this,
                                         &TMainForm::WartungDrucken1Click);
     wartung->setObjectName(QStringLiteral("Wartungsdatendrucken1"));
-    QAction* fahrten = menu_->addAction(PrintMenuIcon(), QStringLiteral("Fahrtenbuch"), this,
+    QAction* fahrten = menu_->addAction(PrintMenuIcon(), QString::fromUtf8("Fahrtenbuch drucken …"), this,
                                         &TMainForm::Fahrtenbuchdrucken1Click);
     fahrten->setObjectName(QStringLiteral("Fahrtenbuchdrucken1"));
     QAction* verlauf = menu_->addAction(QString::fromUtf8("Verlauf …"), this, &TMainForm::Verlauf1Click);

@@ -81,6 +81,7 @@ void TMainForm::RunDeviceCommand(const std::function<void()>& command, TOperatio
     progressTimer_->stop();
     ShowProgress();
     TCounterConnection& counter = core_->Counter;
+
     if (closeAfterOperation_) {
         QTimer::singleShot(0, this, &QWidget::close);
     } else if (counter.CancelRequested) {

@@ -487,8 +487,9 @@ TEST_F(MainFormTest, ContextMenuItemsInOrder)
     QStringList texts;
     for (QAction* a : form->ContextMenu()->actions())
         texts << (a->isSeparator() ? QString("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Hilfe", "-", "Wartungsdaten", "Fahrtenbuch",
-                                  QString::fromUtf8("Verlauf …"), "-", "Setup (Kennwort erforderlich)"}));
+    EXPECT_EQ(texts, QStringList({"Hilfe", "-", QString::fromUtf8("Wartungsdaten drucken …"),
+                                  QString::fromUtf8("Fahrtenbuch drucken …"), QString::fromUtf8("Verlauf …"),
+                                  "-", "Setup (Kennwort erforderlich)"}));
 }
 
 namespace {
