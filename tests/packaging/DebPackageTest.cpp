@@ -331,6 +331,32 @@ TEST_F(DebPackage, ProgramsRunAndAgreeOnTheVersion)
     EXPECT_EQ(changelog.output.rfind("odoline (" + Field("Version") + ") ", 0), 0u) << changelog.output;
 }
 
+// The manual pages are the installed programs' own --help, word for word and in German.
+TEST_F(DebPackage, ManualPagesAreTheProgramsHelp)
+{
+    if (Shell("command -v man").exitCode != 0)
+        GTEST_SKIP() << "man (package man-db) is not installed";
+    for (const char* program : {"odoline", "odoline-cli", "odoline-counter-sim"}) {
+        SCOPED_TRACE(program);
+        const TRun help = Shell(Quote((root / "usr/bin" / program).string()) + " --help");
+        ASSERT_EQ(help.exitCode, 0) << help.output;
+        const std::string page = (root / "usr/share/man/man1" / (std::string(program) + ".1.gz")).string();
+        const TRun man = Shell("MANWIDTH=200 LANG=C.UTF-8 man -l " + Quote(page) + " 2>&1");
+        ASSERT_EQ(man.exitCode, 0) << man.output;
+        EXPECT_NE(man.output.find("BESCHREIBUNG"), std::string::npos) << man.output;
+        std::istringstream lines(help.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (!Trimmed(line).empty()) {
+                EXPECT_NE(man.output.find(Trimmed(line)), std::string::npos) << line;
+            }
+        }
+    }
+    // What the hand-written page once lacked.
+    const TRun cli = Shell("zcat " + Quote((root / "usr/share/man/man1/odoline-cli.1.gz").string()));
+    EXPECT_NE(cli.output.find("history"), std::string::npos);
+    EXPECT_NE(cli.output.find("6 Z\u00e4hler gelesen, aber eine Exportdatei"), std::string::npos);
+}
+
 TEST_F(DebPackage, PostinstTellsAboutDialoutAndChangesNoGroup)
 {
     // Stand-ins for every program that could change a user, a group or a device: each call is
