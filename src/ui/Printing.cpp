@@ -16,6 +16,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QToolBar>
 
 #include <algorithm>
@@ -276,6 +277,11 @@ QString PreviewAndPrint(TMainForm& form, const QString& docName, const QString& 
     QPrintPreviewDialog dialog(printer.get(), &form);
     dialog.setObjectName(QStringLiteral("PrintPreview"));
     dialog.setWindowTitle(QStringLiteral("Druckvorschau \u2013 ") + docName);
+    // Large enough to read a page: most of the screen the window is on.
+    if (const QScreen* screen = form.screen()) {
+        const QRect area = screen->availableGeometry();
+        dialog.resize(std::min(area.width() * 9 / 10, 1100), area.height() * 9 / 10);
+    }
     QString error;
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&](QPrinter* p) { error = job(*p); });
