@@ -1,4 +1,5 @@
 #include "EditRules.h"
+#include "ErrorModel.h"
 #include "ReadWorkflow.h"
 #include "WorkflowFixture.h"
 #include "WriteQuestion.h"
@@ -527,4 +528,37 @@ TEST_F(WriteTest, TheQuestionListsWhatChangesAndNoSendsNothing)
     EXPECT_EQ(sim->ReadState()["record"]["Halter"], Pad("Nordbahn AG", 30));
     EXPECT_TRUE(WriteChanges(s, counter).empty()) << "the counter now has what the screen shows";
     EXPECT_EQ(WriteQuestionText({}).rfind("Es wurde kein Wert geändert.", 0), 0U);
+}
+
+// "Abbrechen" during a write: the message line says what reached the counter; nothing at all
+// when it came before the first value.
+TEST_F(WriteTest, ACancelledWriteSaysWhatReachedTheCounter)
+{
+    for (const bool afterFirstValue : {false, true}) {
+        SCOPED_TRACE(afterFirstValue ? "after the first value" : "before the first value");
+        Start(WagonFile("sample"));
+        ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+        TScreenModel& s = core->Record.Screen;
+        s.BesitzerEdit.SetText("Nordbahn AG");
+        EditChange(core->Record, s.BesitzerEdit);
+        s.RadEdit.SetText("880");
+        EditChange(core->Record, s.RadEdit);
+        core->Counter.Link.SetFrameObserver([this, afterFirstValue](bool sent, const Bytes&) {
+            if (sent && (!afterFirstValue || core->Counter.Link.WriteRequestsSent() > 0))
+                core->Counter.CancelRequested = true;
+        });
+        EXPECT_THROW(DatenSchreibenExecute(*core), EOperationCancelled);
+        core->Counter.Link.SetFrameObserver(nullptr);
+        const std::string text = s.SpacePanel.Text();
+        if (afterFirstValue) {
+            EXPECT_EQ(text.rfind("Schreiben abgebrochen. ", 0), 0U) << text;
+            EXPECT_NE(text.find("Halter"), std::string::npos) << text;
+            EXPECT_NE(text.find("Die übrigen Werte wurden nicht gesendet."), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text, "Schreiben abgebrochen. Es wurde nichts geschrieben.");
+            EXPECT_EQ(sim->ReadState()["record"]["Halter"].get<std::string>().rfind("Nordbahn", 0),
+                      std::string::npos);
+        }
+        core->Counter.CancelRequested = false;
+    }
 }
