@@ -29,7 +29,9 @@ std::string PortStatusHint(const TCounterConnection& counter)
 
 std::string ReadFailureRemedy(const TMainFormCore& core, bool ok)
 {
-    if (ok)
+    // The read's own message (a firmware it does not take, a second counter) says what
+    // happened; another try at the same counter does not cure that.
+    if (ok || !core.Record.Screen.SpacePanel.Text().empty())
         return {};
     const std::string& firmware = core.Counter.RecordFirmware;  // "major.minor"
     if (!firmware.empty()) {

@@ -16,7 +16,8 @@ std::string PortStatusHint(const TCounterConnection& counter);
 
 // What to do after a read that did not succeed (ok false): the counter did not answer at all,
 // or not to every request. Empty after a read that succeeded, or one that ended for a reason
-// the line does not cure (a firmware the program does not take, which the read says itself).
+// the line does not cure and that the read says itself on the message line (a firmware the
+// program does not take, another counter answering). Call it before the outcome is shown.
 std::string ReadFailureRemedy(const TMainFormCore& core, bool ok);
 
 }  // namespace odoline
