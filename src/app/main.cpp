@@ -4,6 +4,7 @@
 #include "MainForm.h"
 #include "NullstellungForm.h"
 #include "OdolineApplication.h"
+#include "OdolineVersion.h"
 #include "PlatformConfig.h"
 #include "QtEnvironment.h"
 #include "SetupCommand.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 using namespace odoline;
 
@@ -37,6 +39,56 @@ void ReportStartFailure(const QString& text)
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
         TOdolineApplication::ShowErrorBox(text);
+}
+
+// "odoline --help": what the window's program is, in German like the program; the manual
+// page is made from it.
+const char* const HelpText =
+    "Aufruf: odoline [PQZN]\n"
+    "        odoline --help | --version\n"
+    "\n"
+    "Odoline liest den Laufleistungszähler (LLZ) eines Güterwagens über das Lesegerät\n"
+    "(ein Infrarot-Lesegerät am USB-Anschluss), zeigt Wartungsdaten, Kontrollwerte und\n"
+    "Fahrtenbuch an und speichert sie als CSV-Dateien; im Master-Modus schreibt es die\n"
+    "Wartungsdaten zurück und nullt den Zähler. Die Hilfe im Fenster öffnet F1.\n"
+    "Es läuft einmal je Benutzer: ein zweiter Start holt das Fenster des ersten nach vorn.\n"
+    "\n"
+    "  PQZN        alle Datenordner im Programmordner (genau so geschrieben)\n"
+    "  --help      diese Hilfe\n"
+    "  --version   die Version des Programms\n"
+    "\n"
+    "Ordner unter Linux:\n"
+    "  ~/.config/Odoline/            Voreinstellung (OdolinePreset.prs), Eingabelisten der\n"
+    "                                Bildschirmtastatur, Verlauf (Verlauf.sqlite)\n"
+    "  ~/Dokumente/Odoline/Export/   Exportdateien; Dokumente ist der Dokumente-Ordner des\n"
+    "                                Desktops (XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs),\n"
+    "                                sonst ~/Documents\n"
+    "  ~/Dokumente/Odoline/Help/     eine eigene Fassung der Hilfe (Odoline-Hilfe.html)\n"
+    "APPDATA und USERPROFILE treten, wenn gesetzt, an die Stelle von ~/.config und ~\n"
+    "(dann stets mit Documents).\n"
+    "\n"
+    "Umgebung:\n"
+    "  ODOLINE_PORT_DIR   Ordner, in dem der Anschluss COM<N> gesucht wird (sonst /dev)\n"
+    "  ODOLINE_TRACE=1    jeden Rahmen hexadezimal auf die Standardfehlerausgabe\n"
+    "\n"
+    "Der Benutzer braucht Zugriff auf die Gerätedatei des Lesegeräts, unter Debian über die\n"
+    "Gruppe dialout (sudo adduser BENUTZER dialout, danach neu anmelden).\n";
+
+// --help and --version as the only argument answer on standard output, without a window.
+std::optional<int> AnswerWithoutWindow(int argc, char** argv)
+{
+    if (argc != 2)
+        return std::nullopt;
+    const std::string arg = argv[1];
+    if (arg == "--help" || arg == "-h") {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
+    if (arg == "--version") {
+        std::printf("odoline %s\n", ODOLINE_VERSION_TEXT);
+        return 0;
+    }
+    return std::nullopt;
 }
 
 // The data folders, before anything else, so that a second copy has created them too.
@@ -117,6 +169,8 @@ int main(int argc, char** argv)
 {
     // Before any thread starts: they inherit the timer slack.
     TunePrecisionTimers();
+    if (const std::optional<int> end = AnswerWithoutWindow(argc, argv))
+        return *end;
     const TPlatformConfig config = TPlatformConfig::FromEnvironment();
     TOdolineApplication app(argc, argv);
 
@@ -141,6 +195,9 @@ int main(int argc, char** argv)
     TPresetStore preset;
     TMainForm mainForm(preset, folders, config);
     TNullstellungForm nullstellungForm(&mainForm);
+    nullstellungForm.CounterText = [&mainForm] {
+        return QString::fromStdString(ZeroingCounterText(mainForm.Core()));
+    };
     mainForm.SetNullstellungDialog(&nullstellungForm);
     TTastaturForm tastaturForm(folders.UserDataDir, &mainForm);
     mainForm.SetKeyboard(&tastaturForm);

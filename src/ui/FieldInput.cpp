@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -103,8 +104,21 @@ QString TypedText(const TScreenModel& screen, const TControl& field, const QStri
     return out;
 }
 
+bool IsEditingKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const QKeyCombination pressed(modifiers & ~Qt::KeypadModifier, static_cast<Qt::Key>(key));
+    for (const QKeySequence::StandardKey standard :
+         {QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll})
+        for (const QKeySequence& binding : QKeySequence::keyBindings(standard))
+            if (binding.count() == 1 && binding[0] == pressed)
+                return true;
+    return false;
+}
+
 char32_t KeyCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
+    if (IsEditingKey(key, modifiers))
+        return 0;
     if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier) && key >= Qt::Key_A &&
         key <= Qt::Key_Z)
         return static_cast<char32_t>(key - Qt::Key_A + 1);

@@ -24,9 +24,13 @@ class TScreenModel;
 class TMainFormCore;
 class TTastaturForm;
 
+// Undo, redo and select all (Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z, Ctrl+A and what else the desktop
+// binds to them): keys that edit, not characters that are typed.
+bool IsEditingKey(int key, Qt::KeyboardModifiers modifiers);
+
 // Character code of a key press as the window's key filter sees it (Ctrl+letter gives
 // 1..26, Enter 13, Escape 27), or 0 for a key that types no character (arrows, Tab,
-// Delete, function keys).
+// Delete, function keys, the editing keys).
 char32_t KeyCharacter(int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
 // What a record field or workshop combo box takes of a text that reaches it otherwise than

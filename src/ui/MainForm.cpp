@@ -5,28 +5,27 @@
 #include "HistoryRecorder.h"
 #include "OdolineApplication.h"
 #include "ReadWorkflow.h"
+#include "Remedies.h"
+#include "WriteQuestion.h"
 #include "WriteWorkflow.h"
 
 #include "AboutBox.h"
 #include "FieldInput.h"
 #include "FleetSyncer.h"
+#include "HelpForm.h"
 #include "HistoryForm.h"
 #include "InstanceChannel.h"
 #include "MainFormBinder.h"
 #include "MainFormWidgets.h"
 #include "ScreenFit.h"
-#include "Shell.h"
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QFile>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QTimer>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -76,31 +75,31 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
     binder_->BindTimer(core_->Record.Screen.Timer, timer_);
     binder_->BindTimer(core_->Record.Screen.PortTimer, portTimer_);
     binder_->BindAll();
-    // The command boundary: nothing a device command throws goes into Qt. A port fault or any
-    // other error ends in the program's error box, the technical text behind its details.
-    const auto guarded = [this](const std::function<void()>& command) {
-        RunCommandGuarded(command, core_->Counter.Serial1.Port(), [this](const TFaultReport& r) {
-            if (core_->Context.Config.Trace)
-                std::fprintf(stderr, "odoline: %s\n", r.details.c_str());
-            TOdolineApplication::ShowErrorBox(MessageText(r.message), Q(r.details));
-        });
-        if (closeAfterOperation_)
-            QTimer::singleShot(0, this, &QWidget::close);
-        else
-            SyncFleetInBackground();
+    BuildShortcuts();
+    commands.datenLesen = [this] {
+        RunDeviceCommand([this] { odoline::DatenLesenClick(*core_); }, TOperationKind::Read);
     };
-    commands.datenLesen = [this, guarded] { guarded([this] { odoline::DatenLesenClick(*core_); }); };
-    commands.datenSchreiben = [this, guarded] {
-        guarded([this] { odoline::DatenSchreibenExecute(*core_); });
+    // The window asks before it writes: which values change, from what to what.
+    commands.datenSchreiben = [this] {
+        RunDeviceCommand(
+            [this] {
+                odoline::DatenSchreibenExecute(*core_, [this] {
+                    return env_->AskYesNo(WriteQuestionText(WriteChanges(Screen(), *counterValues_)),
+                                          "Schreiben");
+                });
+            },
+            TOperationKind::Write);
     };
-    commands.nullstellung = [this, guarded] {
+    commands.nullstellung = [this] {
         if (nullstellungDialog_)
-            guarded([this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); });
+            RunDeviceCommand([this] { odoline::NullBtnClick(*core_, *nullstellungDialog_); },
+                             TOperationKind::Zeroing);
     };
     commands.wartungDrucken = [this] { WartungDrucken(*this, printerFactory); };
     commands.fahrtenbuchDrucken = [this] { FahrtenbuchDrucken(*this, printerFactory); };
     editWatcher_ = std::make_unique<TEditChangeWatcher>(core_->Record);
     fleetSyncer_ = new TFleetSyncer(HistoryDatabasePath(core_->Context.Folders), this);
+    counterValues_ = std::make_unique<TCounterValuesWatcher>(core_->Record.Screen);
     resize(596, 742);
     input_ =
         std::make_unique<TFieldInput>(*core_, *binder_, *this, *scrollBox_,
@@ -157,6 +156,8 @@ bool TMainForm::event(QEvent* e)
     if (e->type() == QEvent::WindowActivate && !core_->Activated()) {
         const bool result = QWidget::event(e);
         core_->FormActivate();
+        ShowStartValuesAsNotRead();
+        ShowPortState();
         LayoutToolBar();
         for (const TRecordField& field : RecordFieldTable)
             if (auto* c = qobject_cast<QComboBox*>(WidgetOf(std::string(field.Control))))
@@ -185,12 +186,35 @@ void TMainForm::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    if (!closeAfterOperation_ && core_->Record.IsGeandert &&
+        !env_->AskYesNo("Die Änderungen wurden nicht an den Zähler geschrieben. Trotzdem beenden?",
+                        "Odoline")) {
+        e->ignore();
+        return;
+    }
     if (!closeAfterOperation_)
         emit closing();
     timer_->stop();
     portTimer_->stop();
     core_->FormClose();
     e->accept();
+}
+
+void TMainForm::ShowStartValuesAsNotRead()
+{
+    // The start values are no counter's: until a read replaces them they look like values
+    // that were not read ("-"), so nobody takes them for a wagon's. An edit field is emptied
+    // instead, so that what is typed into it stands alone.
+    for (TControl* c : RecordValueControls(Screen())) {
+        if (c->ValueState() != TValueState::Initial)
+            continue;
+        if (c->Kind() == TControlKind::Edit)
+            c->SetText("");
+        else
+            ShowNotReached(*c);
+        c->SetValueState(TValueState::Initial);
+    }
+    core_->Record.IsGeandert = false;  // emptied by the window, not edited by the user
 }
 
 void TMainForm::mouseDoubleClickEvent(QMouseEvent* e)
@@ -233,7 +257,17 @@ void TMainForm::TimerTimer()
 void TMainForm::PortTimerTimer()
 {
     core_->PortTimerTimer();
+    ShowPortState();
     toolBar_->update();
+}
+
+void TMainForm::ShowPortState()
+{
+    auto& s = Screen();
+    s.StatusBtn.SetHint(PortStatusHint(core_->Counter));
+    // The message that no adapter is there goes once it is there.
+    if (core_->Counter.Serial1.Connected() && s.SpacePanel.Text() == NoAdapterStatusText)
+        s.SpacePanel.SetText("");
 }
 
 // --- Commands ---
@@ -292,28 +326,13 @@ void TMainForm::Verlauf1Click()
 
 void TMainForm::Hilfe1Click()
 {
-    const std::string& folder = core_->Context.Folders.HelpDir;
-    // The user guide comes with the program: it goes into the help folder when it is not
-    // there yet, so "Hilfe" always shows something useful.
-    const std::string guide = folder + HelpGuideFileName;
-    if (!FileExists(guide)) {
-        QFile source(QStringLiteral(":/help/") + QString::fromUtf8(HelpGuideFileName));
-        const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.readAll() : QByteArray();
-        TResult r = ForceDirectories(folder);
-        if (r.ok)
-            r = WriteWholeFile(guide, bytes.toStdString(), TNewFileAccess::Default);
-        if (!r.ok)
-            env_->ShowMessage("Die Hilfe kann nicht in den Ordner „" + folder + "“ gelegt werden.\r" +
-                                  r.message,
-                              "Hilfe", TMessageIcon::Error);
-    }
-    if (ExploreFolder(folder) || (openFolder && openFolder(QUrl::fromLocalFile(Q(folder)))))
-        return;
-    env_->ShowMessage("Es ist kein Dateimanager eingerichtet, der den Hilfe-Ordner öffnen könnte.\r\r"
-                      "Die Hilfe liegt im Ordner\r" +
-                          folder + "\rÖffnen Sie dort die Datei „" + HelpGuideFileName +
-                          "“ mit einem Browser.",
-                      "Hilfe", TMessageIcon::Information);
+    // One help window, shown beside the main window; F1 again brings it to the front.
+    if (!helpForm_)
+        helpForm_ = new THelpForm(core_->Context.Folders, this);
+    helpForm_->Load();
+    helpForm_->show();
+    helpForm_->raise();
+    helpForm_->activateWindow();
 }
 
 void TMainForm::SpacePanelClick()

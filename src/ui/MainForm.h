@@ -12,10 +12,10 @@
 #include "MainFormCore.h"
 #include "Printing.h"
 #include "QtEnvironment.h"
+#include "ReadWorkflow.h"
 #include "ZeroingWorkflow.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -25,20 +25,23 @@
 class QAction;
 class QGridLayout;
 class QMenu;
+class QProgressBar;
+class QPushButton;
 class QScrollArea;
+class QShortcut;
 class QTimer;
 class QToolButton;
 
 namespace odoline {
 
-// The user guide in the help folder.
-inline constexpr const char* HelpGuideFileName = "Odoline-Hilfe.html";
-
 class TFieldInput;
 class TFleetSyncer;
+class THelpForm;
 class TMainFormBinder;
 class TScreenFit;
+class TCounterValuesWatcher;
 class TTastaturForm;
+class TRecordPane;
 class TToolBarWidget;
 struct TDesignSizes;
 
@@ -80,6 +83,9 @@ public:
     QMenu* ContextMenu() const noexcept { return menu_; }
     QTimer* TimerObject() const noexcept { return timer_; }
     QTimer* PortTimerObject() const noexcept { return portTimer_; }
+    // The progress bar and "Abbrechen" beside the result button, shown while a read, write
+    // or zeroing runs.
+    QWidget* ProgressPanel() const noexcept { return progressPanel_; }
 
     // Commands that other parts of the program attach; an empty one does nothing.
     struct Commands {
@@ -87,18 +93,16 @@ public:
         std::function<void()> datenSchreiben;      // SchreibenBtn
         std::function<void()> nullstellung;        // NullBtn
         std::function<void()> setup;               // StatusBtn and "Setup (Kennwort erforderlich)"
-        std::function<void()> wartungDrucken;      // "Wartungsdaten"
-        std::function<void()> fahrtenbuchDrucken;  // "Fahrtenbuch"
+        std::function<void()> wartungDrucken;      // "Wartungsdaten drucken …"
+        std::function<void()> fahrtenbuchDrucken;  // "Fahrtenbuch drucken …"
     };
     Commands commands;
 
-    // Where the print commands print; empty: the system's default printer.
+    // Where the print commands print; empty: the print preview with the printer's dialog.
     TPrinterFactory printerFactory;
-    // Opens a folder in the desktop's file manager; false when none is there. Replaceable
-    // for tests.
-    std::function<bool(const QUrl&)> openFolder = [](const QUrl& url) {
-        return QDesktopServices::openUrl(url);
-    };
+    // Asks for the PDF file of "Als PDF speichern …" (suggested: a name in the export folder);
+    // empty: the file dialog. An empty answer prints nothing.
+    std::function<QString(const QString& suggested)> askPdfFile;
 
 public slots:
     void DatenLesenClick();
@@ -113,6 +117,9 @@ public slots:
     void SpacePanelClick();
     void TimerTimer();
     void PortTimerTimer();
+    // "Abbrechen": the running operation ends at its next exchange with the counter, as when
+    // the window is closed (a read keeps no file); nothing while it may not be cut short.
+    void AbbrechenClick();
 
 signals:
     void firstActivated();
@@ -136,9 +143,19 @@ private:
     void BuildReadings(QGridLayout& grid);
     QWidget* BuildFahrten();
     QWidget* BuildToolBar();
+    QWidget* BuildProgressPanel();  // part of BuildToolBar (MainFormOperation.cpp)
     void BuildMenu();
+    void BuildShortcuts();
     void LayoutToolBar();  // ToolBarResize
     void ApplyScale();
+    void ShowStartValuesAsNotRead();
+    // A device command at the command boundary, with the progress bar while it runs; after a
+    // cancel the message line says what it left behind (MainFormOperation.cpp).
+    void RunDeviceCommand(const std::function<void()>& command, TOperationKind kind);
+    void ShowProgress();
+    // The status button's tooltip from the port's state; a message that no adapter is there
+    // goes once it is.
+    void ShowPortState();
     // Opens the history once after the first show: the first start reads the export files
     // into it. What cannot be read, or a history that cannot be opened, is said once.
     void OpenHistoryAtStart();
@@ -160,13 +177,21 @@ private:
     bool closeAfterOperation_ = false;  // the user confirmed closing during an operation
 
     QScrollArea* scrollBox_ = nullptr;
+    TRecordPane* recordPane_ = nullptr;  // the record and the logbook in the scrolling area
     TToolBarWidget* toolBar_ = nullptr;
+    QWidget* progressPanel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QPushButton* abbrechenBtn_ = nullptr;
+    QShortcut* abbrechenKey_ = nullptr;  // Esc while an operation runs
+    QTimer* progressTimer_ = nullptr;    // follows the operation while it runs
     QMenu* menu_ = nullptr;
+    THelpForm* helpForm_ = nullptr;  // made at the first "Hilfe"
     QTimer* timer_ = nullptr;
     QTimer* portTimer_ = nullptr;
     TFleetSyncer* fleetSyncer_ = nullptr;
 
     std::unique_ptr<TEditChangeWatcher> editWatcher_;
+    std::unique_ptr<TCounterValuesWatcher> counterValues_;  // for the write's question
 };
 
 }  // namespace odoline

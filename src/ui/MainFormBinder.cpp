@@ -53,7 +53,16 @@ LocalDateTime FromQDateTime(const QDateTime& dt)
 
 // --- One aspect of one widget, as the model stands ---
 
-void SyncText(const TControl& control, QWidget* w)
+// The caption with "&" before the mnemonic's letter (no letter: as it is).
+QString WithMnemonic(QString caption, QChar letter)
+{
+    caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+    if (const qsizetype at = letter.isNull() ? -1 : caption.indexOf(letter); at >= 0)
+        caption.insert(at, QLatin1Char('&'));
+    return caption;
+}
+
+void SyncText(const TControl& control, QWidget* w, QChar mnemonic)
 {
     const QString text = Q(control.Text());
     if (auto* g = qobject_cast<QGroupBox*>(w))
@@ -65,7 +74,7 @@ void SyncText(const TControl& control, QWidget* w)
         if (c->currentText() != text)
             c->setEditText(text);
     } else if (auto* b = qobject_cast<QToolButton*>(w))
-        b->setText(text);
+        b->setText(WithMnemonic(text, mnemonic));
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(control.Kind() == TControlKind::Panel ? MessageText(control.Text()) : text);
 }
@@ -229,6 +238,12 @@ void TMainFormBinder::Bind(const TControl& control, QWidget* widget)
     widgets_[&control] = widget;
 }
 
+void TMainFormBinder::SetMnemonic(const TControl& button, QChar letter)
+{
+    mnemonics_[&button] = letter;
+    Sync(button, TChange::Text);
+}
+
 void TMainFormBinder::BindTimer(const TTimerState& timer, QTimer* qtimer)
 {
     timers_.emplace_back(&timer, qtimer);
@@ -389,9 +404,11 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
     syncing_ = true;
     const TControlKind kind = control.Kind();
     switch (what) {
-    case TChange::Text:
-        SyncText(control, w);
+    case TChange::Text: {
+        const auto mnemonic = mnemonics_.find(&control);
+        SyncText(control, w, mnemonic == mnemonics_.end() ? QChar() : mnemonic->second);
         break;
+    }
     case TChange::Colour:
         SyncColour(control, w,
                    &control == &core_.Record.Screen.WartungGroupBox ||
@@ -448,7 +465,8 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
     case TChange::ValueState:
         if (kind == TControlKind::Gauge) {
             const TValueState v = control.ValueState();
-            static_cast<TGaugeWidget*>(w)->reading = v != TValueState::Failed && v != TValueState::NotReached;
+            static_cast<TGaugeWidget*>(w)->reading =
+                v != TValueState::Failed && v != TValueState::NotReached && v != TValueState::Initial;
             w->update();
         }
         break;

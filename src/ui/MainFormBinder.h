@@ -6,6 +6,8 @@
 
 #include "MainFormCore.h"
 
+#include <QChar>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -49,6 +51,9 @@ public:
     void Sync(const TControl& control, TChange what, int index = -1);
     // The scale the window is drawn at: tool bar pictures and grid column widths follow it.
     void SetScale(double scale) noexcept { scale_ = scale; }
+    // A button's caption shows letter underlined, and Alt with that letter presses it (the
+    // first such letter of the caption).
+    void SetMnemonic(const TControl& button, QChar letter);
 
     // A tool bar button or the free space shown or hidden: the tool bar is laid out anew.
     std::function<void()> toolBarChanged;
@@ -63,6 +68,7 @@ private:
     TMainFormCore& core_;
     QWidget& window_;
     std::map<const TControl*, QWidget*> widgets_;
+    std::map<const TControl*, QChar> mnemonics_;
     std::vector<std::pair<const TTimerState*, QTimer*>> timers_;  // in the order bound
     int observerId_ = 0;
     bool syncing_ = false;  // a widget changes because the model did, not the user

@@ -5,6 +5,7 @@
 #include "Pictures.h"
 #include "ScreenFit.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,6 +27,11 @@
 namespace odoline {
 
 namespace {
+
+// Design widths (pixels at scale 1): the record in the narrowest window, and the logbook
+// beside it (its columns, the grid's frame and scroll bar, the group's margins).
+constexpr int RecordDesignWidth = 612;
+constexpr int LogbookBesideWidth = 540;
 
 // A widget that tells a callback of a click or of its drawing: the tool bar's free space (a
 // label) reports clicks; the status button asks for its picture just before it is drawn.
@@ -123,13 +130,10 @@ void TMainForm::BuildUi()
     scrollBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollBox_->viewport()->setAutoFillBackground(false);
 
-    auto* content = new QWidget(scrollBox_);
-    content->setObjectName(QStringLiteral("ScrollContent"));
-    auto* col = new QVBoxLayout(content);
-    design_->layouts.push_back({col, 6, 6});
-    col->addWidget(BuildWartung());
-    col->addWidget(BuildFahrten(), 1);  // the logbook takes the height that is left
-    scrollBox_->setWidget(content);
+    recordPane_ = new TRecordPane(scrollBox_, BuildWartung(), BuildFahrten());
+    recordPane_->setObjectName(QStringLiteral("ScrollContent"));
+    design_->layouts.push_back({recordPane_->layout(), 6, 6});
+    scrollBox_->setWidget(recordPane_);
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(0, 0, 0, 0);
@@ -268,6 +272,8 @@ QWidget* TMainForm::BuildFahrten()
     grid->horizontalHeader()->setSectionsClickable(false);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->setWordWrap(false);
+    // Tab leaves the grid for the next control; the arrow keys move inside it.
+    grid->setTabKeyNavigation(false);
     binder_->Bind(s.FahrtenGrid, grid);
     // A read adds the logbook row by row: the newest stays in sight. The grid has its
     // scroll range for the new rows by now (its header follows the model first).
@@ -303,6 +309,7 @@ QWidget* TMainForm::BuildToolBar()
     status->beforePaint = [this] { core_->UpdateStatusPicture(); };
     status->setCursor(Qt::PointingHandCursor);
     connect(makeButton(s.StatusBtn, status), &QToolButton::clicked, this, &TMainForm::Setup1Click);
+    BuildProgressPanel();
     toolBar_->resized = [this] { LayoutToolBar(); };
     return toolBar_;
 }
@@ -313,11 +320,13 @@ void TMainForm::BuildMenu()
     menu_->setObjectName(QStringLiteral("PopupMenu"));
     QAction* hilfe = menu_->addAction(HelpMenuIcon(), QStringLiteral("Hilfe"), this, &TMainForm::Hilfe1Click);
     hilfe->setObjectName(QStringLiteral("Hilfe1"));
+    hilfe->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(hilfe);  // F1 anywhere in the window, not only while the menu is open
     menu_->addSeparator();
-    QAction* wartung = menu_->addAction(PrintMenuIcon(), QStringLiteral("Wartungsdaten"), this,
+    QAction* wartung = menu_->addAction(PrintMenuIcon(), QString::fromUtf8("Wartungsdaten drucken …"), this,
                                         &TMainForm::WartungDrucken1Click);
     wartung->setObjectName(QStringLiteral("Wartungsdatendrucken1"));
-    QAction* fahrten = menu_->addAction(PrintMenuIcon(), QStringLiteral("Fahrtenbuch"), this,
+    QAction* fahrten = menu_->addAction(PrintMenuIcon(), QString::fromUtf8("Fahrtenbuch drucken …"), this,
                                         &TMainForm::Fahrtenbuchdrucken1Click);
     fahrten->setObjectName(QStringLiteral("Fahrtenbuchdrucken1"));
     QAction* verlauf = menu_->addAction(QString::fromUtf8("Verlauf …"), this, &TMainForm::Verlauf1Click);
@@ -331,6 +340,32 @@ void TMainForm::BuildMenu()
     setup->setObjectName(QStringLiteral("Setup1"));
 }
 
+// The commands by key: each shown in its button's tooltip. A key does what a click on the
+// button does, and nothing while the button is locked.
+void TMainForm::BuildShortcuts()
+{
+    auto& s = Screen();
+    binder_->SetMnemonic(s.LesenBtn, QLatin1Char('L'));
+    binder_->SetMnemonic(s.SchreibenBtn, QLatin1Char('S'));
+    binder_->SetMnemonic(s.NullBtn, QLatin1Char('N'));
+    s.LesenBtn.SetHint("Zähler lesen (F5 oder Alt+L)");
+    s.SchreibenBtn.SetHint("Wartungsdaten in den Zähler schreiben (Strg+S oder Alt+S)");
+    s.NullBtn.SetHint("Nullstellung: Kilometerstand, Laufzeit und Fahrtenbuch im Zähler löschen (Alt+N)");
+    auto press = [this](const TControl& button) {
+        auto* b = qobject_cast<QAbstractButton*>(binder_->WidgetOf(button));
+        if (b && b->isEnabled() && b->isVisible())
+            b->click();
+    };
+    const std::pair<QKeySequence, const TControl*> keys[] = {
+        {QKeySequence(Qt::Key_F5), &s.LesenBtn},
+        {QKeySequence(Qt::CTRL | Qt::Key_S), &s.SchreibenBtn},
+    };
+    for (const auto& [key, button] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [press, button] { press(*button); });
+    }
+}
+
 // --- Scaling ---
 
 void TMainForm::ApplyScale()
@@ -340,6 +375,8 @@ void TMainForm::ApplyScale()
     binder_->SetScale(scale);
     setFont(WindowFont(S(13)));
     design_->Apply(scale);
+    // The record as wide as in the narrowest window; the logbook's five columns beside it.
+    recordPane_->SetWidths(S(RecordDesignWidth), S(LogbookBesideWidth));
     toolBar_->setFixedHeight(S(74));
     const QFont buttonFont = WindowFont(S(12), true);
     for (QToolButton* b : toolBar_->findChildren<QToolButton*>()) {
@@ -367,7 +404,9 @@ void TMainForm::LayoutToolBar()
     const int top = std::max(0, (toolBar_->height() - bw) / 2);
     const bool action = s.ActionBtn.Visible();
     const int k = action ? 4 : 3;
-    const int spaceW = std::max(0, W - k * bw - 1);
+    const bool progress = progressPanel_ && progressPanel_->isVisibleTo(toolBar_);
+    const int progressW = progress ? static_cast<int>(std::lround(150 * fit_->Scale())) : 0;
+    const int spaceW = std::max(0, W - k * bw - 1 - progressW);
     int x = 0;
     auto place = [&](const TControl& c, int width) {
         QWidget* w = binder_->WidgetOf(c);
@@ -383,6 +422,12 @@ void TMainForm::LayoutToolBar()
     place(s.LesenBtn, bw);
     place(s.SchreibenBtn, bw);
     place(s.SpacePanel, spaceW);
+    if (progress) {
+        // Beside the result button, a bar above the button, in the tool bar's middle.
+        const int h = std::min(toolBar_->height(), static_cast<int>(std::lround(54 * fit_->Scale())));
+        progressPanel_->setGeometry(x, (toolBar_->height() - h) / 2, progressW, h);
+        x += progressW;
+    }
     place(s.ActionBtn, bw);
     place(s.StatusBtn, bw);
 }

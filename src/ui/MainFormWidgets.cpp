@@ -204,6 +204,41 @@ void TToolBarWidget::paintEvent(QPaintEvent*)
     p.fillRect(rect(), g);
 }
 
+TRecordPane::TRecordPane(QWidget* parent, QWidget* record, QWidget* logbook)
+    : QWidget(parent), box_(new QBoxLayout(QBoxLayout::TopToBottom, this)), record_(record)
+{
+    // Up to its widest, then left and top: the fields keep the sizes they were laid out for.
+    record_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    box_->addWidget(record_, 0, Qt::AlignLeft | Qt::AlignTop);
+    box_->addWidget(logbook, 1);
+}
+
+void TRecordPane::SetWidths(int record, int logbookBeside)
+{
+    recordWidth_ = record;
+    logbookBeside_ = logbookBeside;
+    record_->setMaximumWidth(record);
+    Arrange();
+}
+
+bool TRecordPane::LogbookBeside() const noexcept { return box_->direction() == QBoxLayout::LeftToRight; }
+
+void TRecordPane::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    Arrange();
+}
+
+void TRecordPane::Arrange()
+{
+    const QMargins m = box_->contentsMargins();
+    const int room = width() - m.left() - m.right() - box_->spacing();
+    const bool beside = recordWidth_ > 0 && room >= recordWidth_ + logbookBeside_;
+    const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (box_->direction() != direction)
+        box_->setDirection(direction);
+}
+
 void TToolBarWidget::resizeEvent(QResizeEvent*)
 {
     if (resized)

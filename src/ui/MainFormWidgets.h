@@ -5,6 +5,7 @@
 #include "ScreenModel.h"
 
 #include <QAbstractTableModel>
+#include <QBoxLayout>
 #include <QColor>
 #include <QDate>
 #include <QDateTimeEdit>
@@ -92,6 +93,29 @@ private:
     const TStringGrid& grid_;
     int rows_;
     int cols_;
+};
+
+// The scrolling area's content: the record at most at its design width, the logbook below it
+// or, once the window is wide enough for both side by side, beside it at the window's full
+// height; the logbook takes whatever room the record leaves.
+class TRecordPane : public QWidget {
+public:
+    TRecordPane(QWidget* parent, QWidget* record, QWidget* logbook);
+    // At the window's scale: the record's widest and the least width the logbook needs
+    // beside it.
+    void SetWidths(int record, int logbookBeside);
+    bool LogbookBeside() const noexcept;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void Arrange();
+
+    QBoxLayout* box_;
+    QWidget* record_;
+    int recordWidth_ = 0;
+    int logbookBeside_ = 0;
 };
 
 // The tool bar along the bottom: a grey-to-white gradient, buttons placed by the window.

@@ -15,9 +15,12 @@ namespace odoline {
 
 namespace {
 
+// The counter's line below the warning moves the fields and buttons down by its height.
+constexpr int CounterLineHeight = 44;
 constexpr int ClientWidth = 457;
-constexpr int ClientHeight = 182;
-constexpr int EditTop = 88;
+constexpr int ClientHeight = 182 + CounterLineHeight;
+constexpr int EditTop = 88 + CounterLineHeight;
+constexpr int ButtonTop = 145 + CounterLineHeight;
 constexpr int EditWidth = 121;
 constexpr int EditHeight = 27;
 constexpr int LabelHeight = 19;
@@ -44,8 +47,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
-    // Enter belongs to the dialog (the Ok check), not to the focused button.
-    button->setAutoDefault(false);
+    // Enter presses the button that has the focus.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -71,7 +74,17 @@ TNullstellungForm::TNullstellungForm(QWidget* parent) : QDialog(parent, Qt::Tool
     red.setColor(QPalette::WindowText, Qt::red);
     Label1->setPalette(red);
 
-    AbbruchBtn = MakeButton(this, "AbbruchBtn", QStringLiteral("Abbruch"), QRect(8, 145, 121, 25));
+    CounterLabel =
+        MakeLabel(this, "CounterLabel", QString(), QRect(8, 49, ClientWidth - 16, CounterLineHeight));
+    CounterLabel->setAlignment(Qt::AlignCenter);
+    CounterLabel->setWordWrap(true);
+    QFont bold = CounterLabel->font();
+    bold.setBold(true);
+    CounterLabel->setFont(bold);
+
+    AbbruchBtn = MakeButton(this, "AbbruchBtn", QStringLiteral("Abbruch"), QRect(8, ButtonTop, 121, 25));
+    // Enter from a field cancels: zeroing takes a deliberate press of "Ok".
+    AbbruchBtn->setDefault(true);
     BerechtigungLabel = MakeLabel(this, "BerechtigungLabel", QStringLiteral("Zugangscode"),
                                   QRect(8, EditTop - LabelHeight - 3, EditWidth, LabelHeight));
     BerechtigungLEdit = MakeEdit(this, "BerechtigungLEdit", 8, static_cast<int>(ZugangscodeMaxLength));
@@ -83,7 +96,7 @@ TNullstellungForm::TNullstellungForm(QWidget* parent) : QDialog(parent, Qt::Tool
                                 QRect(152, EditTop - LabelHeight - 3, EditWidth, LabelHeight));
     BearbeiterLEdit = MakeEdit(this, "BearbeiterLEdit", 152, static_cast<int>(BearbeiterMaxLength));
     BearbeiterLabel->setBuddy(BearbeiterLEdit);
-    OkBtn = MakeButton(this, "OkBtn", QStringLiteral("Ok"), QRect(387, 145, 62, 25));
+    OkBtn = MakeButton(this, "OkBtn", QStringLiteral("Ok"), QRect(387, ButtonTop, 62, 25));
 
     setTabOrder(AbbruchBtn, BerechtigungLEdit);
     setTabOrder(BerechtigungLEdit, BearbeiterLEdit);
@@ -99,7 +112,9 @@ TNullstellungForm::TNullstellungForm(QWidget* parent) : QDialog(parent, Qt::Tool
 TNullstellungAnswer TNullstellungForm::Execute(const std::string& zugangscode)
 {
     Zugangscode = zugangscode;
+    ClearFields();
     BerechtigungLEdit->setMaxLength(static_cast<int>(ZugangscodeTypingLimit(zugangscode)));
+    CounterLabel->setText(CounterText ? CounterText() : QString());
     const int r = exec();
     TNullstellungAnswer answer;
     answer.result = r == static_cast<int>(TModalResult::Ok)      ? TModalResult::Ok
@@ -107,7 +122,15 @@ TNullstellungAnswer TNullstellungForm::Execute(const std::string& zugangscode)
                                                                  : TModalResult::Cancel;
     answer.code = BerechtigungLEdit->text().toStdString();
     answer.name = BearbeiterLEdit->text().toStdString();
+    // Nothing of this zeroing waits in the dialog for the next one.
+    ClearFields();
     return answer;
+}
+
+void TNullstellungForm::ClearFields()
+{
+    BerechtigungLEdit->clear();
+    BearbeiterLEdit->clear();
 }
 
 void TNullstellungForm::OkBtnClick()
@@ -157,17 +180,10 @@ void TNullstellungForm::showEvent(QShowEvent* e)
 
 bool TNullstellungForm::FormKeyPress(QKeyEvent* e)
 {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        OkBtn->click();
-        return true;
-    case Qt::Key_Escape:
-        done(static_cast<int>(TModalResult::Abort));
-        return true;
-    default:
+    if (e->key() != Qt::Key_Escape)
         return false;
-    }
+    done(static_cast<int>(TModalResult::Abort));
+    return true;
 }
 
 void TNullstellungForm::keyPressEvent(QKeyEvent* e)

@@ -1,10 +1,10 @@
-// The zeroing dialog: asks for the access code and the editor's name before a counter is
-// zeroed. Created once at start-up and reused; its fields keep their texts from one zeroing
-// to the next.
+// The zeroing dialog: names the counter and asks for the access code and the editor's name
+// before it is zeroed. Created once at start-up and reused; it opens empty every time, so a
+// second zeroing is never one Enter away.
 //
 // Results: OK (right code and a name), Cancel ("Abbruch" or closing the window), Abort (a
-// wrong entry or Escape). The dialog sees every key first: Enter runs the Ok check from any
-// control, Escape aborts.
+// wrong entry or Escape). "Abbruch" is the default button: Enter presses the button that
+// has the focus, and "Abbruch" from the fields. Escape aborts from any control.
 #pragma once
 
 #include "ZeroingWorkflow.h"
@@ -42,16 +42,22 @@ public:
     // the keyboard exists; while unset, a click into a field opens nothing.
     std::function<QString(const TNullstellungKeyboardRequest&)> OpenKeyboard;
 
-    // INullstellungDialog: Zugangscode := zugangscode, then the dialog modally.
+    // The line that names the counter (ZeroingCounterText), asked for each time the dialog
+    // opens; unset: the line stays empty.
+    std::function<QString()> CounterText;
+
+    // INullstellungDialog: Zugangscode := zugangscode, both fields emptied, the counter
+    // named, then the dialog modally. The fields are emptied again when it closes.
     TNullstellungAnswer Execute(const std::string& zugangscode) override;
 
     QLabel* Label1 = nullptr;
+    QLabel* CounterLabel = nullptr;  // which counter: wagon and serial number as read
     QLabel* BerechtigungLabel = nullptr;
     QLineEdit* BerechtigungLEdit = nullptr;  // at most 4 characters typed, shown as "*"
     QLabel* BearbeiterLabel = nullptr;
     QLineEdit* BearbeiterLEdit = nullptr;  // at most 8 characters typed
     QPushButton* OkBtn = nullptr;
-    QPushButton* AbbruchBtn = nullptr;
+    QPushButton* AbbruchBtn = nullptr;  // the default button
 
 public slots:
     // Closes with OK when the code equals Zugangscode exactly and a name is given, else
@@ -67,8 +73,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // FormKeyPress; true when the key was the dialog's.
+    // FormKeyPress: Escape aborts; true when the key was the dialog's.
     bool FormKeyPress(QKeyEvent* e);
+    void ClearFields();
 };
 
 }  // namespace odoline

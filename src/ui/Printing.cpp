@@ -3,13 +3,21 @@
 #include "MainForm.h"
 #include "MainFormWidgets.h"
 
+#include "HistoryRecorder.h"
+#include "history/HistoryRecord.h"
+
+#include <QAction>
+#include <QFileDialog>
 #include <QLayout>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPicture>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QScrollArea>
+#include <QScreen>
+#include <QToolBar>
 
 #include <algorithm>
 #include <chrono>
@@ -20,71 +28,32 @@ namespace odoline {
 namespace {
 
 const char* const PrintCaption = "Drucken";
-// Height of one strip of the window's image, in window pixels.
-constexpr int PrintStripHeight = 1024;
+const char* const NoPrinterText = "Es ist kein Drucker eingerichtet.\r"
+                                  "Bitte einen Standarddrucker einrichten und den Druck wiederholen.";
 
-// Everything a print changes on the window, given back by Restore (also when the print
+// The colours a print changes on the window, given back by Restore (also when the print
 // failed or threw).
 class TPrintLook {
 public:
-    explicit TPrintLook(TMainForm& form) : form_(form), content_(form.ScrollBox()->widget())
-    {
-        savedMinH_ = content_->minimumHeight();
-        savedMaxH_ = content_->maximumHeight();
-    }
+    TPrintLook() = default;
     ~TPrintLook() { Restore(); }
     TPrintLook(const TPrintLook&) = delete;
     TPrintLook& operator=(const TPrintLook&) = delete;
 
-    void Hide(TControl& group)
-    {
-        hidden_.push_back(&group);
-        group.SetVisible(false);
-    }
-    void HideToolBar()
-    {
-        toolBarHidden_ = true;
-        form_.ToolBar()->hide();
-    }
     void White(TControl& control)
     {
         colours_.push_back({&control, control.Color()});
         control.SetColor(ColourWhite);
     }
-    // The client area as tall as the one group that is shown (with the margins around it),
-    // so that the page shows that group and nothing below it.
-    QWidget& Content(int groupHeight)
-    {
-        QLayout* l = content_->layout();
-        const QMargins m = l->contentsMargins();
-        content_->setFixedHeight(m.top() + groupHeight + m.bottom());
-        l->activate();
-        return *content_;
-    }
     void Restore()
     {
-        if (restored_)
-            return;
-        restored_ = true;
-        content_->setMinimumHeight(savedMinH_);
-        content_->setMaximumHeight(savedMaxH_);
         for (auto it = colours_.rbegin(); it != colours_.rend(); ++it)
             it->first->SetColor(it->second);
-        if (toolBarHidden_)
-            form_.ToolBar()->show();
-        for (TControl* g : hidden_)
-            g->SetVisible(true);
+        colours_.clear();
     }
 
 private:
-    TMainForm& form_;
-    QWidget* content_;
-    int savedMinH_ = 0;
-    int savedMaxH_ = 0;
-    std::vector<TControl*> hidden_;
     std::vector<std::pair<TControl*, TColor>> colours_;
-    bool toolBarHidden_ = false;
-    bool restored_ = false;
 };
 
 QString PrinterName(const QPrinter& printer)
@@ -106,20 +75,6 @@ void Report(TMainForm& form, const QString& text)
     form.Env().ShowMessage(text.toStdString(), PrintCaption, TMessageIcon::Error);
 }
 
-// The printer of a print command, looked for before the window changes anything; null
-// (and said so) when there is none.
-std::unique_ptr<QPrinter> FindPrinter(TMainForm& form, const TPrinterFactory& factory, const QString& docName)
-{
-    std::unique_ptr<QPrinter> printer = factory ? factory() : DefaultPrinter();
-    if (!printer) {
-        Report(form, QStringLiteral("Es ist kein Drucker eingerichtet.\r"
-                                    "Bitte einen Standarddrucker einrichten und den Druck wiederholen."));
-        return nullptr;
-    }
-    printer->setDocName(docName);
-    return printer;
-}
-
 QDate DateOf(LocalDateTime moment)
 {
     return ToQDate(std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(moment)));
@@ -127,6 +82,39 @@ QDate DateOf(LocalDateTime moment)
 
 // Millimetres in device pixels.
 double Mm(const QPaintDevice& device, double mm) { return mm * device.logicalDpiY() / 25.4; }
+
+// A page's head: the title left and the page right in the first line, then two lines of
+// text, a rule below. Its texts: title, page, second line, third line. The table or the
+// record begins at the returned height.
+struct THeadTexts {
+    QString title, page, second, third;
+};
+
+double DrawHead(QPainter& painter, const QPrinter& printer, const QRectF& page, const THeadTexts& texts)
+{
+    QFont font = WindowFont(12);
+    font.setPointSizeF(9);
+    QFont title = font;
+    title.setBold(true);
+    title.setPointSizeF(11);
+    const double line = Mm(printer, 6);
+    painter.setPen(QColor(0, 0, 0));
+    painter.setFont(title);
+    const QRectF line1(page.left(), page.top(), page.width(), line);
+    painter.drawText(line1, Qt::AlignLeft | Qt::AlignVCenter, texts.title);
+    painter.setFont(font);
+    painter.drawText(line1, Qt::AlignRight | Qt::AlignVCenter, texts.page);
+    for (int n = 1; n <= 2; ++n) {
+        const QString& text = n == 1 ? texts.second : texts.third;
+        painter.drawText(
+            QRectF(page.left(), page.top() + n * line, page.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(text.trimmed(), Qt::ElideRight, static_cast<int>(page.width())));
+    }
+    const double rule = page.top() + 3 * line + Mm(printer, 1);
+    painter.setPen(QPen(QColor(0, 0, 0), 0));
+    painter.drawLine(QPointF(page.left(), rule), QPointF(page.right(), rule));
+    return page.top() + 3 * line + Mm(printer, 3);
+}
 
 }  // namespace
 
@@ -138,28 +126,41 @@ std::unique_ptr<QPrinter> DefaultPrinter()
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
-QString PrintWidgetPage(QWidget& widget, QPrinter& printer)
+QString PrintRecordPage(const TRecordPrint& head, QWidget& record, QPrinter& printer)
 {
+    printer.setPageMargins(QMarginsF(15, 12, 15, 12), QPageLayout::Millimeter);
     QPainter painter;
     if (!painter.begin(&printer))
         return FailedText(printer);
-    const QRect page = painter.viewport();
-    const QSize size = widget.size();
+    const QRectF page = painter.viewport();
+    const QSize size = record.size();
     if (size.isEmpty()) {
         painter.end();
         return FailedText(printer);
     }
-    const qreal scale = std::min(page.width() / qreal(size.width()), page.height() / qreal(size.height()));
-    painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::LosslessImageRendering);
-    // The window's image in strips: a tall window never needs one huge bitmap. The strips
-    // meet on whole printer pixels, so no seam shows between them.
-    for (int y = 0; y < size.height(); y += PrintStripHeight) {
-        const int h = std::min(PrintStripHeight, size.height() - y);
-        const QPixmap strip = widget.grab(QRect(0, y, size.width(), h));
-        const int top = qRound(y * scale);
-        const int bottom = qRound((y + h) * scale);
-        painter.drawPixmap(QRect(0, top, qRound(size.width() * scale), std::max(1, bottom - top)), strip);
-    }
+    QString second = head.serial.isEmpty() ? QStringLiteral("Seriennummer -")
+                                           : QStringLiteral("Seriennummer %1").arg(head.serial);
+    second += head.readAt.isEmpty() ? QStringLiteral(" \u00B7 nicht gelesen")
+                                    : QStringLiteral(" \u00B7 gelesen am %1").arg(head.readAt);
+    const double top =
+        DrawHead(painter, printer, page,
+                 {QStringLiteral("Wartungsdaten \u2013 Wagennummer %1").arg(head.wagon),
+                  QStringLiteral("Seite 1 von 1"), second,
+                  QStringLiteral("Gedruckt am %1").arg(head.printed.toString(QStringLiteral("dd.MM.yyyy")))});
+    // The group recorded as drawing commands and played back on the page, not as a bitmap
+    // (as Qt would render a widget straight onto a printer): the page keeps the printer's
+    // resolution, and its texts stay texts.
+    QPicture drawing;
+    record.render(&drawing, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    const QRectF room(page.left(), top, page.width(), page.bottom() - top);
+    const qreal scale = std::min(room.width() / size.width(), room.height() / size.height());
+    painter.save();
+    painter.translate(room.topLeft());
+    // A picture plays back in its own resolution's units on the printer's.
+    painter.scale(scale * drawing.logicalDpiX() / printer.logicalDpiX(),
+                  scale * drawing.logicalDpiY() / printer.logicalDpiY());
+    painter.drawPicture(0, 0, drawing);
+    painter.restore();
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         return FailedText(printer);
     return {};
@@ -180,14 +181,10 @@ QString PrintLogbookPages(const TLogbookPrint& logbook, QPrinter& printer)
     font.setPointSizeF(9);  // on paper in points: about 3 mm from ascender to descender
     QFont bold = font;
     bold.setBold(true);
-    QFont title = bold;
-    title.setPointSizeF(11);
 
     // Head: title, wagon and page in the first line; the print date in the second, the
-    // logbook's status line in the third.
-    const double headLine = Mm(printer, 6);
-    const double headHeight = 3 * headLine;
-    const double tableTop = page.top() + headHeight + Mm(printer, 3);
+    // logbook's status line in the third (DrawHead).
+    const double tableTop = page.top() + 3 * Mm(printer, 6) + Mm(printer, 3);
     const int perPage = std::max(1, static_cast<int>((page.bottom() - tableTop - rowHeight) / rowHeight));
     const int rowCount = static_cast<int>(logbook.rows.size());
     const int pages = std::max(1, (rowCount + perPage - 1) / perPage);
@@ -230,25 +227,10 @@ QString PrintLogbookPages(const TLogbookPrint& logbook, QPrinter& printer)
     for (int p = 0; p < pages; ++p) {
         if (p > 0 && !printer.newPage())
             break;
-        painter.setPen(textColour);
-        painter.setFont(title);
-        const QRectF line1(page.left(), page.top(), page.width(), headLine);
-        painter.drawText(line1, Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("Fahrtenbuch \u2013 Wagennummer %1").arg(logbook.wagon));
-        painter.setFont(font);
-        painter.drawText(line1, Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("Seite %1 von %2").arg(p + 1).arg(pages));
-        const QRectF line2(page.left(), page.top() + headLine, page.width(), headLine);
-        painter.drawText(line2, Qt::AlignLeft | Qt::AlignVCenter,
-                         QStringLiteral("Gedruckt am %1").arg(printed));
-        const QRectF line3(page.left(), page.top() + 2 * headLine, page.width(), headLine);
-        painter.drawText(line3, Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(logbook.status.trimmed(), Qt::ElideRight,
-                                                          static_cast<int>(page.width())));
-        painter.setPen(QPen(textColour, 0));
-        painter.drawLine(QPointF(page.left(), page.top() + headHeight + Mm(printer, 1)),
-                         QPointF(page.right(), page.top() + headHeight + Mm(printer, 1)));
-
+        DrawHead(painter, printer, page,
+                 {QStringLiteral("Fahrtenbuch \u2013 Wagennummer %1").arg(logbook.wagon),
+                  QStringLiteral("Seite %1 von %2").arg(p + 1).arg(pages),
+                  QStringLiteral("Gedruckt am %1").arg(printed), logbook.status});
         drawRow(tableTop, logbook.columns, true);
         const int first = p * perPage;
         const int last = std::min(rowCount, first + perPage);
@@ -260,30 +242,132 @@ QString PrintLogbookPages(const TLogbookPrint& logbook, QPrinter& printer)
     return {};
 }
 
+namespace {
+
+const char* const CancelledText = "abgebrochen.";
+
+// "Gedruckt", on a printer or into a PDF file.
+QString PrintedLine(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return QStringLiteral("Gedruckt in ") + printer.outputFileName();
+    return QStringLiteral("Gedruckt");
+}
+
+// A new printer for PDF output into file (no printer needed).
+std::unique_ptr<QPrinter> PdfPrinter(const QString& file)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(file);
+    return printer;
+}
+
+// The print preview: its print button goes to the printer's dialog (or, without a printer,
+// asks for a PDF file); "Als PDF speichern …" prints into a PDF file. The message line's
+// text afterwards, or the reason why nothing was printed (CancelledText when the user closed
+// the preview).
+QString PreviewAndPrint(TMainForm& form, const QString& docName, const QString& pdfName,
+                        const std::function<QString(QPrinter&)>& job, QString& line)
+{
+    std::unique_ptr<QPrinter> printer = DefaultPrinter();
+    if (!printer)
+        printer = PdfPrinter(QString());
+    printer->setDocName(docName);
+    QPrintPreviewDialog dialog(printer.get(), &form);
+    dialog.setObjectName(QStringLiteral("PrintPreview"));
+    dialog.setWindowTitle(QStringLiteral("Druckvorschau \u2013 ") + docName);
+    // Large enough to read a page: most of the screen the window is on.
+    if (const QScreen* screen = form.screen()) {
+        const QRect area = screen->availableGeometry();
+        dialog.resize(std::min(area.width() * 9 / 10, 1100), area.height() * 9 / 10);
+    }
+    QString error;
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&](QPrinter* p) { error = job(*p); });
+    std::unique_ptr<QPrinter> pdf;
+    if (auto* bar = dialog.findChild<QToolBar*>()) {
+        bar->addSeparator();
+        QAction* action = bar->addAction(QString::fromUtf8("Als PDF speichern \u2026"));
+        action->setObjectName(QStringLiteral("PdfAction"));
+        QObject::connect(action, &QAction::triggered, &dialog, [&] {
+            const QString suggested = Q(form.Core().Context.Folders.ExportDir) + pdfName;
+            const QString file =
+                form.askPdfFile ? form.askPdfFile(suggested)
+                                : QFileDialog::getSaveFileName(&dialog, QStringLiteral("Als PDF speichern"),
+                                                               suggested, QStringLiteral("PDF (*.pdf)"));
+            if (file.isEmpty())
+                return;
+            pdf = PdfPrinter(file);
+            pdf->setDocName(docName);
+            error = job(*pdf);
+            dialog.accept();
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return QString::fromUtf8(CancelledText);
+    if (error.isEmpty())
+        line = PrintedLine(pdf ? *pdf : *printer);
+    return error;
+}
+
+// One print command: the window in its print look while job paints, then "Gedruckt" or the
+// reason on the message line (and a failure in a message box, after the window is back).
+// False when nothing was sent to a printer or file (no printer, the preview closed).
+bool RunPrint(TMainForm& form, const TPrinterFactory& factory, const QString& docName, const QString& pdfName,
+              const std::function<QString(QPrinter&)>& job, TPrintLook* look = nullptr)
+{
+    QString error;
+    QString line;
+    if (factory) {
+        std::unique_ptr<QPrinter> printer = factory();
+        if (!printer) {
+            error = QString::fromUtf8(NoPrinterText);
+        } else {
+            printer->setDocName(docName);
+            error = job(*printer);
+            line = PrintedLine(*printer);
+        }
+    } else {
+        error = PreviewAndPrint(form, docName, pdfName, job, line);
+    }
+    if (look)
+        look->Restore();  // the window comes back before the message
+    if (error.isEmpty()) {
+        form.Screen().SpacePanel.SetText(line.toStdString());
+        return true;
+    }
+    form.Screen().SpacePanel.SetText("Nicht gedruckt: " +
+                                     error.section(QLatin1Char('\r'), 0, 0).toStdString());
+    const bool cancelled = error == QString::fromUtf8(CancelledText);
+    if (!cancelled)
+        Report(form, error);
+    return !cancelled && error != QString::fromUtf8(NoPrinterText);
+}
+
+}  // namespace
+
 void WartungDrucken(TMainForm& form, const TPrinterFactory& factory)
 {
-    std::unique_ptr<QPrinter> printer = FindPrinter(form, factory, QStringLiteral("Odoline - Wartungsdaten"));
-    if (!printer)
-        return;
     auto& s = form.Screen();
-    const int height = form.WidgetOf("WartungGroupBox")->height();
-    TPrintLook look(form);
-    look.Hide(s.FahrtenGroupBox);
-    look.HideToolBar();
-    look.White(s.Form);
+    TRecordPrint head;
+    head.wagon = Q(s.WagenEdit.Text()).trimmed();
+    head.serial = Q(form.Core().Counter.RecordSerial);
+    // The read's moment as its export files name it; none before a read that saved them.
+    if (const auto at = SavedExportTime(form.Core().Record))
+        head.readAt = Q(HistoryTimeText(*at));
+    head.printed = DateOf(form.Env().Now());
+    QWidget& record = *form.WidgetOf("WartungGroupBox");
+    TPrintLook look;
     look.White(s.WartungGroupBox);
-    const QString error = PrintWidgetPage(look.Content(height), *printer);
-    if (!error.isEmpty()) {
-        look.Restore();  // the window comes back before the message
-        Report(form, error);
-    }
+    RunPrint(
+        form, factory, QStringLiteral("Odoline - Wartungsdaten"),
+        QStringLiteral("Wartungsdaten %1.pdf").arg(head.wagon),
+        [&](QPrinter& printer) { return PrintRecordPage(head, record, printer); }, &look);
 }
 
 void FahrtenbuchDrucken(TMainForm& form, const TPrinterFactory& factory)
 {
-    std::unique_ptr<QPrinter> printer = FindPrinter(form, factory, QStringLiteral("Odoline - Fahrtenbuch"));
-    if (!printer)
-        return;
     const auto& s = form.Screen();
     const TStringGrid& grid = s.FahrtenGrid;
     TLogbookPrint logbook;
@@ -304,10 +388,11 @@ void FahrtenbuchDrucken(TMainForm& form, const TPrinterFactory& factory)
     logbook.printed = DateOf(form.Env().Now());
     logbook.status = Q(s.FahrtenStatus.Text());
 
-    const QString error = PrintLogbookPages(logbook, *printer);
-    form.WidgetOf("FahrtenGroupBox")->setFixedHeight(FahrtenGroupHeightAfterPrint);
-    if (!error.isEmpty())
-        Report(form, error);
+    const bool printed = RunPrint(form, factory, QStringLiteral("Odoline - Fahrtenbuch"),
+                                  QStringLiteral("Fahrtenbuch %1.pdf").arg(logbook.wagon),
+                                  [&](QPrinter& printer) { return PrintLogbookPages(logbook, printer); });
+    if (printed)
+        form.WidgetOf("FahrtenGroupBox")->setFixedHeight(FahrtenGroupHeightAfterPrint);
 }
 
 }  // namespace odoline

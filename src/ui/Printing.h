@@ -1,10 +1,11 @@
-// Printing from the main window on the default printer, without printer dialog or preview:
-// the maintenance record as the window shows it, on one page, scaled to fit with its
-// proportions kept; the logbook as a table over as many pages as it needs, every row
-// readable, each page headed with the wagon number, the print date and "Seite n von m".
-// The printer is looked for first: without one the window stays as it is behind the
-// message. The window looks as before afterwards, except that the logbook group is 400
-// pixels high after the logbook was printed.
+// Printing from the main window. The context menu's commands open Qt's print preview, with
+// the printer's dialog behind its print button and "Als PDF speichern …" for a PDF file (no
+// printer needed). The maintenance record is a vector page (the record group drawn at the
+// printer's resolution) under a head with the title, wagon and serial number, the date of
+// the read and the page; the logbook is a table over as many pages as it needs, every row
+// readable, each page headed with the wagon number, the print date and "Seite n von m". The
+// message line says "Gedruckt" or why not. The logbook group is 400 pixels high after the
+// logbook was printed.
 #pragma once
 
 #include <QDate>
@@ -28,9 +29,18 @@ std::unique_ptr<QPrinter> DefaultPrinter();
 // Where a print goes: by default DefaultPrinter(); a test gives a PDF file. Null: no printer.
 using TPrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
 
-// Prints the image of widget with everything in it on one page, scaled to fit the page with
-// its proportions kept. Returns an empty text, or the German reason why nothing was printed.
-QString PrintWidgetPage(QWidget& widget, QPrinter& printer);
+// The maintenance record as printed: the head's texts and the group that is drawn.
+struct TRecordPrint {
+    QString wagon;   // as on screen
+    QString serial;  // of the counter that gave the record; empty before a read
+    QString readAt;  // "dd.MM.yyyy hh:mm" of the last read; empty before a read
+    QDate printed;
+};
+
+// Draws the record group (with everything in it) on one page under the head, scaled to fit
+// with its proportions kept, as vectors: text stays text at any resolution. Returns an empty
+// text, or the German reason why nothing was printed.
+QString PrintRecordPage(const TRecordPrint& head, QWidget& record, QPrinter& printer);
 
 // The logbook as printed.
 struct TLogbookPrint {
@@ -49,8 +59,10 @@ inline constexpr double LogbookRowHeightMm = 4.5;
 // empty text, or the German reason why nothing was printed.
 QString PrintLogbookPages(const TLogbookPrint& logbook, QPrinter& printer);
 
-// The two print commands of the context menu. A missing printer or a failed print is
-// reported in a message box; the window is brought back in every case.
+// The two print commands of the context menu. Without a factory: the print preview (see
+// above); with one: straight onto the printer it gives (a test's PDF file). A missing printer
+// or a failed print is reported in a message box and on the message line; the window is
+// brought back in every case.
 void WartungDrucken(TMainForm& form, const TPrinterFactory& printer);
 void FahrtenbuchDrucken(TMainForm& form, const TPrinterFactory& printer);
 

@@ -97,7 +97,8 @@ void TScreenFit::KeepInWorkArea()
 void TScreenFit::FitToWorkArea()
 {
     QScreen* scr = window_.screen();
-    if (!scr)
+    // A maximised window is the window manager's to place: a resize would undo it.
+    if (!scr || (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     const QRect area = scr->availableGeometry();
     const int frameExtra = FrameExtraHeight();

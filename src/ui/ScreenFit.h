@@ -49,6 +49,7 @@ public:
 
     // Height of the frame := the work area's height, top edge of the frame := the desktop's
     // top edge; the frame kept inside the work area's width. The minimum height follows.
+    // Nothing while the window is maximised or full screen.
     void FitToWorkArea();
     // Minimum size (640 x work-area height less the frame), then every size and font
     // scaled by M/D.

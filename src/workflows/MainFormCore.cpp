@@ -77,7 +77,7 @@ void TMainFormCore::ApplyPreset()
         if (field.LockedInViewMode)
             static_cast<TEdit&>(Record.Screen.FieldControl(field)).SetReadOnly(!Context.MasterMode);
 
-    Counter.Com = p.ComPort();
+    Counter.Com = p.PortInUse();
     Counter.Serial1.SetPortName(PortName(Counter.Com));
     Counter.Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
     Record.Screen.StatusBtn.SetText("COM " + std::to_string(Counter.Com));
@@ -92,7 +92,7 @@ bool TMainFormCore::FormActivate()
         return false;
     activated_ = true;
 
-    Counter.Com = Context.Preset.PresetText.ComPort();
+    Counter.Com = Context.Preset.PresetText.PortInUse();
     Counter.Serial1.SetPortName(PortName(Counter.Com));
     Counter.Serial1.SetBaudRate(TComPortSettings::DefaultBaudRate);
     Counter.Serial1.Open();

@@ -59,6 +59,27 @@ struct TRecordOnScreen {
     std::vector<std::string> SavedExportFiles;  // full names of the files the last read saved
 };
 
+// How far the running read, write or zeroing has come, for the window's progress bar: Done
+// of Total steps of its current part (a read's record, its logbook, a write's values).
+struct TOperationProgress {
+    int Done = 0;
+    int Total = 0;  // 0: not known yet
+    // False from the step on that "Abbrechen" does not cut short (the zeroing once the counter
+    // is told to zero: its new readings are shown to the end). Closing the window still does.
+    bool Cancellable = true;
+
+    void Begin(int total) noexcept
+    {
+        Done = 0;
+        Total = total;
+    }
+    void Step() noexcept
+    {
+        if (Done < Total)
+            ++Done;
+    }
+};
+
 // The counter on the line: the serial port and the device link, which counter gave the
 // record on screen, and the operation that runs on it.
 struct TCounterConnection {
@@ -81,9 +102,10 @@ struct TCounterConnection {
     // The firmware version ("1.2") of the counter that gave RecordSerial.
     std::string RecordFirmware;
     bool OperationRunning = false;  // a read, write or zeroing is under way
-    // The user closed the window during an operation and confirmed: it stops before its
-    // next exchange (EOperationCancelled).
+    // The user closed the window during an operation and confirmed, or pressed "Abbrechen"
+    // while Progress.Cancellable: it stops before its next exchange (EOperationCancelled).
     bool CancelRequested = false;
+    TOperationProgress Progress;  // of the operation under way
     std::uint32_t StartZeit = 0;  // tick counts of the current operation (ms)
     std::uint32_t StopZeit = 0;
 

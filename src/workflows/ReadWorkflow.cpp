@@ -4,6 +4,7 @@
 #include "Environment.h"
 #include "ErrorModel.h"
 #include "HistoryRecorder.h"
+#include "Remedies.h"
 #include "record/Battery.h"
 #include "record/Dates.h"
 #include "record/ExportFiles.h"
@@ -191,6 +192,7 @@ void UnlockDeviceCommands(TScreenModel& s, const TProgramContext& context)
 TDeviceOperation::TDeviceOperation(TMainFormCore& core, TOperationKind kind) : core_(core), kind_(kind)
 {
     core_.Counter.OperationRunning = true;
+    core_.Counter.Progress = {};
     if (kind_ == TOperationKind::Zeroing) {
         LockDeviceCommands(core_.Record.Screen);
     } else {
@@ -361,7 +363,9 @@ private:
             return false;
         }
 
+        core_.Counter.Progress.Begin(static_cast<int>(RecordFieldsInReadOrder().size()));
         for (const TRecordField* field : RecordFieldsInReadOrder()) {
+            core_.Counter.Progress.Step();
             if (field->ControlKind == TFieldControl::WheelsetButtons)
                 ReadCarryingWheelset(*field);
             else if (!field->Device.empty())
@@ -566,7 +570,9 @@ private:
         // A full logbook takes minutes: the status line counts the entries meanwhile and
         // says how full the logbook is at the end.
         s_.FahrtenStatus.SetText(LogbookProgressLine(0, lastIndex));
+        core_.Counter.Progress.Begin(lastIndex + 1);
         for (int i = 0; i <= lastIndex; ++i) {
+            core_.Counter.Progress.Step();
             float km = 0.0F;
             std::string date;
             if (!link_.ReadLogEntry(static_cast<std::uint16_t>(i), km, date)) {
@@ -654,7 +660,10 @@ bool DatenLesenClick(TMainFormCore& core)
     TDeviceOperation operation(core, TOperationKind::Read);
     const bool ok = ReadCounter(core, TReadSender::LesenBtn);
     operation.SetOk(ok);
-    core.Record.Screen.SpacePanel.SetText(ReadOutcomeText(core.Record, core.Context));
+    std::string outcome = ReadOutcomeText(core.Record, core.Context);
+    if (const std::string remedy = ReadFailureRemedy(core, ok); !remedy.empty())
+        outcome += "\r" + remedy;
+    core.Record.Screen.SpacePanel.SetText(outcome);
     return ok;
 }
 

@@ -16,8 +16,9 @@
 
 namespace odoline {
 
-// The read button's text on the tool bar when the port is not open.
-inline constexpr const char* NoAdapterStatusText = "Fehler: \rKein Lesegerät angeschlossen!";
+// The read button's text on the tool bar when the port is not open, with what to do.
+inline constexpr const char* NoAdapterStatusText =
+    "Fehler: \rKein Lesegerät angeschlossen!\rLesegerät einstecken oder im Setup den Anschluss wählen.";
 
 // The button that started a read: a read of its own, or the read after a write.
 enum class TReadSender { LesenBtn, SchreibenBtn };

@@ -18,6 +18,13 @@ bool TSetupEditorCore::SpeichernBtnClick()
     return saved.ok;
 }
 
+std::string WrongSetupPasswordText(bool confirmed)
+{
+    return std::string(confirmed ? "Das Kennwort ist falsch." : "Es wurde kein Kennwort eingegeben.") +
+           "\r\rDas Setup öffnet sich nur mit dem richtigen Kennwort. Jetzt wird nur das Lesegerät "
+           "(Dongle) gesucht und sein Anschluss ins Setup eingetragen.";
+}
+
 void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& ui,
                  const std::string& serviceWord)
 {
@@ -55,6 +62,9 @@ void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& 
         if (ui.showEditor)
             ui.showEditor();
     } else {
+        if (!core.Context.MasterMode)
+            core.Context.Env.ShowMessage(WrongSetupPasswordText(prompt.confirmed), "Setup",
+                                         TMessageIcon::Warning);
         editor.COMBtnClick();
         editor.SpeichernBtnClick();
     }

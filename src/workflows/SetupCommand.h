@@ -46,9 +46,13 @@ struct TSetupUi {
     std::function<void()> showEditor;
 };
 
+// What the setup says before the adapter search that follows a wrong or cancelled password.
+std::string WrongSetupPasswordText(bool confirmed);
+
 // Setup1Click: in read-only mode the password prompt; then the preset is reloaded (or the
 // default text put in place), port polling stopped and the port closed, and either the
-// editor is shown or the adapter search runs and the preset is saved; finally the preset is
+// editor is shown or (after a wrong or cancelled password, said so) the adapter search runs
+// and the preset is saved; finally the preset is
 // applied and port polling started again. serviceWord: empty when switched off. Does nothing
 // while a device operation runs.
 void Setup1Click(TMainFormCore& core, TSetupEditorCore& editor, const TSetupUi& ui,

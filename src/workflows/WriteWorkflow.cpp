@@ -1,6 +1,7 @@
 #include "WriteWorkflow.h"
 
 #include "CounterIdentity.h"
+#include "ErrorModel.h"
 #include "HistoryRecorder.h"
 #include "ReadWorkflow.h"
 #include "record/Dates.h"
@@ -227,6 +228,20 @@ std::string Captions(const std::vector<TSentRow>& rows)
     return text;
 }
 
+// The message line after "Abbrechen" stopped a write: what the counter confirmed, what went
+// out unconfirmed, and that the rest was not sent.
+std::string CancelledWriteText(const TWriteOutcome& outcome)
+{
+    if (outcome.Confirmed.empty() && outcome.Unconfirmed.empty())
+        return "Schreiben abgebrochen. Es wurde nichts geschrieben.";
+    std::string text = "Schreiben abgebrochen.";
+    if (!outcome.Confirmed.empty())
+        text += " Bestätigt: " + Captions(outcome.Confirmed) + ".";
+    if (!outcome.Unconfirmed.empty())
+        text += " Gesendet, aber nicht bestätigt: " + Captions(outcome.Unconfirmed) + ".";
+    return text + " Die übrigen Werte wurden nicht gesendet.";
+}
+
 // The rows of one write, each sent only while the counter on the line is the one whose record
 // is on screen: asked for before the first row, between every two rows and after the last.
 class TWriteRun {
@@ -242,8 +257,11 @@ public:
     {
         if (!StartCheck())
             return false;
+        TOperationProgress& progress = core_.Counter.Progress;
+        progress.Begin(static_cast<int>(rows_.size()));
         bool first = true;
         for (const TWriteRow& row : rows_) {
+            progress.Step();
             if (!row.asked())
                 continue;
             if (!first && !SameCounterStill())
@@ -429,7 +447,13 @@ private:
 
 }  // namespace
 
-TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only)
+bool DatenSchreibenExecute(TMainFormCore& core, const TWriteConfirmation& confirm)
+{
+    return WriteRecord(core, std::nullopt, confirm).Written;
+}
+
+TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only,
+                          const TWriteConfirmation& confirm)
 {
     TScreenModel& s = core.Record.Screen;
     const TGiven given = GivenOf(only);
@@ -446,6 +470,8 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
         core.Context.Env.ShowMessage(DiameterMessage, "Fehler", TMessageIcon::Error);
         return outcome;
     }
+    if (confirm && !confirm())
+        return outcome;
 
     TDeviceOperation operation(core, TOperationKind::Write);
     operation.KeepEdits();  // until the first row is sent, also when the port fails before
@@ -453,6 +479,10 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
     bool ok = false;
     try {
         ok = run.Run();
+    } catch (const EOperationCancelled&) {
+        run.RecordBroken();
+        s.SpacePanel.SetText(CancelledWriteText(run.Outcome()));
+        throw;
     } catch (...) {
         run.RecordBroken();  // what went out before the port failed or the window closed
         throw;
@@ -472,6 +502,11 @@ TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<cons
         entry.Wagon = TrimWagonNumber(*run.Counter().Wagon);
     try {
         outcome.ReadAgain = ReadCounter(core, TReadSender::SchreibenBtn, run.Counter().Serial);
+    } catch (const EOperationCancelled&) {
+        RecordHistory(core.Context, entry);
+        s.SpacePanel.SetText(
+            "Schreiben abgebrochen beim Nachlesen: alle Werte sind geschrieben und bestätigt.");
+        throw;
     } catch (...) {
         RecordHistory(core.Context, entry);  // the write itself is complete
         throw;

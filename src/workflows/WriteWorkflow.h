@@ -7,6 +7,7 @@
 #include "HistoryRecorder.h"
 #include "MainFormCore.h"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,7 +25,9 @@ bool MarkWriteResult(bool ok, TControl& control);
 // text "9999" exactly. Empty or non-numeric text counts as 0 and is refused.
 bool WheelDiameterAccepted(std::string_view text);
 
-inline constexpr const char* NoAdapterMessage = "Es ist kein Lesegerät angeschlossen.";
+inline constexpr const char* NoAdapterMessage =
+    "Es ist kein Lesegerät angeschlossen.\r\rBitte das Lesegerät einstecken; steckt es, im Setup den "
+    "richtigen Anschluss wählen.";
 inline constexpr const char* NoRecordReadMessage =
     "Es wurde in diesem Programmlauf noch kein Zähler gelesen, dessen Daten geschrieben werden "
     "könnten.\r\rBitte lesen Sie den Zähler zuerst mit „Lesen“, ändern Sie dann die Werte und "
@@ -52,6 +55,10 @@ std::optional<std::string> WriteRefusal(TScreenModel& s, TCounterConnection& cou
 // run; an error of the port itself is rethrown after them, and the value that was being
 // written when it came is marked as failed. Returns true only when every value was confirmed.
 bool DatenSchreibenExecute(TMainFormCore& core);
+// The same, asking confirm() once the checks have passed and before anything is sent;
+// false there ends the command with nothing sent and the edits kept.
+using TWriteConfirmation = std::function<bool()>;
+bool DatenSchreibenExecute(TMainFormCore& core, const TWriteConfirmation& confirm);
 
 // The same write for odoline-cli, which can ask for less and needs to know more.
 struct TWriteOutcome {
@@ -71,6 +78,7 @@ struct TWriteOutcome {
 // the IS2 date, the wheelset line from the carrying wheelset or the number of that
 // wheelset). The diameter is checked only when it is written. Nothing: every value, as
 // DatenSchreibenExecute.
-TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only);
+TWriteOutcome WriteRecord(TMainFormCore& core, const std::optional<std::set<const TControl*>>& only,
+                          const TWriteConfirmation& confirm = {});
 
 }  // namespace odoline

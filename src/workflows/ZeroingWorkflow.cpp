@@ -59,6 +59,8 @@ public:
     // the same counter.
     bool Run()
     {
+        TOperationProgress& progress = core_.Counter.Progress;
+        progress.Begin(4);
         if (!StartCheck())
             return false;
         if (!WriteName()) {
@@ -67,7 +69,11 @@ public:
         }
         if (!SameCounterStill())
             return false;
+        progress.Step();
         ClearOldReadings();
+        // Once the counter is told to zero, "Abbrechen" no longer cuts the rest (its new
+        // readings, the history entry) short.
+        progress.Cancellable = false;
         const std::string zeroingText = ZeroingText(CivilDateTimeOf(confirmed_));
         const std::uint64_t sentBefore = link_.WriteRequestsSent();
         try {
@@ -77,10 +83,13 @@ public:
             throw;
         }
         zeroSent_ = link_.WriteRequestsSent() != sentBefore;
+        progress.Step();
         // Its result is the outcome so far; the readings are shown in any case.
         contradicted_ = !zeroConfirmed_;
         core_.Context.Env.Sleep(std::chrono::milliseconds(5000));
+        progress.Step();
         contradicted_ = !ReadNewReadings() || contradicted_;
+        progress.Step();
         contradicted_ = !ReadZeroingStamp(zeroingText) || contradicted_;
         contradicted_ = !SameCounterAfterZeroing() || contradicted_;
         complete_ = !contradicted_;
@@ -378,6 +387,22 @@ TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog, bo
     if (zeroSent)
         *zeroSent = zeroing.ZeroSent();
     return ok ? TZeroingResult::Ok : TZeroingResult::Failed;
+}
+
+std::string ZeroingCounterText(const TMainFormCore& core)
+{
+    const std::string& serial = core.Counter.RecordSerial;
+    if (serial.empty())
+        return "In diesem Programmlauf wurde noch kein Zähler gelesen. Genullt wird der Zähler am "
+               "Lesegerät.";
+    const TEdit& wagon = core.Record.Screen.WagenEdit;
+    const TValueState state = wagon.ValueState();
+    std::string wagonText = "Wagennummer nicht gelesen";
+    if (state == TValueState::Edited || state == TValueState::WriteFailed)
+        wagonText = "Wagennummer geändert, nicht geschrieben";
+    else if ((state == TValueState::Read || state == TValueState::Written) && !wagon.Text().empty())
+        wagonText = "Wagen " + wagon.Text();
+    return wagonText + " · Seriennummer " + serial;
 }
 
 }  // namespace odoline

@@ -76,4 +76,10 @@ enum class TZeroingResult {
 // zeroing command went out, so that the counter may be zeroed even when the result is Failed.
 TZeroingResult NullBtnClick(TMainFormCore& core, INullstellungDialog& dialog, bool* zeroSent = nullptr);
 
+// Names, for the zeroing dialog, the counter whose record is on screen: its wagon and serial
+// number as this run read them ("Wagen 31 80 4795 218-3 · Seriennummer 2010-0001"). A wagon
+// number changed on screen since is not the counter's and is not named; without a counter
+// read in this run the text says so.
+std::string ZeroingCounterText(const TMainFormCore& core);
+
 }  // namespace odoline

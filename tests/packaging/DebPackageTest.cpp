@@ -290,6 +290,8 @@ TEST_F(DebPackage, InstalledCliReadsIntoFoldersNamedOdoline)
     const fs::path settings = home / ".config/Odoline";
     fs::create_directories(settings);
     WritePreset(settings.string() + "/", {"[Setup]", "COMPORT=" + std::to_string(port), "MASTER=0"});
+    // A German desktop: the export files go into its documents folder.
+    std::ofstream(home / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     CounterSim sim(root / "usr/share/odoline-counter-sim/wagons/sample.json",
                    CounterSimOptions{port, false, {}, {}, {}});
 
@@ -300,7 +302,7 @@ TEST_F(DebPackage, InstalledCliReadsIntoFoldersNamedOdoline)
     EXPECT_EQ(read.exitCode, 0) << read.output;
 
     std::vector<std::string> exports;
-    const fs::path exportDir = home / "Documents/Odoline/Export";
+    const fs::path exportDir = home / "Dokumente/Odoline/Export";
     if (fs::is_directory(exportDir))
         for (const auto& e : fs::directory_iterator(exportDir))
             if (e.is_regular_file())
@@ -327,6 +329,32 @@ TEST_F(DebPackage, ProgramsRunAndAgreeOnTheVersion)
     EXPECT_EQ(sim.exitCode, 0) << sim.output;
     const TRun changelog = Shell("zcat " + Quote((root / "usr/share/doc/odoline/changelog.gz").string()));
     EXPECT_EQ(changelog.output.rfind("odoline (" + Field("Version") + ") ", 0), 0u) << changelog.output;
+}
+
+// The manual pages are the installed programs' own --help, word for word and in German.
+TEST_F(DebPackage, ManualPagesAreTheProgramsHelp)
+{
+    if (Shell("command -v man").exitCode != 0)
+        GTEST_SKIP() << "man (package man-db) is not installed";
+    for (const char* program : {"odoline", "odoline-cli", "odoline-counter-sim"}) {
+        SCOPED_TRACE(program);
+        const TRun help = Shell(Quote((root / "usr/bin" / program).string()) + " --help");
+        ASSERT_EQ(help.exitCode, 0) << help.output;
+        const std::string page = (root / "usr/share/man/man1" / (std::string(program) + ".1.gz")).string();
+        const TRun man = Shell("MANWIDTH=200 LANG=C.UTF-8 man -l " + Quote(page) + " 2>&1");
+        ASSERT_EQ(man.exitCode, 0) << man.output;
+        EXPECT_NE(man.output.find("BESCHREIBUNG"), std::string::npos) << man.output;
+        std::istringstream lines(help.output);
+        for (std::string line; std::getline(lines, line);) {
+            if (!Trimmed(line).empty()) {
+                EXPECT_NE(man.output.find(Trimmed(line)), std::string::npos) << line;
+            }
+        }
+    }
+    // What the hand-written page once lacked.
+    const TRun cli = Shell("zcat " + Quote((root / "usr/share/man/man1/odoline-cli.1.gz").string()));
+    EXPECT_NE(cli.output.find("history"), std::string::npos);
+    EXPECT_NE(cli.output.find("6 Z\u00e4hler gelesen, aber eine Exportdatei"), std::string::npos);
 }
 
 TEST_F(DebPackage, PostinstTellsAboutDialoutAndChangesNoGroup)

@@ -5,6 +5,7 @@
 #include "WorkflowEnvironment.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     std::deque<bool> answers;  // next answers to AskYesNo; No when empty
     int sounds = 0;
     bool busy = false;
+    std::function<void(std::chrono::milliseconds)> onSleep;  // called at every sleep, after it
 
     void Advance(std::chrono::milliseconds d)
     {
@@ -43,6 +45,8 @@ public:
     {
         sleeps.push_back(d);
         Advance(d);
+        if (onSleep)
+            onSleep(d);
     }
     void ProcessMessages() override { ++processMessagesCalls; }
     bool AskYesNo(const std::string& text, const std::string&) override

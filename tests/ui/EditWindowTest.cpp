@@ -304,7 +304,8 @@ TEST_F(EditWindowTest, DiameterKeyboardOnClickEscapeKeepsTheValue)
 {
     Open(true);
     auto& s = form->Screen();
-    s.RadEdit.SetColor(ColourOk);
+    ShowDeviceValue(form->Core().Context, true, "905", s.RadEdit);  // as a read shows it
+    form->Core().Record.IsGeandert = false;
     auto* rad = W<QLineEdit>("RadEdit");
     QTest::mouseClick(rad, Qt::LeftButton);
     EXPECT_TRUE(WhenKeyboardOpens([&] {

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 #include "AboutBox.h"
 #include "FieldInput.h"
+#include "HelpForm.h"
 #include "HistoryForm.h"
 #include "MainFormWidgets.h"
 #include "ModalCloser.h"
@@ -8,6 +9,7 @@
 #include "OdolineVersion.h"
 #include "ReadWorkflow.h"
 #include "WindowFixture.h"
+#include "WriteWorkflow.h"
 #include "record/Logbook.h"
 
 #include <QCalendarWidget>
@@ -27,6 +29,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -114,6 +117,32 @@ TEST_F(MainFormTest, FirstActivationSetsCaptionGridAndToolBar)
     s.ActionBtn.SetText("Ok (2s)");
     form->TimerTimer();
     EXPECT_FALSE(W<QToolButton>("ActionBtn")->isVisible());
+}
+
+// Before the first read no value looks read: no serial number, speed or date of a made-up wagon,
+// only the dashes of a value not read, and empty fields to type into.
+TEST_F(MainFormTest, BeforeTheFirstReadNoValueLooksRead)
+{
+    WritePreset({"MASTER=1"});
+    Open();
+    auto& s = form->Screen();
+    for (TControl* c : RecordValueControls(s)) {
+        EXPECT_EQ(c->ValueState(), TValueState::Initial) << c->Name();
+        if (c->Kind() == TControlKind::StaticText) {
+            EXPECT_EQ(c->Text(), "-") << c->Name();
+        } else if (c->Kind() == TControlKind::Edit) {
+            EXPECT_EQ(c->Text(), "") << c->Name();
+        }
+        if (c->Kind() != TControlKind::SpeedButton) {
+            EXPECT_EQ(c->Color(), ColourNeutral) << c->Name();
+        }
+    }
+    for (const char* picker : {"LetzteILDTP", "LetzteIS1DTP", "LetzteIS2DTP"})
+        EXPECT_EQ(W<QDateTimeEdit>(picker)->findChild<QLineEdit*>()->text().trimmed(), "--.--.----")
+            << picker;
+    EXPECT_FALSE(static_cast<TGaugeWidget*>(form->WidgetOf("BatteryStatusGauge"))->reading)
+        << "the gauge shows no percentage";
+    EXPECT_FALSE(form->Core().Record.IsGeandert);
 }
 
 TEST_F(MainFormTest, ModelChangesRepaintWidgetsAndEditsReachTheModel)
@@ -209,6 +238,11 @@ TEST_F(MainFormTest, KeyCharacterFollowsTheTypedCharacter)
         {Qt::Key_Tab, Qt::NoModifier, "\t", 0},
         {Qt::Key_A, Qt::NoModifier, "a", U'a'},
         {Qt::Key_Q, Qt::AltModifier | Qt::ControlModifier, "@", U'@'},
+        // Undo, redo and select all edit; they type nothing.
+        {Qt::Key_Z, Qt::ControlModifier, "\x1a", 0},
+        {Qt::Key_Y, Qt::ControlModifier, "\x19", 0},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, "\x1a", 0},
+        {Qt::Key_A, Qt::ControlModifier, "\x01", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeyCharacter(c.key, c.mods, QString::fromLatin1(c.text)), c.ch) << c.key;
@@ -289,12 +323,23 @@ TEST_F(MainFormTest, StatusButtonFollowsTheAdapterWithinAPollingInterval)
     EXPECT_EQ(status.ImageIndex(), TScreenModel::PicPortClosed);
     EXPECT_TRUE(form->PortTimerObject()->isActive());
     EXPECT_EQ(form->PortTimerObject()->interval(), 3000);
+    // The tooltip says what to do; "Lesen" says it too, until the adapter is there.
+    EXPECT_TRUE(W<QToolButton>("StatusBtn")
+                    ->toolTip()
+                    .startsWith(QString::fromUtf8("Anschluss COM 6 ist nicht offen: kein Lesegerät gefunden. "
+                                                  "Das Lesegerät einstecken oder im Setup")))
+        << W<QToolButton>("StatusBtn")->toolTip().toStdString();
+    form->DatenLesenClick();
+    EXPECT_EQ(form->Screen().SpacePanel.Text(), NoAdapterStatusText);
 
     ASSERT_TRUE(port.Plug(6));
     QElapsedTimer t;
     t.start();
     QTRY_COMPARE_WITH_TIMEOUT(status.ImageIndex(), int(TScreenModel::PicPortOpen), 6000);
     EXPECT_TRUE(form->Core().Counter.Serial1.Connected());
+    EXPECT_EQ(form->Screen().SpacePanel.Text(), "") << "the error went with its cause";
+    EXPECT_EQ(W<QToolButton>("StatusBtn")->toolTip(),
+              QString::fromUtf8("Anschluss COM 6 ist offen. Klick: Setup"));
     port.Unplug(6);
     QTRY_COMPARE_WITH_TIMEOUT(status.ImageIndex(), int(TScreenModel::PicPortClosed), 6000);
     EXPECT_FALSE(form->Core().Counter.Serial1.Connected());
@@ -442,8 +487,9 @@ TEST_F(MainFormTest, ContextMenuItemsInOrder)
     QStringList texts;
     for (QAction* a : form->ContextMenu()->actions())
         texts << (a->isSeparator() ? QString("-") : a->text());
-    EXPECT_EQ(texts, QStringList({"Hilfe", "-", "Wartungsdaten", "Fahrtenbuch",
-                                  QString::fromUtf8("Verlauf …"), "-", "Setup (Kennwort erforderlich)"}));
+    EXPECT_EQ(texts, QStringList({"Hilfe", "-", QString::fromUtf8("Wartungsdaten drucken …"),
+                                  QString::fromUtf8("Fahrtenbuch drucken …"), QString::fromUtf8("Verlauf …"),
+                                  "-", "Setup (Kennwort erforderlich)"}));
 }
 
 namespace {
@@ -549,40 +595,54 @@ TEST_F(MainFormTest, UnreadablePresetIsReportedAtStart)
     EXPECT_TRUE(shown[0].contains(QString::fromStdString(folders.UserDataDir + PresetFileName)))
         << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("keine gewöhnliche Datei")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("nur Lesen, Anschluss COM1")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("nur Lesen, Anschluss COM3")) << shown[0].toStdString();
     EXPECT_FALSE(form->Core().Context.MasterMode);
 }
 
-TEST_F(MainFormTest, HilfePutsTheGuideIntoTheHelpFolderAndSaysWhereItIsWithoutAFileManager)
+// F1 shows the guide in a window of the program, without a file manager or a browser; the
+// guide names what the program shows. A copy the user keeps in the help folder comes first.
+TEST_F(MainFormTest, HilfeShowsTheGuideInAWindowOfTheProgram)
 {
     ShowForm();
-    std::vector<QUrl> opened;
-    form->openFolder = [&](const QUrl& url) {
-        opened.push_back(url);
-        return false;  // no file manager on this desktop
-    };
-    const std::string guide = folders.HelpDir + HelpGuideFileName;
-    ASSERT_FALSE(std::filesystem::exists(folders.HelpDir));
-    TModalCloser closer;
-    form->Hilfe1Click();
-
-    ASSERT_TRUE(std::filesystem::is_regular_file(guide)) << "the guide is installed when it is missing";
-    std::ifstream in(guide);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    auto* help = form->findChild<THelpForm*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->Source().empty()) << "the guide of the program";
+    EXPECT_FALSE(std::filesystem::exists(folders.HelpDir)) << "the help folder is not made";
+    const std::string text = help->Browser()->toPlainText().toStdString();
     for (const char* topic :
-         {"Zähler lesen", "Nullstellung", "Was die Farben bedeuten", "Wo die Dateien liegen",
-          "Lesegerät einrichten", "Wartungsdaten ändern und schreiben"})
+         {"Zähler lesen", "Nach „Fehler“", "Wenn eine Fehlermeldung erscheint", "Radsätze",
+          "Bildschirmtastatur", "Setup-Kennwort", "Wo die Dateien liegen", "Drucken"})
         EXPECT_NE(text.find(topic), std::string::npos) << topic;
-    ASSERT_EQ(opened.size(), 1U);
-    EXPECT_EQ(opened[0].toLocalFile().toStdString(), folders.HelpDir);
-    ASSERT_TRUE(closer.closed) << "without a file manager the user is told where the help is";
-    EXPECT_TRUE(closer.text.contains(QString::fromStdString(folders.HelpDir))) << closer.text.toStdString();
+    // The program's own words: its menu, keys, buttons, settings and error boxes.
+    std::vector<std::string> words = {"F5",
+                                      "Alt+L",
+                                      "Strg+S",
+                                      "Alt+N",
+                                      "F1",
+                                      "Abbrechen",
+                                      "Dongle/COM Port suchen",
+                                      "MASTERKENNWORT=",
+                                      "BILDTASTEN=JA",
+                                      "Abbruch"};
+    for (const std::string message : {NoAdapterMessage, DiameterMessage})
+        words.push_back(message.substr(0, message.find('\r')));
+    for (QAction* a : form->ContextMenu()->actions())
+        if (!a->isSeparator())
+            words.push_back(a->text().toStdString());
+    for (const std::string& word : words)
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    const QString folderLine = help->findChild<QLabel*>(QStringLiteral("HelpFolders"))->text();
+    for (const std::string* dir : {&folders.ExportDir, &folders.UserDataDir, &folders.HelpDir})
+        EXPECT_TRUE(folderLine.contains(QString::fromStdString(*dir))) << folderLine.toStdString();
 
-    // A guide the user keeps there is left as it is.
-    std::ofstream(guide) << "eigene Notizen";
-    TModalCloser again;
+    // A guide the user keeps in the help folder.
+    std::filesystem::create_directories(folders.HelpDir);
+    const std::string copy = folders.HelpDir + HelpGuideFileName;
+    std::ofstream(copy) << "<p>eigene Notizen</p>";
     form->Hilfe1Click();
-    std::ifstream kept(guide);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>()),
-              "eigene Notizen");
+    EXPECT_EQ(help->Browser()->toPlainText(), QStringLiteral("eigene Notizen"));
+    EXPECT_EQ(help->Source(), copy);
+    EXPECT_EQ(form->findChildren<THelpForm*>().size(), 1) << "one help window";
 }

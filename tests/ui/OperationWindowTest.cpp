@@ -1,5 +1,6 @@
 // Device commands in the real window: an error ends in the program's box and the window
 // goes on; closing the window during a read stops the read at its next exchange.
+#include "AnsweringEnvironment.h"
 #include "MainForm.h"
 #include "ModalCloser.h"
 #include "ZeroingWorkflow.h"
@@ -7,6 +8,8 @@
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,18 +24,6 @@ using namespace odoline::test;
 
 namespace {
 
-// The program's environment without its waits, answering every question with Yes.
-class TYesEnvironment : public TQtEnvironment {
-public:
-    void Sleep(std::chrono::milliseconds) override {}
-    bool AskYesNo(const std::string& text, const std::string&) override
-    {
-        questions.push_back(text);
-        return true;
-    }
-    std::vector<std::string> questions;
-};
-
 class TConfirmingDialog : public INullstellungDialog {
 public:
     TNullstellungAnswer Execute(const std::string&) override { return {TModalResult::Ok, "", "Meier"}; }
@@ -46,7 +37,7 @@ protected:
         folders.UserDataDir = root.SubFolder("data");
         folders.ExportDir = root.SubFolder("export");
         store.PresetText.Lines = {"COMPORT=" + std::to_string(sim->Port()), "MASTER=1"};
-        auto environment = std::make_unique<TYesEnvironment>();
+        auto environment = std::make_unique<TAnsweringEnvironment>();
         env = environment.get();
         form = std::make_unique<TMainForm>(store, folders, sim->Config(), std::move(environment));
         form->SetNullstellungDialog(&dialog);
@@ -69,7 +60,7 @@ protected:
     TDataFolders folders;
     TPresetStore store;
     TConfirmingDialog dialog;
-    TYesEnvironment* env = nullptr;
+    TAnsweringEnvironment* env = nullptr;
     std::unique_ptr<TMainForm> form;
 };
 
@@ -135,4 +126,84 @@ TEST_F(OperationWindow, ClosingDuringAReadStopsItAtTheNextExchangeAndSavesNothin
     EXPECT_LT(core.Record.Fahrtenbuch.size(), 2191U);
     EXPECT_TRUE(std::filesystem::is_empty(folders.ExportDir)) << "a read cut short leaves no file";
     EXPECT_FALSE(core.Counter.OperationRunning);
+}
+
+// "Abbrechen" beside the progress bar stops a read at its next exchange, as closing does, but
+// the window stays: no file is kept, the message line says so, and the next read runs. Esc
+// does the same.
+TEST_F(OperationWindow, AbbrechenStopsAReadAndTheWindowGoesOn)
+{
+    Open(WagonFile("full-logbook"), CounterSimOptions{3, true, {}, {}, {}});
+    TMainFormCore& core = form->Core();
+    QWidget* panel = form->ProgressPanel();
+    auto* bar = panel->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
+    auto* abbrechen = panel->findChild<QPushButton*>(QStringLiteral("AbbrechenBtn"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(abbrechen, nullptr);
+    EXPECT_FALSE(panel->isVisible()) << "no operation, no progress bar";
+
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Esc" : "Abbrechen");
+        bool seenRunning = false;
+        int maximum = -1, value = -1;
+        std::size_t linesAtCancel = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (core.Record.Fahrtenbuch.size() < 20 || linesAtCancel)
+                return;
+            seenRunning = panel->isVisible() && abbrechen->isEnabled();
+            maximum = bar->maximum();
+            value = bar->value();
+            linesAtCancel = core.Record.Fahrtenbuch.size();
+            if (byKey)
+                QTest::keyClick(form.get(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(abbrechen, Qt::LeftButton);
+        });
+        watch.start(20);
+        form->DatenLesenClick();
+        watch.stop();
+
+        EXPECT_TRUE(seenRunning) << "the bar and its button beside the result button";
+        EXPECT_EQ(maximum, 2191) << "the logbook's entries";
+        EXPECT_GT(value, 0) << "the bar follows the logbook";
+        EXPECT_LE(value, static_cast<int>(linesAtCancel) + 1);
+        EXPECT_LE(core.Record.Fahrtenbuch.size(), linesAtCancel + 1) << "stopped at the next exchange";
+        EXPECT_TRUE(std::filesystem::is_empty(folders.ExportDir)) << "a read cut short leaves no file";
+        EXPECT_EQ(core.Record.Screen.SpacePanel.Text(),
+                  "Lesen abgebrochen. Es wurden keine Exportdateien gespeichert.");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(core.Counter.CancelRequested) << "the next operation runs";
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_TRUE(Button("LesenBtn")->isEnabled()) << "no wait after a cancel";
+        EXPECT_EQ(core.Record.Screen.ActionBtn.Text().rfind("Fehler (", 0), 0U);
+    }
+}
+
+// Once the counter is told to zero, "Abbrechen" no longer stops the zeroing: the new readings
+// are read and shown to the end.
+TEST_F(OperationWindow, AbbrechenAfterTheZeroingCommandLetsTheZeroingEnd)
+{
+    Open(WagonFile("sample"), CounterSimOptions{3, false, {}, {}, {}});
+    TMainFormCore& core = form->Core();
+    form->DatenLesenClick();
+    auto* abbrechen = form->ProgressPanel()->findChild<QPushButton*>(QStringLiteral("AbbrechenBtn"));
+    ASSERT_NE(abbrechen, nullptr);
+    bool clicked = false;
+    core.Counter.Link.SetFrameObserver([&](bool sent, const Bytes& bytes) {
+        if (!clicked && sent && bytes.size() > 2 && bytes[1] == 0x00 && bytes[2] == 0x15) {
+            clicked = true;
+            form->AbbrechenClick();
+        }
+    });
+    form->NullBtnClick();
+    core.Counter.Link.SetFrameObserver(nullptr);
+
+    ASSERT_TRUE(clicked) << "the zeroing command was sent";
+    EXPECT_EQ(sim->RequestCount("0015"), 1);
+    const std::string km = core.Record.Screen.KMText.Text();
+    EXPECT_TRUE(km == "0,0" || km == "0.0") << "the new readings were read: " << km;
+    EXPECT_EQ(core.Record.Screen.ActionBtn.ImageIndex(), TScreenModel::PicResult);
+    EXPECT_FALSE(core.Counter.CancelRequested);
+    EXPECT_FALSE(form->ProgressPanel()->isVisible());
 }

@@ -3,9 +3,13 @@
 #include "WindowFixture.h"
 #include "record/Logbook.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLayout>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -101,8 +106,9 @@ protected:
     }
     struct TPdf {
         int pages = -1;
-        int imageWidth = -1;  // all strips are this wide (-1: they differ)
-        int imageHeight = 0;  // the strips' heights added up
+        int imageWidth = -1;   // all strips are this wide (-1: they differ)
+        int imageHeight = 0;   // the strips' heights added up
+        int largestImage = 0;  // the widest or tallest image's size
     };
     // Pages and the window image's size, from the PDF itself.
     static TPdf ReadPdf(const std::string& pdf)
@@ -119,6 +125,7 @@ protected:
             const int w = f[3].toInt();
             r.imageWidth = (first || r.imageWidth == w) ? w : -1;
             r.imageHeight += f[4].toInt();
+            r.largestImage = std::max({r.largestImage, w, f[4].toInt()});
             first = false;
         }
         return r;
@@ -166,37 +173,73 @@ protected:
 
 }  // namespace
 
-TEST_F(PrintTest, RecordPageWithoutLogbookAndToolBar)
+// The record on one vector page: its texts are texts in the PDF (no picture of the window),
+// under a head with the wagon, the serial number, the date of the read and the page. The
+// window looks as before, and the message line says "Gedruckt".
+TEST_F(PrintTest, RecordPageIsDrawnAsVectorsUnderItsHead)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "pdfinfo/pdfimages (poppler-utils) missing";
+    if (!HaveTools() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdfinfo/pdftotext (poppler-utils) missing";
     FillRecordAndLogbook(3);
+    form->Core().Counter.RecordSerial = "LZ190417";
+    form->Core().Record.SavedExportFiles = {dir + "/Wartung lesen 338047952183_20261213-081502.csv"};
     const TLook before = Look();
     const std::string pdf = dir + "/wartung.pdf";
-    QWidget* content = form->ScrollBox()->widget();
-    QWidget* wartung = form->WidgetOf("WartungGroupBox");
-    const int wartungHeight = wartung->height();
-    QSize printed;
-    PrintTo(pdf, [&] {
-        printed = content->size();
-        EXPECT_FALSE(form->WidgetOf("FahrtenGroupBox")->isVisible());
-        EXPECT_FALSE(form->ToolBar()->isVisible());
-        EXPECT_EQ(form->Screen().Form.Color(), ColourWhite);
-        EXPECT_EQ(form->Screen().WartungGroupBox.Color(), ColourWhite);
-        EXPECT_EQ(wartung->height(), wartungHeight);
-        EXPECT_EQ(wartung->mapTo(content, QPoint(0, 0)).y() + wartungHeight +
-                      content->layout()->contentsMargins().bottom(),
-                  content->height());
-    });
+    PrintTo(pdf, [&] { EXPECT_EQ(form->Screen().WartungGroupBox.Color(), ColourWhite); });
     form->WartungDrucken1Click();
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(Look(), before);
+    EXPECT_EQ(form->Screen().SpacePanel.Text(), "Gedruckt in " + pdf);
 
-    // One page with the image of the client area as it was at the print.
     const TPdf p = ReadPdf(pdf);
     EXPECT_EQ(p.pages, 1);
-    EXPECT_EQ(p.imageWidth, printed.width());
-    EXPECT_EQ(p.imageHeight, printed.height());
+    // No picture of the window: at most the style's small pieces (button and frame edges).
+    EXPECT_LT(p.largestImage, form->WidgetOf("WartungGroupBox")->width() / 2);
+    const QString text = Run("pdftotext", {"-layout", QString::fromStdString(pdf), "-"}).simplified();
+    for (const char* expected :
+         {"Wartungsdaten \u2013 Wagennummer 338047952183", "Seite 1 von 1",
+          "Seriennummer LZ190417 \u00B7 gelesen am 13.12.2026 08:15", "Gedruckt am 14.12.2026",
+          "Halterbahn AG", "Radsatznummer", "Kilometerstand"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
+
+// Without a printer given, the command opens the print preview; "Als PDF speichern …" prints
+// into the file the user names, and closing the preview prints nothing and says so.
+TEST_F(PrintTest, PreviewSavesAPdfOrIsClosedWithoutPrinting)
+{
+    FillRecordAndLogbook(40);
+    form->printerFactory = nullptr;
+    const std::string pdf = dir + "/fahrten.pdf";
+    QString suggested;
+    form->askPdfFile = [&](const QString& s) {
+        suggested = s;
+        return QString::fromStdString(pdf);
+    };
+    int pagesShown = -1;
+    for (const bool save : {true, false}) {
+        QTimer::singleShot(0, [&, save] {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget()),
+                                     10000);
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+                pagesShown = widget->pageCount();
+            if (save)
+                preview->findChild<QAction*>(QStringLiteral("PdfAction"))->trigger();
+            else
+                preview->reject();
+        });
+        form->Fahrtenbuchdrucken1Click();
+        if (save) {
+            EXPECT_EQ(pagesShown, 1) << "the preview shows the pages";
+            EXPECT_EQ(suggested.toStdString(), folders.ExportDir + "Fahrtenbuch W1001.pdf");
+            EXPECT_TRUE(std::filesystem::is_regular_file(pdf));
+            EXPECT_EQ(form->Screen().SpacePanel.Text(), "Gedruckt in " + pdf);
+            EXPECT_EQ(form->WidgetOf("FahrtenGroupBox")->height(), 400);
+        } else {
+            EXPECT_EQ(form->Screen().SpacePanel.Text(), "Nicht gedruckt: abgebrochen.");
+        }
+    }
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 namespace {

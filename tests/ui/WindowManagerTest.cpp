@@ -8,12 +8,19 @@
 #include "MainForm.h"
 #include "OdolineApplication.h"
 #include "support/ChildProcess.h"
+#include "support/CounterSim.h"
+#include "support/PresetFile.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -24,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -46,6 +54,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto StartTimeout = std::chrono::seconds(30);
 constexpr auto ProbeTimeout = std::chrono::seconds(90);
 const char* const ProbeFlag = "--wm-probe";
+const char* const KeysProbeFlag = "--wm-keys-probe";
 
 // --- The probe: the window in its own Qt application on the X server of DISPLAY ---
 
@@ -154,6 +163,143 @@ int RunProbe(const std::string& outFile, const std::string& dir)
     out << "dragged.tallest " << tallest.height << "\n";
     out << "dragged.fitted " << draggedFits << "\n";
     Report(out, "dragged", form);
+
+    // Maximised: it stays so past the window's own checks of its height (every second), the
+    // record keeps its width, and the logbook grid shows what room it has on the screen.
+    QWidget* record = form.WidgetOf("WartungGroupBox");
+    const int recordWidth = record->width();
+    form.showMaximized();
+    const bool maximised = QTest::qWaitFor([&] { return form.isMaximized(); }, 10000);
+    QTest::qWait(2500);
+    out << "maximised.state " << (maximised && form.isMaximized()) << "\n";
+    out << "maximised.recordWidth " << recordWidth << " " << record->width() << "\n";
+    auto* grid = qobject_cast<QTableView*>(form.WidgetOf("FahrtenGrid"));
+    const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+    out << "maximised.logbookRows " << grid->viewport()->visibleRegion().boundingRect().height() / rowHeight
+        << "\n";
+    Report(out, "maximised", form);
+    return out ? 0 : 1;
+}
+
+// --- The keys probe: one read, edit and write with keys only, as the X server sends them ---
+
+// A screenshot of the whole screen into ODOLINE_SCREENSHOT_DIR, when that is set.
+void Screenshot(const QString& name)
+{
+    if (const char* shots = std::getenv("ODOLINE_SCREENSHOT_DIR"))
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                     QStringLiteral("%1/%2.png").arg(shots, name)});
+}
+
+// Keys typed through the X server (xdotool's XTEST), so they reach the window as a user's do.
+void XKeys(const QStringList& args) { QProcess::execute(QStringLiteral("xdotool"), args); }
+
+// One step of the run: when ready() holds, act() and go on to the next.
+struct TKeyStep {
+    std::string name;
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+// Runs the steps from a timer, so that they go on inside the modal loops the window opens
+// (the write's question). Each step's outcome goes to out ("<name> 1", or 0 when it timed out,
+// which ends the run).
+void RunSteps(std::vector<TKeyStep> steps, std::ostream& out)
+{
+    QEventLoop loop;
+    QTimer timer;
+    std::size_t next = 0;
+    auto since = Clock::now();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (next >= steps.size())
+            return;
+        TKeyStep& step = steps[next];
+        const bool ready = step.ready();
+        if (!ready && Clock::now() - since < ProbeTimeout / 2)
+            return;
+        out << step.name << " " << ready << std::endl;
+        if (!ready) {
+            next = steps.size();
+            loop.quit();
+            return;
+        }
+        step.act();
+        since = Clock::now();
+        if (++next == steps.size())
+            loop.quit();
+    });
+    timer.start(50);
+    loop.exec();
+}
+
+int RunKeysProbe(const std::string& outFile, const std::string& dir, const std::string& portDir)
+{
+    int argc = 1;
+    char name[] = "odoline-wm-keys-probe";
+    char* argv[] = {name, nullptr};
+    TOdolineApplication app(argc, argv);
+    TPresetStore store;
+    TDataFolders folders;
+    folders.UserDataDir = dir + "/";
+    folders.ExportDir = dir + "/export/";
+    folders.ArchiveDir = folders.ExportDir + "Archiv/";
+    folders.HelpDir = dir + "/help/";
+    std::filesystem::create_directories(folders.ArchiveDir);
+    TPlatformConfig config;
+    config.PortDir = portDir;
+    TMainForm form(store, folders, config);
+    form.show();
+    form.activateWindow();
+
+    std::ofstream out(outFile);
+    TMainFormCore& core = form.Core();
+    auto idle = [&] {
+        return !core.Counter.OperationRunning && form.WidgetOf("LesenBtn")->isEnabled() &&
+               !QApplication::activeModalWidget();
+    };
+    QWidget* keeper = form.WidgetOf("BesitzerEdit");
+    int tabs = 0;
+    std::vector<TKeyStep> steps = {
+        {"ready",
+         [&] { return core.Activated() && form.isActiveWindow() && core.Counter.Serial1.Connected(); },
+         [] {
+             XKeys({QStringLiteral("key"), QStringLiteral("F5")});
+         }},
+        {"read", [&] { return !core.Counter.RecordSerial.empty() && idle(); }, [] {}},
+        // Tab from the record group to the keeper's field, then a new keeper over the old one.
+        {"tabbed",
+         [&] {
+             if (QApplication::focusWidget() == keeper)
+                 return true;
+             if (++tabs % 4 == 1 && tabs < 160)  // one Tab, then a moment for it to arrive
+                 XKeys({QStringLiteral("key"), QStringLiteral("Tab")});
+             return false;
+         },
+         [] {
+             XKeys({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+             XKeys({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
+                    QStringLiteral("Nordbahn AG")});
+         }},
+        {"typed", [&] { return core.Record.Screen.BesitzerEdit.Text() == "Nordbahn AG"; },
+         [] {
+             XKeys({QStringLiteral("key"), QStringLiteral("ctrl+s")});
+         }},
+        {"asked", [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; },
+         [] {
+             QTest::qWait(300);
+             Screenshot(QStringLiteral("write-question"));
+             XKeys({QStringLiteral("key"), QStringLiteral("Return")});
+         }},
+        {"written",
+         [&] {
+             return idle() && core.Record.Screen.ActionBtn.Text().rfind("Ok", 0) == 0 &&
+                    core.Record.Screen.BesitzerEdit.ValueState() == TValueState::Read;
+         },
+         [] {}},
+    };
+    RunSteps(std::move(steps), out);
+    out << "tabs " << (tabs + 3) / 4 << "\n";
+    out << "message " << core.Record.Screen.SpacePanel.Text() << "\n";
     return out ? 0 : 1;
 }
 
@@ -252,13 +398,17 @@ protected:
         return std::filesystem::exists(ready) ? display : std::string();
     }
 
-    // Runs the window on the display; what the probe reported, by key.
-    std::map<std::string, std::vector<int>> Probe(const std::string& display)
+    // Runs the window on the display (the probe named by flag, with the arguments more); what
+    // the probe reported, by key.
+    std::map<std::string, std::vector<int>> Probe(const std::string& display, const char* flag = ProbeFlag,
+                                                  const std::vector<std::string>& more = {})
     {
         const auto out = dir_ / "probe.txt";
         TChildProcess probe;
         std::vector<std::string> env = {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"};
-        if (!Start(probe, {"/proc/self/exe", ProbeFlag, out.string(), dir_.string()}, env))
+        std::vector<std::string> args = {"/proc/self/exe", flag, out.string(), dir_.string()};
+        args.insert(args.end(), more.begin(), more.end());
+        if (!Start(probe, std::move(args), env))
             return {};
         int status = -1;
         EXPECT_TRUE(probe.Wait(Clock::now() + ProbeTimeout, status)) << "the window did not finish";
@@ -331,6 +481,46 @@ TEST_P(WindowManagerTest, WindowFitsTheWorkAreaIsActiveAndHasTheFocus)
     const auto tallest = values.find("dragged.tallest");
     ASSERT_NE(tallest, values.end());
     EXPECT_GT(tallest->second.at(0), Rect(values, "dragged.client").h);
+
+    // Maximised it stays, inside the work area, with the record as it was; from 1366 pixels
+    // on the logbook stands beside the record and shows many rows.
+    ASSERT_EQ(values.count("maximised.state"), 1U);
+    EXPECT_EQ(values.at("maximised.state").at(0), 1) << "still maximised";
+    EXPECT_TRUE(Rect(values, "maximised.frame").Inside(Rect(values, "maximised.available")));
+    EXPECT_GT(Rect(values, "maximised.client").w, Rect(values, "shown.client").w);
+    const auto recordWidth = values.at("maximised.recordWidth");
+    EXPECT_EQ(recordWidth.at(0), recordWidth.at(1)) << "the record keeps its layout";
+    if (desk.width >= 1366) {
+        EXPECT_GT(values.at("maximised.logbookRows").at(0), 1);
+    }
+}
+
+// One read, edit and write with keys only, through the X server: F5 reads, Tab reaches the
+// keeper's field, Strg+A and typing change it, Strg+S asks and Enter confirms; the counter then
+// holds the new keeper.
+class KeyboardOnlyTest : public WindowManagerTest {};
+
+TEST_F(KeyboardOnlyTest, ReadEditAndWriteWithKeysOnly)
+{
+    const std::string xdotool = FindProgram("xdotool");
+    if (xdotool.empty())
+        GTEST_SKIP() << "xdotool is not installed";
+    odoline::test::CounterSim sim(odoline::test::WagonFile("sample"));
+    odoline::test::WritePreset(dir_.string() + "/",
+                               {"COMPORT=" + std::to_string(sim.Port()), "MASTER=1", "BILDTASTEN=NEIN"});
+    const std::string display = StartDesk({1366, 768, 40});
+    ASSERT_FALSE(display.empty()) << "Xvfb and openbox did not start";
+    const auto values = Probe(display, KeysProbeFlag, {sim.PortDir().string()});
+    for (const char* step : {"ready", "read", "tabbed", "typed", "asked", "written"}) {
+        const auto it = values.find(step);
+        ASSERT_NE(it, values.end()) << "the run did not come to " << step;
+        ASSERT_EQ(it->second.at(0), 1) << step;
+    }
+    const auto tabs = values.find("tabs");
+    ASSERT_NE(tabs, values.end());
+    EXPECT_LE(tabs->second.at(0), 3) << "the keeper's field is near the start of the Tab order";
+    const std::string halter = sim.ReadState()["record"]["Halter"];
+    EXPECT_EQ(halter.substr(0, 11), "Nordbahn AG");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desks, WindowManagerTest,
@@ -343,6 +533,8 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], ProbeFlag) == 0)
         return RunProbe(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], KeysProbeFlag) == 0)
+        return RunKeysProbe(argv[2], argv[3], argv[4]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -56,12 +56,16 @@ TEST_F(MainFormCoreTest, ApplyPresetInBothModes)
     }
 }
 
-TEST_F(MainFormCoreTest, NoPresetFileMeansReadOnlyCom1KeyboardOff)
+// The port is the one the setup's default text offers (and the adapter's udev rule gives).
+TEST_F(MainFormCoreTest, NoPresetFileMeansReadOnlyCom3KeyboardOff)
 {
     core->ApplyPreset();
     EXPECT_FALSE(core->Context.MasterMode);
-    EXPECT_EQ(core->Counter.Com, 1);
-    EXPECT_EQ(core->Record.Screen.StatusBtn.Text(), "COM 1");
+    EXPECT_EQ(core->Counter.Com, 3);
+    EXPECT_EQ(core->Record.Screen.StatusBtn.Text(), "COM 3");
+    TPresetText defaults;
+    defaults.LoadDefaults();
+    EXPECT_EQ(defaults.ComPort(), core->Counter.Com) << "the tool bar and the setup agree";
     EXPECT_FALSE(core->Context.ShowBildTasten);
 }
 

@@ -310,7 +310,9 @@ TEST_F(ReadTest, EditedRecordAsksBeforeReadingAndNoPortSaysSo)
     core->Counter.Serial1.Close();
     core->Record.IsGeandert = false;
     EXPECT_FALSE(DatenLesenClick(*core));
-    EXPECT_EQ(core->Record.Screen.SpacePanel.Text(), "Fehler: \rKein Lesegerät angeschlossen!");
+    EXPECT_EQ(
+        core->Record.Screen.SpacePanel.Text(),
+        "Fehler: \rKein Lesegerät angeschlossen!\rLesegerät einstecken oder im Setup den Anschluss wählen.");
 }
 
 TEST_P(WheelsetNumber, OutsideOneToSixLeavesTheButtons)
@@ -329,3 +331,40 @@ INSTANTIATE_TEST_SUITE_P(ReadTest, WheelsetNumber,
                          ::testing::Values(TFieldTextCase{"seven", "7 "}, TFieldTextCase{"blank", "  "},
                                            TFieldTextCase{"two with leading zero", "02"}),
                          NameOfCase());
+
+// After a read that failed, the message line says what to do, unless another try cannot help.
+TEST_F(ReadTest, TheMessageLineSaysWhatToDoAfterAFailedRead)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        int firmwareMinor;
+        const char* remedy;  // the message line's last line; empty: none added
+    };
+    const Case cases[] = {
+        {"no answer",
+         {"no-reply:code=00C0"},
+         8,
+         "Der Zähler antwortet nicht: Lesegerät an den Zähler halten und neu lesen."},
+        {"one value missing",
+         {"no-reply:addr=4000"},
+         8,
+         "Nicht alle Werte gelesen: Lesegerät ruhig an den Zähler halten und neu lesen."},
+        {"firmware not taken", {}, 7, ""},
+        {"success", {}, 8, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nlohmann::json state = LoadWagon("sample");
+        state["firmware"] = {{"major", 1}, {"minor", c.firmwareMinor}};
+        Start(state, CounterSimOptions{3, false, {}, c.faults, {}});
+        DatenLesenClick(*core);
+        const std::string panel = core->Record.Screen.SpacePanel.Text();
+        const std::string last =
+            panel.substr(panel.rfind('\r') == std::string::npos ? 0 : panel.rfind('\r') + 1);
+        if (*c.remedy)
+            EXPECT_EQ(last, c.remedy) << panel;
+        else
+            EXPECT_EQ(panel.find("Lesegerät"), std::string::npos) << panel;
+    }
+}

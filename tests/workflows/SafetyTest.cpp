@@ -244,7 +244,9 @@ const std::vector<TSafetyCase> SafetyCases = {
          EXPECT_FALSE(DatenLesenClick(*t.core));
          t.ExpectNothingOf(first);
          EXPECT_TRUE(t.core->Counter.RecordSerial.empty());
-         EXPECT_EQ(t.core->Record.Screen.SpacePanel.Text(), "Keine Exportdateien geschrieben.");
+         EXPECT_EQ(t.core->Record.Screen.SpacePanel.Text(),
+                   "Keine Exportdateien geschrieben.\rDer Zähler antwortet nicht: Lesegerät an den Zähler "
+                   "halten und neu lesen.");
          EXPECT_FALSE(DatenSchreibenExecute(*t.core)) << "nothing on screen is this counter's";
      }},
     {"adapter pulled while reading another wagon leaves nothing of the first",

@@ -113,8 +113,10 @@ TEST_F(SetupCommandTest, FirstSetupWithWrongPasswordWritesTheDefaultTextWithTheF
     std::vector<std::string> expected = DefaultPresetLines();
     expected[4] = "COMPORT=12";
     EXPECT_EQ(PresetOnDisk(), expected);
-    ASSERT_EQ(env.messages.size(), 1U);
-    EXPECT_EQ(env.messages[0].text, "COM12 Virtual IR-RS232\r\rwurde ins Setup eingetragen.");
+    ASSERT_EQ(env.messages.size(), 2U);
+    EXPECT_EQ(env.messages[0].text, WrongSetupPasswordText(true)) << "said before the search";
+    EXPECT_EQ(env.messages[0].text.rfind("Das Kennwort ist falsch.\r\r", 0), 0U);
+    EXPECT_EQ(env.messages[1].text, "COM12 Virtual IR-RS232\r\rwurde ins Setup eingetragen.");
     EXPECT_EQ(core->Counter.Com, 12) << "the preset was applied";
     EXPECT_EQ(core->Record.Screen.StatusBtn.Text(), "COM 12");
 }
@@ -127,8 +129,10 @@ TEST_F(SetupCommandTest, TwoAdaptersLeaveComportButTheFileIsStillSaved)
     const auto before = std::filesystem::last_write_time(PresetPath());
     std::filesystem::last_write_time(PresetPath(), before - std::chrono::hours(1));
     Run();
-    ASSERT_EQ(env.messages.size(), 1U);
-    EXPECT_EQ(env.messages[0].text, "Es wurden mehrere Möglichkeiten gefunden:\rCOM5 Virtual IR-RS232\r"
+    ASSERT_EQ(env.messages.size(), 2U);
+    EXPECT_EQ(env.messages[0].text.rfind("Es wurde kein Kennwort eingegeben.\r\r", 0), 0U)
+        << "a cancelled prompt";
+    EXPECT_EQ(env.messages[1].text, "Es wurden mehrere Möglichkeiten gefunden:\rCOM5 Virtual IR-RS232\r"
                                     "COM7 Virtual IR-RS232\rBitte ein Dongle entfernen.");
     EXPECT_EQ(PresetOnDisk(), (std::vector<std::string>{"COMPORT=3", "MASTER=0", "MASTERKENNWORT=QTMR7"}));
     EXPECT_GT(std::filesystem::last_write_time(PresetPath()), before - std::chrono::hours(1))
@@ -158,10 +162,10 @@ TEST_F(SetupCommandTest, FailedSaveIsReportedAndTheTextStaysPlain)
     prompt = {true, "falsch"};
     std::filesystem::create_directory(PresetPath());  // a folder where the file should go
     Run();
-    ASSERT_EQ(env.messages.size(), 2U);
-    EXPECT_EQ(env.messages[1].icon, TMessageIcon::Error);
-    EXPECT_NE(env.messages[1].text.find("kann nicht erstellt werden"), std::string::npos)
-        << env.messages[1].text;
+    ASSERT_EQ(env.messages.size(), 3U);
+    EXPECT_EQ(env.messages[2].icon, TMessageIcon::Error);
+    EXPECT_NE(env.messages[2].text.find("kann nicht erstellt werden"), std::string::npos)
+        << env.messages[2].text;
     EXPECT_EQ(store.PresetText.Lines, DefaultPresetLines()) << "the editor shows plain text";
 }
 

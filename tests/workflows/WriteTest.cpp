@@ -1,6 +1,8 @@
 #include "EditRules.h"
+#include "ErrorModel.h"
 #include "ReadWorkflow.h"
 #include "WorkflowFixture.h"
+#include "WriteQuestion.h"
 #include "WriteWorkflow.h"
 #include "record/Dates.h"
 
@@ -8,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace odoline;
 using namespace odoline::test;
@@ -465,4 +468,97 @@ TEST_F(WriteTest, WriteRecordTellsWhetherTheReadAfterTheWriteReadEverything)
     EXPECT_TRUE(outcome.Written);
     EXPECT_FALSE(outcome.ReadAgain);
     EXPECT_EQ(sim->ReadState()["record"]["Halter"], Pad("Nordbahn AG", 30));
+}
+
+// The window's question before a write: the values that change, each with the counter's value;
+// "No" sends nothing and keeps the edits; after the write the counter has the values on screen.
+TEST_F(WriteTest, TheQuestionListsWhatChangesAndNoSendsNothing)
+{
+    Start(WagonFile("sample"));
+    TScreenModel& s = core->Record.Screen;
+    TCounterValuesWatcher counter(s);
+    ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+    EXPECT_TRUE(WriteChanges(s, counter).empty()) << "nothing changed after a read";
+    const std::string halter = s.BesitzerEdit.Text();
+    const std::string il = FieldValueText(s, *FindRecordFieldByControl("LetzteILDTP"));
+    const std::string llz = FieldValueText(s, *FindRecordFieldByControl("Rads1Btn"));
+    ASSERT_NE(llz, "5");
+
+    s.BesitzerEdit.SetText("Nordbahn AG");
+    EditChange(core->Record, s.BesitzerEdit);
+    s.LetzteILDTP.SetDateTime(LocalDateTimeOf(Day(2026, 5, 12)));
+    LetzteDTPChange(core->Record, s.LetzteILDTP);
+    WheelsetButtonClick(core->Record, s.RadsBtn(5));
+
+    const std::vector<TWriteChange> changes = WriteChanges(s, counter);
+    ASSERT_EQ(changes.size(), 3U);
+    auto caption = [](const char* control) {
+        return std::string(FindRecordFieldByControl(control)->Caption);
+    };
+    EXPECT_EQ(changes[0].Caption, caption("BesitzerEdit"));
+    EXPECT_EQ(changes[0].Before, halter);
+    EXPECT_EQ(changes[0].After, "Nordbahn AG");
+    const std::string text = WriteQuestionText(changes);
+    EXPECT_EQ(text.rfind("3 Werte werden geschrieben:\r", 0), 0U) << text;
+    for (const auto& [control, before, after] :
+         {std::tuple{"BesitzerEdit", halter, std::string("Nordbahn AG")},
+          std::tuple{"LetzteILDTP", il, std::string("12.05.2026")},
+          std::tuple{"Rads1Btn", llz, std::string("5")}})
+        EXPECT_NE(text.find("\r" + caption(control) + ": „" + before + "“ → „" + after + "“"),
+                  std::string::npos)
+            << control << " in\n"
+            << text;
+    EXPECT_NE(text.find("Jetzt in den Zähler schreiben?"), std::string::npos);
+
+    int asked = 0;
+    EXPECT_FALSE(DatenSchreibenExecute(*core, [&] {
+        ++asked;
+        return false;
+    }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(sim->RequestCount("000C"), 0) << "no handshake: nothing written";
+    EXPECT_TRUE(core->Record.IsGeandert) << "the edits stay unsaved";
+    EXPECT_EQ(s.BesitzerEdit.Text(), "Nordbahn AG");
+
+    EXPECT_TRUE(DatenSchreibenExecute(*core, [&] {
+        ++asked;
+        return true;
+    }));
+    EXPECT_EQ(asked, 2) << "asked once per write";
+    EXPECT_EQ(sim->ReadState()["record"]["Halter"], Pad("Nordbahn AG", 30));
+    EXPECT_TRUE(WriteChanges(s, counter).empty()) << "the counter now has what the screen shows";
+    EXPECT_EQ(WriteQuestionText({}).rfind("Es wurde kein Wert geändert.", 0), 0U);
+}
+
+// "Abbrechen" during a write: the message line says what reached the counter; nothing at all
+// when it came before the first value.
+TEST_F(WriteTest, ACancelledWriteSaysWhatReachedTheCounter)
+{
+    for (const bool afterFirstValue : {false, true}) {
+        SCOPED_TRACE(afterFirstValue ? "after the first value" : "before the first value");
+        Start(WagonFile("sample"));
+        ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+        TScreenModel& s = core->Record.Screen;
+        s.BesitzerEdit.SetText("Nordbahn AG");
+        EditChange(core->Record, s.BesitzerEdit);
+        s.RadEdit.SetText("880");
+        EditChange(core->Record, s.RadEdit);
+        core->Counter.Link.SetFrameObserver([this, afterFirstValue](bool sent, const Bytes&) {
+            if (sent && (!afterFirstValue || core->Counter.Link.WriteRequestsSent() > 0))
+                core->Counter.CancelRequested = true;
+        });
+        EXPECT_THROW(DatenSchreibenExecute(*core), EOperationCancelled);
+        core->Counter.Link.SetFrameObserver(nullptr);
+        const std::string text = s.SpacePanel.Text();
+        if (afterFirstValue) {
+            EXPECT_EQ(text.rfind("Schreiben abgebrochen. ", 0), 0U) << text;
+            EXPECT_NE(text.find("Halter"), std::string::npos) << text;
+            EXPECT_NE(text.find("Die übrigen Werte wurden nicht gesendet."), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text, "Schreiben abgebrochen. Es wurde nichts geschrieben.");
+            EXPECT_EQ(sim->ReadState()["record"]["Halter"].get<std::string>().rfind("Nordbahn", 0),
+                      std::string::npos);
+        }
+        core->Counter.CancelRequested = false;
+    }
 }

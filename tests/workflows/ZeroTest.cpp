@@ -1,3 +1,4 @@
+#include "EditRules.h"
 #include "ErrorModel.h"
 #include "ReadWorkflow.h"
 #include "WorkflowFixture.h"
@@ -145,6 +146,51 @@ TEST_F(ZeroTest, ZeroingOnMonday8December2025)
     EXPECT_TRUE(s.SchreibenBtn.Enabled());
     EXPECT_TRUE(s.NullBtn.Enabled());
     EXPECT_TRUE(core->Record.IsGeandert) << "the zeroing leaves the edit flag alone";
+}
+
+TEST_F(ZeroTest, TheDialogNamesTheCounterAsRead)
+{
+    Start(WagonFile("sample"));
+    EXPECT_EQ(ZeroingCounterText(*core), "In diesem Programmlauf wurde noch kein Zähler gelesen. Genullt "
+                                         "wird der Zähler am Lesegerät.");
+    ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+    auto& s = core->Record.Screen;
+    const std::string serial = s.SerienNrText.Text();
+    ASSERT_FALSE(serial.empty());
+    EXPECT_EQ(ZeroingCounterText(*core), "Wagen " + s.WagenEdit.Text() + " · Seriennummer " + serial);
+    // Typed over, the wagon number is no longer the counter's.
+    s.WagenEdit.SetText("99 99");
+    EditChange(core->Record, s.WagenEdit);
+    EXPECT_EQ(ZeroingCounterText(*core), "Wagennummer geändert, nicht geschrieben · Seriennummer " + serial);
+}
+
+// A cancel stops a zeroing before the counter is told to zero; from the zeroing command on
+// the operation says that "Abbrechen" may no longer cut it short.
+TEST_F(ZeroTest, ACancelBeforeTheZeroingCommandZeroesNothing)
+{
+    Start(WagonFile("sample"));
+    ASSERT_TRUE(ReadCounter(*core, TReadSender::LesenBtn));
+    TCounterConnection& counter = core->Counter;
+
+    // Asked for as the dialog closes: nothing is zeroed.
+    dialog.onConfirm = [&] { counter.CancelRequested = true; };
+    EXPECT_THROW(NullBtnClick(*core, dialog), EOperationCancelled);
+    EXPECT_EQ(sim->RequestCount("0015"), 0) << "not zeroed";
+    EXPECT_FALSE(counter.OperationRunning);
+    EXPECT_TRUE(counter.Progress.Cancellable);
+    counter.CancelRequested = false;
+
+    // The wait after the zeroing command is past the point of no return.
+    dialog.onConfirm = nullptr;
+    std::optional<bool> cancellableInTheWait;
+    env.onSleep = [&](std::chrono::milliseconds d) {
+        if (d == std::chrono::milliseconds(5000))
+            cancellableInTheWait = counter.Progress.Cancellable;
+    };
+    EXPECT_EQ(NullBtnClick(*core, dialog), TZeroingResult::Ok);
+    EXPECT_EQ(sim->RequestCount("0015"), 1);
+    EXPECT_EQ(cancellableInTheWait, false);
+    EXPECT_EQ(counter.Progress.Done, counter.Progress.Total);
 }
 
 TEST_F(ZeroTest, DateWeekdayAndTimeComeFromTheMomentOfConfirmation)

@@ -4,6 +4,7 @@
 #include "text/TextLines.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace odoline {
 
@@ -15,6 +16,72 @@ const char* const InstallationIni = "Installation.ini";
 std::optional<std::string> NonEmpty(const std::optional<std::string>& v)
 {
     return (v && !v->empty()) ? v : std::nullopt;
+}
+#endif
+
+#ifndef _WIN32
+// The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs text ("$HOME/Dokumente" or an absolute
+// path, in double quotes, with backslash escapes), without a trailing separator; nothing
+// when the line is missing, malformed or names the home folder itself (no documents folder).
+std::optional<std::string> DocumentsDirOf(std::string_view text, const std::string& home)
+{
+    for (const std::string& raw : SplitLines(text)) {
+        std::string_view line = raw;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        constexpr std::string_view key = "XDG_DOCUMENTS_DIR=\"";
+        if (line.substr(0, key.size()) != key)
+            continue;
+        line.remove_prefix(key.size());
+        std::string value;
+        bool closed = false;
+        for (std::size_t i = 0; i < line.size() && !closed; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size())
+                value += line[++i];
+            else if (line[i] == '"')
+                closed = true;
+            else
+                value += line[i];
+        }
+        if (!closed)
+            return std::nullopt;
+        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
+            value = home + value.substr(5);
+        else if (value.empty() || value.front() != '/')
+            return std::nullopt;
+        while (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        std::string homeTrimmed = home;
+        while (homeTrimmed.size() > 1 && homeTrimmed.back() == '/')
+            homeTrimmed.pop_back();
+        if (value == homeTrimmed)
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+// The user's documents folder with a trailing separator: on Linux the desktop's own
+// (user-dirs.dirs under $XDG_CONFIG_HOME or ~/.config) unless USERPROFILE is set, then as on
+// Windows profile + "Documents".
+std::string DocumentsFolder(const std::string& profile, const TStartupInputs& in)
+{
+    const auto home = NonEmpty(in.getEnv("HOME"));
+    if (in.getEnv("USERPROFILE") || !home)
+        return profile + "Documents" + PathDelim;
+    const auto xdg = NonEmpty(in.getEnv("XDG_CONFIG_HOME"));
+    const std::string file = (xdg ? *xdg : *home + "/.config") + "/user-dirs.dirs";
+    std::string bytes;
+    if (in.fileExists(file) && in.readFile(file, bytes))
+        if (const auto dir = DocumentsDirOf(bytes, *home))
+            return *dir + PathDelim;
+    return profile + "Documents" + PathDelim;
+}
+#else
+// Windows: the text "Documents" is fixed, as the folders have always been.
+std::string DocumentsFolder(const std::string& profile, const TStartupInputs&)
+{
+    return profile + "Documents" + PathDelim;
 }
 #endif
 
@@ -109,7 +176,7 @@ TDataFolders ComputeDataFolders(const TStartupInputs& in)
     }
 
     const std::string profile = GetEnvFolder("USERPROFILE", in);
-    const std::string base = profile + "Documents" + PathDelim + f.AppFolderName + PathDelim;
+    const std::string base = DocumentsFolder(profile, in) + f.AppFolderName + PathDelim;
     f.ExportDir = base + "Export" + PathDelim;
     f.ArchiveDir = f.ExportDir + "Archiv" + PathDelim;
     f.HelpDir = base + "Help" + PathDelim;

@@ -48,6 +48,11 @@ void TPresetText::SetText(std::string_view text) { Lines = SplitLines(text); }
 
 int TPresetText::ComPort() const { return StrToIntDef(Value("COMPORT"), 1); }
 
+int TPresetText::PortInUse() const
+{
+    return Lines.empty() ? TPresetText{DefaultPresetLines()}.ComPort() : ComPort();
+}
+
 bool TPresetText::MasterMode() const { return Value("MASTER") == "1"; }
 
 bool TPresetText::ShowBildTasten() const { return Value("BILDTASTEN") == "JA"; }

@@ -49,6 +49,9 @@ public:
     // COMPORT as an integer (leading blanks, sign, hexadecimal after $, x or 0x); 1 when
     // empty or not a number (a trailing blank included). No range check: 0 stays 0.
     int ComPort() const;
+    // The port the program uses: ComPort(), or while there is no text at all (no preset file
+    // yet) the default text's port, so that the tool bar names the port the setup offers.
+    int PortInUse() const;
     // MASTER equals "1" exactly.
     bool MasterMode() const;
     // BILDTASTEN equals "JA" exactly (upper case).

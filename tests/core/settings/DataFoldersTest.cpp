@@ -207,6 +207,51 @@ TEST(DataFolders, LinuxStandInsForTheVariables)
     }
 }
 
+// Without USERPROFILE the export and help folders follow the desktop's documents folder
+// (XDG_DOCUMENTS_DIR in user-dirs.dirs), "Documents" when it names none.
+TEST(DataFolders, LinuxDocumentsFolderOfTheDesktop)
+{
+    struct Case {
+        const char* name;
+        std::string userDirs;  // the file's text; empty: no file
+        std::string helpDir;
+        bool xdgConfigHome = false;
+    };
+    const Case cases[] = {
+        {"german desktop",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+         "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+         P("/h/Dokumente/Odoline/Help/")},
+        {"in XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", P("/h/Dokumente/Odoline/Help/"),
+         true},
+        {"absolute, escapes, blanks", "  XDG_DOCUMENTS_DIR=\"/daten/Meine \\\"Akten\\\"/\"\r\n",
+         P("/daten/Meine \"Akten\"/Odoline/Help/")},
+        {"no file", "", P("/h/Documents/Odoline/Help/")},
+        {"no such line", "XDG_MUSIC_DIR=\"$HOME/Musik\"\n", P("/h/Documents/Odoline/Help/")},
+        {"the home folder itself", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", P("/h/Documents/Odoline/Help/")},
+        {"relative", "XDG_DOCUMENTS_DIR=\"Dokumente\"\n", P("/h/Documents/Odoline/Help/")},
+        {"unclosed quote", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\n", P("/h/Documents/Odoline/Help/")},
+        {"other variable", "XDG_DOCUMENTS_DIR=\"$HOMEPATH/x\"\n", P("/h/Documents/Odoline/Help/")},
+    };
+    for (const auto& c : cases) {
+        FakeSystem s;
+        s.env = {{"HOME", P("/h")}};
+        if (c.xdgConfigHome)
+            s.env["XDG_CONFIG_HOME"] = P("/x");
+        if (!c.userDirs.empty())
+            s.files[c.xdgConfigHome ? P("/x/user-dirs.dirs") : P("/h/.config/user-dirs.dirs")] = c.userDirs;
+        const auto f = SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline")));
+        EXPECT_EQ(f.HelpDir, c.helpDir) << c.name;
+        EXPECT_EQ(f.ExportDir, f.HelpDir.substr(0, f.HelpDir.size() - 5) + "Export/") << c.name;
+    }
+
+    // USERPROFILE set: as on Windows, whatever the desktop says.
+    FakeSystem s;
+    s.env = {{"HOME", P("/h")}, {"USERPROFILE", P("/p")}};
+    s.files[P("/h/.config/user-dirs.dirs")] = "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    EXPECT_EQ(SetupDataFolders(s.Inputs(P("/opt/Odoline/odoline"))).HelpDir, P("/p/Documents/Odoline/Help/"));
+}
+
 #endif
 
 TEST(DataFolders, MissingVariableIsFatalAndCreatesNothing)

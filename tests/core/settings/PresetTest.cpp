@@ -121,6 +121,12 @@ TEST(PresetText, ComPortNumberRule)
     };
     for (const auto& c : cases)
         EXPECT_EQ(TPresetText{c.lines}.ComPort(), c.port) << (c.lines.empty() ? "<empty>" : c.lines[0]);
+
+    // The port in use: without any text (no preset file yet) the one the default text offers.
+    EXPECT_EQ(TPresetText{}.PortInUse(), 3);
+    EXPECT_EQ(TPresetText{DefaultPresetLines()}.PortInUse(), 3);
+    EXPECT_EQ(TPresetText{{"COMPORT =5"}}.PortInUse(), 1) << "a text without the key keeps the rule";
+    EXPECT_EQ(TPresetText{{"COMPORT=7"}}.PortInUse(), 7);
 }
 
 TEST(PresetText, SetValueReplacesFirstOrAppends)
