@@ -282,7 +282,7 @@ void TComPort::WriteStr(const Bytes& data)
     }
 }
 
-Bytes TComPort::ReadStr(std::size_t count)
+Bytes TComPort::ReadStr(std::size_t count, const TReadEnd& end)
 {
     Bytes out;
     if (!Connected() || count == 0)
@@ -321,6 +321,8 @@ Bytes TComPort::ReadStr(std::size_t count)
             if (n > 0) {
                 out.insert(out.end(), buf, buf + n);
                 lastByte = Clock::now();
+                if (end.complete && out.size() == end.frameLength && end.complete(out))
+                    break;
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN) && !(p.revents & (POLLHUP | POLLERR)))
