@@ -1,8 +1,10 @@
 // A counter read again: the logbook entries the history holds are not asked again, and what
 // the read shows and exports is byte for byte what a full read of the same counter gives.
+#include "EditRules.h"
 #include "LogbookRead.h"
 #include "ReadWorkflow.h"
 #include "WorkflowFixture.h"
+#include "WriteWorkflow.h"
 #include "history/HistoryImport.h"
 
 #include <sqlite3.h>
@@ -66,7 +68,8 @@ protected:
     }
 
     // The same screen, lines and files (the result line and the requests may differ).
-    static void ExpectSameAsFullRead(const TReadOutcome& got, const TReadOutcome& full, const std::string& what)
+    static void ExpectSameAsFullRead(const TReadOutcome& got, const TReadOutcome& full,
+                                     const std::string& what)
     {
         EXPECT_EQ(got.grid, full.grid) << what;
         EXPECT_EQ(got.status, full.status) << what;
@@ -89,7 +92,8 @@ TEST_F(RepeatReadTest, FullLogbookWithThirtyNewDaysAsksOnlyForTheNewOnes)
 {
     const json full = LoadWagon("full-logbook");
     const TReadOutcome first = Read(FirstEntries(full, full["logbook"].size() - 30));
-    EXPECT_EQ(first.entryRequests, static_cast<long>(full["logbook"].size()) - 30) << "the first read reads all";
+    EXPECT_EQ(first.entryRequests, static_cast<long>(full["logbook"].size()) - 30)
+        << "the first read reads all";
     EXPECT_EQ(first.caption.find("neue"), std::string::npos) << first.caption;
 
     const TReadOutcome repeat = Read(full);
@@ -136,17 +140,21 @@ TEST_F(RepeatReadTest, WhatTheHistoryCannotVouchForIsReadWhole)
         {"shorter logbook", FirstEntries(sample, 200), 200, {}},
         // The first of the two known entries differs: the second is not asked for.
         {"changed overlap entry", changed([](json& s) { s["logbook"][298]["km"] = 63196.9; }), 1 + all, {}},
-        {"last known entry on another date", changed([](json& s) { s["logbook"][299]["date"] = "09.10.26"; }),
-         2 + all, {}},
-        {"last known entry grown on its day", changed([](json& s) { s["logbook"][299]["km"] = 63390.0; }),
-         2 + all - 300, {}},
+        {"last known entry on another date",
+         changed([](json& s) { s["logbook"][299]["date"] = "09.10.26"; }),
+         2 + all,
+         {}},
+        {"last known entry grown on its day",
+         changed([](json& s) { s["logbook"][299]["km"] = 63390.0; }),
+         2 + all - 300,
+         {}},
         {"history locked by another program", sample, all,
          [&] {
              core->Context.History.SetBusyTimeoutMs(50);
              historyPath = HistoryDatabasePath(folders);
              ASSERT_EQ(sqlite3_open(historyPath.c_str(), &locker), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr,
-                                    nullptr),
+             ASSERT_EQ(sqlite3_exec(locker, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr,
+                                    nullptr, nullptr),
                        SQLITE_OK);
          }},
     };
@@ -163,4 +171,18 @@ TEST_F(RepeatReadTest, WhatTheHistoryCannotVouchForIsReadWhole)
         const TReadOutcome full = Read(c.after, true);
         ExpectSameAsFullRead(got, full, c.name);
     }
+}
+
+// The read that ends a write follows the same rule: the counter just read is not read whole.
+TEST_F(RepeatReadTest, TheReadAfterAWriteAsksOnlyForWhatIsNew)
+{
+    const json sample = LoadWagon("sample");
+    const TReadOutcome first = Read(sample);
+    const long before = sim->RequestCount("00E0");
+    core->Record.Screen.BesitzerEdit.SetText("Neuer Halter GmbH");
+    EditChange(core->Record, core->Record.Screen.BesitzerEdit);
+    ASSERT_TRUE(DatenSchreibenExecute(*core));
+    EXPECT_EQ(sim->RequestCount("00E0") - before, 2);
+    EXPECT_EQ(core->Record.Screen.FahrtenGrid.RowCount(), static_cast<int>(first.grid.size()));
+    EXPECT_EQ(core->Record.Screen.FahrtenGrid.Row(first.grid.size() - 1), first.grid.back());
 }
