@@ -1,11 +1,13 @@
 // Window benchmark: the full read (2191 logbook entries) through the real main window,
-// offscreen, against the paced simulator; the cost of one logbook line appended to the
-// window's grid, from the first to the 6000th; and the peak memory.
+// offscreen, against the paced simulator, and the same read through the link alone (no
+// window) in the same run; the cost of one logbook line appended to the window's grid, from
+// the first to the 6000th; and the peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen gui_read_bench [--turnaround-ms T]
 #include "MainForm.h"
 #include "OdolineApplication.h"
 #include "ReadWorkflow.h"
+#include "WorkflowEnvironment.h"
 #include "support/CounterSim.h"
 #include "support/TempDir.h"
 
@@ -60,6 +62,28 @@ int main(int argc, char** argv)
     TPresetStore store;
     store.PresetText.Lines = {"COMPORT=" + std::to_string(sim.Port())};
 
+    // The link alone: the same read without a window, on a history of its own.
+    double linkTook = 0;
+    {
+        THeadlessEnvironment env;
+        TPresetStore headlessStore;
+        headlessStore.PresetText.Lines = store.PresetText.Lines;
+        TDataFolders headless;
+        headless.UserDataDir = root.SubFolder("link-data");
+        headless.ExportDir = root.SubFolder("link-export");
+        TMainFormCore core(env, headlessStore, headless, sim.Config());
+        core.ApplyPreset();
+        core.FormActivate();
+        const auto t0 = Clock::now();
+        ShowOperationStatus(core, "lesen", true, false);
+        const bool ok = ReadCounter(core, TReadSender::LesenBtn);
+        ShowOperationStatus(core, "lesen", false, ok);
+        linkTook = Seconds(Clock::now() - t0);
+        std::printf("link read: %.3f s, %s\n", linkTook, ok ? "all read" : "FAILED");
+        if (!ok)
+            return 1;
+    }
+
     int status = 0;
     {
         TMainForm form(store, folders, sim.Config());
@@ -93,6 +117,7 @@ int main(int argc, char** argv)
                     core.Record.Fahrtenbuch.size(), ok ? "all read" : "FAILED");
         std::printf("peak memory after the read: %.1f MiB\n", PeakMiB());
         std::printf("window read: %.3f s, floor %.3f s, ratio %.4f\n", took, floor, took / floor);
+        std::printf("window read: %.3f s, link read %.3f s, ratio %.4f\n", took, linkTook, took / linkTook);
         status = ok ? 0 : 1;
         core.Counter.Link.SetFrameObserver({});
 
