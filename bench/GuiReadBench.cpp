@@ -37,6 +37,27 @@ double PeakMiB()
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The read without a window, as the read button runs it; its seconds, or -1 when it failed.
+double TimeLinkRead(const CounterSim& sim, const TTempDir& root, const TPresetStore& store)
+{
+    THeadlessEnvironment env;
+    TPresetStore headlessStore;
+    headlessStore.PresetText.Lines = store.PresetText.Lines;
+    TDataFolders folders;
+    folders.UserDataDir = root.SubFolder("link-data");
+    folders.ExportDir = root.SubFolder("link-export");
+    TMainFormCore core(env, headlessStore, folders, sim.Config());
+    core.ApplyPreset();
+    core.FormActivate();
+    const auto t0 = Clock::now();
+    ShowOperationStatus(core, "lesen", true, false);
+    const bool ok = ReadCounter(core, TReadSender::LesenBtn);
+    ShowOperationStatus(core, "lesen", false, ok);
+    const double took = Seconds(Clock::now() - t0);
+    std::printf("link read: %.3f s, %s\n", took, ok ? "all read" : "FAILED");
+    return ok ? took : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -63,26 +84,9 @@ int main(int argc, char** argv)
     store.PresetText.Lines = {"COMPORT=" + std::to_string(sim.Port())};
 
     // The link alone: the same read without a window, on a history of its own.
-    double linkTook = 0;
-    {
-        THeadlessEnvironment env;
-        TPresetStore headlessStore;
-        headlessStore.PresetText.Lines = store.PresetText.Lines;
-        TDataFolders headless;
-        headless.UserDataDir = root.SubFolder("link-data");
-        headless.ExportDir = root.SubFolder("link-export");
-        TMainFormCore core(env, headlessStore, headless, sim.Config());
-        core.ApplyPreset();
-        core.FormActivate();
-        const auto t0 = Clock::now();
-        ShowOperationStatus(core, "lesen", true, false);
-        const bool ok = ReadCounter(core, TReadSender::LesenBtn);
-        ShowOperationStatus(core, "lesen", false, ok);
-        linkTook = Seconds(Clock::now() - t0);
-        std::printf("link read: %.3f s, %s\n", linkTook, ok ? "all read" : "FAILED");
-        if (!ok)
-            return 1;
-    }
+    const double linkTook = TimeLinkRead(sim, root, store);
+    if (linkTook < 0)
+        return 1;
 
     int status = 0;
     {
