@@ -116,8 +116,9 @@ struct TCounterConnection {
     std::uint32_t StopZeit = 0;
 
     // During a device operation the window processes its messages at most this often
-    // (ten times a second): live to the eye, and cheap next to the line's own time.
-    static constexpr std::uint32_t ExchangeMessagesIntervalMs = 100;
+    // (four times a second, the pace at which it shows the logbook): live to the eye, and
+    // cheap next to the line's own time.
+    static constexpr std::uint32_t ExchangeMessagesIntervalMs = 250;
 
 private:
     void ProcessMessagesBetweenExchanges();
