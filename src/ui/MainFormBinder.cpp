@@ -459,6 +459,9 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
     case TChange::Text: {
         const auto mnemonic = mnemonics_.find(&control);
         SyncText(control, w, mnemonic == mnemonics_.end() ? QChar() : mnemonic->second);
+        // A longer result ("Ok (1s, 23 neue Tage)") needs a wider button.
+        if (kind == TControlKind::ToolButton && toolBarChanged)
+            toolBarChanged();
         break;
     }
     case TChange::Colour:
