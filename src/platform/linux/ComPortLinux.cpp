@@ -270,15 +270,19 @@ void TComPort::WriteStr(const Bytes& data)
             ThrowPortError(port_, "WriteStr", EIO);
     }
     // Until the line has sent everything, but no longer than the write timeouts allow:
-    // tcdrain() could block forever on an adapter that stopped sending.
+    // tcdrain() could block forever on an adapter that stopped sending. The first looks come
+    // soon (a short request may be gone within a few bytes' time, and every exchange waits
+    // here), later ones every half millisecond, about a byte's time.
+    long pauseNs = 50000;
     for (;;) {
         int unsent = 0;
         if (ioctl(fd, TIOCOUTQ, &unsent) != 0)
             ThrowPortError(port_, "WriteStr", errno);
         if (unsent == 0 || Clock::now() >= deadline)
             break;
-        const timespec pause{0, 500000};  // half a millisecond: a byte takes about as long
+        const timespec pause{0, pauseNs};
         nanosleep(&pause, nullptr);
+        pauseNs = std::min(2 * pauseNs, 500000L);
     }
 }
 
