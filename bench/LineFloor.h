@@ -13,14 +13,15 @@ using Clock = std::chrono::steady_clock;
 inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The bytes at 19200 baud (10 bits a byte), and for every answered exchange the counter's
-// turnaround and the 2 ms of silence that ends every read.
-inline double LineFloorS(long bytes, long answeredExchanges, double turnaroundMs)
+// turnaround and the wait after the reply: by default the 2 ms of silence that ended every
+// read before a read could end at a whole frame (the floor the benchmarks have always used).
+inline double LineFloorS(long bytes, long answeredExchanges, double turnaroundMs,
+                         double endOfReplyWaitMs = TComPortSettings::ReadIntervalMs)
 {
     constexpr double BitsPerByte = 10;
     constexpr double BaudRate = 19200;
-    constexpr double EndOfReplyWaitS = TComPortSettings::ReadIntervalMs / 1000.0;
     return static_cast<double>(bytes) * BitsPerByte / BaudRate +
-           static_cast<double>(answeredExchanges) * (turnaroundMs / 1000.0 + EndOfReplyWaitS);
+           static_cast<double>(answeredExchanges) * (turnaroundMs + endOfReplyWaitMs) / 1000.0;
 }
 
 }  // namespace odoline::bench

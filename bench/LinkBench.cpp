@@ -1,19 +1,25 @@
 // Link benchmark: the program's read of the wagon with the full logbook (2191 entries) against
 // the simulator paced like a real 19200-baud line, compared with the floor that the line and
-// the protocol impose; and the cost of one exchange against the unpaced simulator.
+// the protocol impose; the same counter read again with 30 new days; a write of the whole
+// record with its read, with and without the whole logbook; and the cost of one exchange
+// against the unpaced simulator.
 //
 //   link_bench [--turnaround-ms T] [--exchanges N]
 //
-// On Windows the simulator runs on the Linux side, started by the caller (scripts/windows):
-//   link_bench --port N --paced-port M [--turnaround-ms T] [--exchanges N]
-// with the sample wagon unpaced on COM<N> and the full logbook paced (turnaround T) on COM<M>.
+// On Windows the simulators run on the Linux side, started by the caller (scripts/windows):
+//   link_bench --port N --paced-port M --seed-port S [--turnaround-ms T] [--exchanges N]
+// with the sample wagon unpaced on COM<N>, the full logbook paced (turnaround T) on COM<M> and
+// the full logbook without its last 30 entries unpaced on COM<S>.
 //
 // Floor of one exchange: line time of request and reply (10 bits a byte), the simulator's
-// turnaround, and the 2 ms of silence that ends every read.
+// turnaround, and the 2 ms of silence that ended every read before a read could end at a
+// whole frame (the floor as it always was); the full read is also set against the line and
+// turnaround alone.
 #include "ComPort.h"
 #include "LineFloor.h"
 #include "MainFormCore.h"
 #include "ReadWorkflow.h"
+#include "WriteWorkflow.h"
 #include "link/LinkIR232.h"
 #include "support/TempDir.h"
 #ifndef _WIN32
@@ -26,6 +32,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +42,9 @@ using namespace odoline::bench;
 using namespace odoline::test;
 
 namespace {
+
+// The days the counter ran since the installation read it last (repeat read).
+constexpr std::ptrdiff_t NewDays = 30;
 
 struct Exchanges {
     long count = 0;
@@ -50,6 +61,7 @@ struct TOptions {
     double turnaroundMs = 1;
     int exchanges = 1000;
     int unpacedPort = 0, pacedPort = 0;  // Windows: the simulators the caller started
+    int seedPort = 0;                    // Windows: the full logbook without its last 30 days
 };
 
 TOptions ParseOptions(int argc, char** argv)
@@ -64,6 +76,8 @@ TOptions ParseOptions(int argc, char** argv)
             o.unpacedPort = std::atoi(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--paced-port"))
             o.pacedPort = std::atoi(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--seed-port"))
+            o.seedPort = std::atoi(argv[i + 1]);
     }
     return o;
 }
@@ -88,50 +102,124 @@ bool TimeOneExchange(const TSimPort& sim, int exchanges, bool trace)
             std::fprintf(stderr, "exchange %d failed\n", i);
             return false;
         }
-        costs.push_back(Seconds(Clock::now() - t0) * 1000 - TComPortSettings::ReadIntervalMs);
+        costs.push_back(Seconds(Clock::now() - t0) * 1000);
     }
     std::sort(costs.begin(), costs.end());
-    std::printf("one exchange, unpaced: median %.3f ms, 90th percentile %.3f ms beyond the %d ms "
-                "end-of-reply wait (%d exchanges)\n",
-                costs[costs.size() / 2], costs[costs.size() * 9 / 10], TComPortSettings::ReadIntervalMs,
-                exchanges);
+    std::printf("one exchange, unpaced: median %.3f ms, 90th percentile %.3f ms (%d exchanges)\n",
+                costs[costs.size() / 2], costs[costs.size() * 9 / 10], exchanges);
     return true;
 }
 
-// 2. Full read against the paced simulator: the program's own read, without a window.
-// False when the port cannot be opened or the read fails.
-bool TimeFullRead(const TSimPort& sim, double turnaroundMs, bool trace)
+// A program's read (or write) on a simulator, with the exchanges and bytes it made.
+struct TRun {
+    bool ok = false;
+    double took = 0;
+    Exchanges line;
+    std::optional<int> newDays;
+};
+
+// The main window's core without a window on dataDir (settings, history and export files),
+// connected to the simulator. Nothing when the port does not open.
+std::unique_ptr<TMainFormCore> Connect(const TSimPort& sim, const std::string& dataDir,
+                                       THeadlessEnvironment& env, TPresetStore& preset, bool trace)
 {
-    TTempDir tmp("odoline-linkbench");
     TDataFolders folders;
-    folders.UserDataDir = folders.ExportDir = tmp.Folder();
-    THeadlessEnvironment env;
-    TPresetStore preset;
+    folders.UserDataDir = folders.ExportDir = dataDir;
     TPlatformConfig config;
     config.PortDir = sim.dir;
     config.Trace = trace;
-    TMainFormCore core(env, preset, folders, config);
-    core.Counter.Serial1.SetPortName(sim.name);
-    core.Counter.Serial1.Open();
-    if (!core.Counter.Serial1.Connected()) {
+    preset.PresetText.Lines = {"MASTER=1"};
+    auto core = std::make_unique<TMainFormCore>(env, preset, folders, config);
+    core->ApplyPreset();
+    core->Counter.Serial1.SetPortName(sim.name);
+    core->Counter.Serial1.Open();
+    if (!core->Counter.Serial1.Connected()) {
         std::fprintf(stderr, "cannot open %s: %s\n", sim.name.c_str(),
-                     core.Counter.Serial1.LastOpenError().c_str());
-        return false;
+                     core->Counter.Serial1.LastOpenError().c_str());
+        return nullptr;
     }
-    Exchanges line;
+    return core;
+}
+
+// Runs what on the core and counts the line.
+template <class What>
+TRun Timed(TMainFormCore& core, What what)
+{
+    TRun run;
     core.Counter.Link.SetFrameObserver([&](bool sent, const Bytes& bytes) {
-        line.bytes += static_cast<long>(bytes.size());
+        run.line.bytes += static_cast<long>(bytes.size());
         if (sent)
-            ++line.count;
+            ++run.line.count;
     });
     const auto t0 = Clock::now();
-    const bool ok = ReadCounter(core, TReadSender::LesenBtn);
-    const double took = Seconds(Clock::now() - t0);
-    const double floor = LineFloorS(line.bytes, line.count, turnaroundMs);
-    std::printf("full read: %ld exchanges, %ld bytes on the line, %zu logbook lines, %s\n", line.count,
-                line.bytes, core.Record.Fahrtenbuch.size(), ok ? "all read" : "FAILED");
-    std::printf("full read: %.3f s, floor %.3f s, ratio %.4f\n", took, floor, took / floor);
-    return ok;
+    run.ok = what();
+    run.took = Seconds(Clock::now() - t0);
+    core.Counter.Link.SetFrameObserver({});
+    run.newDays = core.Counter.NewLogbookDays;
+    return run;
+}
+
+// 2. The program's reads and a write against the paced simulator, without a window: the full
+// read against the line's floor; a counter read again with 30 new days (the history seeded by
+// a read of the same counter before those days, on seed); a write of the whole record with the
+// read that ends it, and the same with that read made whole (VOLL_LESEN=1).
+// False when a port cannot be opened or a read fails.
+bool TimeReads(const TSimPort& paced, const TSimPort& seed, double turnaroundMs, bool trace)
+{
+    TTempDir tmp("odoline-linkbench");
+    THeadlessEnvironment env;
+    TPresetStore preset;
+    std::filesystem::create_directories(tmp.Path() / "full");
+    auto core = Connect(paced, (tmp.Path() / "full").string() + "/", env, preset, trace);
+    if (!core)
+        return false;
+    const TRun full = Timed(*core, [&] { return ReadCounter(*core, TReadSender::LesenBtn); });
+    const double floor = LineFloorS(full.line.bytes, full.line.count, turnaroundMs);
+    const double lineOnly = LineFloorS(full.line.bytes, full.line.count, turnaroundMs, 0);
+    std::printf("full read: %ld exchanges, %ld bytes on the line, %zu logbook lines, %s\n", full.line.count,
+                full.line.bytes, core->Record.Fahrtenbuch.size(), full.ok ? "all read" : "FAILED");
+    std::printf("full read: %.3f s, line and turnaround alone %.3f s (ratio %.4f)\n", full.took, lineOnly,
+                full.took / lineOnly);
+    std::printf("full read: %.3f s, floor %.3f s, ratio %.4f\n", full.took, floor, full.took / floor);
+    if (!full.ok)
+        return false;
+
+    // The same installation's history, seeded by the counter 30 days before.
+    const std::string repeatDir = (tmp.Path() / "repeat").string() + "/";
+    std::filesystem::create_directories(repeatDir);
+    {
+        THeadlessEnvironment seedEnv;
+        TPresetStore seedPreset;
+        auto seeded = Connect(seed, repeatDir, seedEnv, seedPreset, false);
+        if (!seeded || !ReadCounter(*seeded, TReadSender::LesenBtn)) {
+            std::fprintf(stderr, "the read of the counter 30 days before failed\n");
+            return false;
+        }
+    }
+    core.reset();  // the port is free for the next core
+    core = Connect(paced, repeatDir, env, preset, trace);
+    if (!core)
+        return false;
+    const TRun repeat = Timed(*core, [&] { return ReadCounter(*core, TReadSender::LesenBtn); });
+    std::printf("repeat read: %ld exchanges, %d new days, %s\n", repeat.line.count,
+                repeat.newDays.value_or(-1), repeat.ok && repeat.newDays ? "all read" : "FAILED");
+    std::printf("repeat read: %.3f s, full read's floor %.3f s, ratio %.4f\n", repeat.took, floor,
+                repeat.took / floor);
+
+    const TRun write = Timed(*core, [&] {
+        const TWriteOutcome o = WriteRecord(*core, std::nullopt);
+        return o.Written && o.ReadAgain;
+    });
+    std::printf("write and its read: %ld exchanges, %.3f s (%s)\n", write.line.count, write.took,
+                write.ok ? "written and read again" : "FAILED");
+    core->Context.FullReadAlways = true;
+    const TRun writeFull = Timed(*core, [&] {
+        const TWriteOutcome o = WriteRecord(*core, std::nullopt);
+        return o.Written && o.ReadAgain;
+    });
+    std::printf("write and its full read (VOLL_LESEN=1): %ld exchanges, %.3f s (%s)\n", writeFull.line.count,
+                writeFull.took, writeFull.ok ? "written and read again" : "FAILED");
+    return repeat.ok && write.ok && writeFull.ok;
 }
 
 }  // namespace
@@ -141,9 +229,9 @@ int main(int argc, char** argv)
     TunePrecisionTimers();
     const TOptions o = ParseOptions(argc, argv);
 #ifdef _WIN32
-    if (o.unpacedPort <= 0 || o.pacedPort <= 0) {
-        std::fprintf(stderr,
-                     "usage: link_bench --port N --paced-port M [--turnaround-ms T] [--exchanges N]\n");
+    if (o.unpacedPort <= 0 || o.pacedPort <= 0 || o.seedPort <= 0) {
+        std::fprintf(stderr, "usage: link_bench --port N --paced-port M --seed-port S [--turnaround-ms T] "
+                             "[--exchanges N]\n");
         return 2;
     }
 #endif
@@ -163,13 +251,19 @@ int main(int argc, char** argv)
     }
 
 #ifdef _WIN32
-    const TSimPort sim{"", PortName(o.pacedPort)};
+    const TSimPort paced{"", PortName(o.pacedPort)};
+    const TSimPort seed{"", PortName(o.seedPort)};
 #else
     CounterSimOptions options;
     options.pace = true;
     options.turnaroundMs = o.turnaroundMs;
-    CounterSim simulator(WagonFile("full-logbook"), options);
-    const TSimPort sim{simulator.PortDir().string(), simulator.PortName()};
+    options.port = 4;
+    CounterSim pacedSim(WagonFile("full-logbook"), options);
+    const TSimPort paced{pacedSim.PortDir().string(), pacedSim.PortName()};
+    nlohmann::json before = LoadWagon("full-logbook");
+    before["logbook"].erase(before["logbook"].end() - NewDays, before["logbook"].end());
+    CounterSim seedSim(before, CounterSimOptions{5, false, {}, {}, {}});
+    const TSimPort seed{seedSim.PortDir().string(), seedSim.PortName()};
 #endif
-    return TimeFullRead(sim, o.turnaroundMs, trace) ? 0 : 1;
+    return TimeReads(paced, seed, o.turnaroundMs, trace) ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -191,18 +192,14 @@ int main(int argc, char** argv)
             return *end;
     }
 
-    // 3. The four windows, in this order; they live until the program ends.
+    // 3. The four windows; they live until the program ends. The main window first; the
+    // zeroing dialog, the on-screen keyboard and the setup are made once it is shown (step 4),
+    // before the first click can reach them (they go before the main window, their parent).
     TPresetStore preset;
     TMainForm mainForm(preset, folders, config);
-    TNullstellungForm nullstellungForm(&mainForm);
-    nullstellungForm.CounterText = [&mainForm] {
-        return QString::fromStdString(ZeroingCounterText(mainForm.Core()));
-    };
-    mainForm.SetNullstellungDialog(&nullstellungForm);
-    TTastaturForm tastaturForm(folders.UserDataDir, &mainForm);
-    mainForm.SetKeyboard(&tastaturForm);
-    TSetupForm setupForm(preset, config, &mainForm);
-    ConnectKeyboard(mainForm, nullstellungForm, tastaturForm, setupForm, folders);
+    std::optional<TNullstellungForm> nullstellungForm;
+    std::optional<TTastaturForm> tastaturForm;
+    std::optional<TSetupForm> setupForm;
 
     // From here on a second copy finds this one.
     QObject::connect(&channel, &TInstanceChannel::raiseRequested, &mainForm, &TMainForm::BringToFront);
@@ -218,5 +215,16 @@ int main(int argc, char** argv)
     // 4. Until the main window closes.
     mainForm.show();
     mainForm.activateWindow();
+    QTimer::singleShot(0, &mainForm, [&] {
+        nullstellungForm.emplace(&mainForm);
+        nullstellungForm->CounterText = [&mainForm] {
+            return QString::fromStdString(ZeroingCounterText(mainForm.Core()));
+        };
+        mainForm.SetNullstellungDialog(&*nullstellungForm);
+        tastaturForm.emplace(folders.UserDataDir, &mainForm);
+        mainForm.SetKeyboard(&*tastaturForm);
+        setupForm.emplace(preset, config, &mainForm);
+        ConnectKeyboard(mainForm, *nullstellungForm, *tastaturForm, *setupForm, folders);
+    });
     return app.exec();
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,15 @@ struct TComPortSettings {
 // The name of port number n, as the settings give it: "COM" followed by n in decimal ("COM3").
 std::string PortName(int number);
 
+// Lets a read end as soon as a whole reply is in, instead of waiting for the gap after it.
+// complete is asked only when exactly frameLength bytes have arrived; true ends the read with
+// them. Bytes that follow stay in the driver's queue for the next request's purge. With
+// frameLength 0 or no complete the read ends by the count, the gap or the total time only.
+struct TReadEnd {
+    std::size_t frameLength = 0;
+    std::function<bool(const Bytes&)> complete;
+};
+
 // Why the last Open failed, coarse enough to tell the user what to do about it.
 enum class TOpenFailure { None, NotFound, Permission, InUse, Other };
 
@@ -89,8 +99,9 @@ public:
     void WriteStr(const Bytes& data);
     // One read of at most count bytes. Ends when count bytes arrived, when
     // 2 + 2 * count ms passed since the call, or when more than 2 ms passed after the last
-    // byte. Returns what arrived, possibly nothing. Throws EComPortError on a hung-up line.
-    Bytes ReadStr(std::size_t count);
+    // byte, or as soon as end says a whole reply is in. Returns what arrived, possibly
+    // nothing. Throws EComPortError on a hung-up line.
+    Bytes ReadStr(std::size_t count, const TReadEnd& end = {});
 
     // Why the last Open failed (empty after a successful open). For diagnostics only.
     const std::string& LastOpenError() const noexcept { return lastOpenError_; }

@@ -22,6 +22,7 @@
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -30,6 +31,20 @@
 #include <cstdio>
 
 Q_LOGGING_CATEGORY(lcStartup, "odoline.startup", QtWarningMsg)
+
+namespace {
+
+// Where the start goes (QT_LOGGING_RULES="odoline.startup.info=true", bench/startup): the
+// milliseconds since the main window began to be made.
+QElapsedTimer& StartupClock()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock;
+}
+
+}  // namespace
 
 // The user guide is a resource of this static library: referenced here so that the linker
 // keeps it.
@@ -60,6 +75,7 @@ TMainForm::TMainForm(TPresetStore& preset, TDataFolders folders, TPlatformConfig
       binder_(std::make_unique<TMainFormBinder>(*core_, *this)), design_(std::make_unique<TDesignSizes>()),
       fit_(std::make_unique<TScreenFit>(*this, [this] { ApplyScale(); }))
 {
+    StartupClock();
     InitHelpResource();
     env_->SetMainWindow(this);
     setObjectName(QStringLiteral("MainForm"));
@@ -148,7 +164,7 @@ void TMainForm::showEvent(QShowEvent* e)
     });
     if (auto* w = WidgetOf("WartungGroupBox"))
         w->setFocus();
-    qCInfo(lcStartup) << "main window shown";
+    qCInfo(lcStartup) << "main window shown" << StartupClock().elapsed() << "ms after it began to be made";
 }
 
 bool TMainForm::event(QEvent* e)
@@ -162,7 +178,7 @@ bool TMainForm::event(QEvent* e)
         for (const TRecordField& field : RecordFieldTable)
             if (auto* c = qobject_cast<QComboBox*>(WidgetOf(std::string(field.Control))))
                 c->lineEdit()->deselect();
-        qCInfo(lcStartup) << "main window activated";
+        qCInfo(lcStartup) << "main window activated" << StartupClock().elapsed() << "ms";
         emit firstActivated();
         return result;
     }
@@ -297,8 +313,11 @@ TResult TMainForm::OpenHistorySayingProblems()
 
 void TMainForm::OpenHistoryAtStart()
 {
+    const qint64 began = StartupClock().elapsed();
     if (const TResult r = OpenHistorySayingProblems(); !r)
         ReportHistoryFailure(core_->Context, r.message);
+    qCInfo(lcStartup) << "history opened (with a first import on a first start) in"
+                      << StartupClock().elapsed() - began << "ms, after the window was shown";
     SyncFleetInBackground();
 }
 

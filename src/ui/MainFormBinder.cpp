@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
 
 namespace odoline {
 
@@ -228,9 +229,19 @@ void SyncGrid(const TControl& control, QWidget* w, TChange what, int index, doub
 
 }  // namespace
 
-TMainFormBinder::TMainFormBinder(TMainFormCore& core, QWidget& window) : core_(core), window_(window) {}
+TMainFormBinder::TMainFormBinder(TMainFormCore& core, QWidget& window)
+    : core_(core), window_(window), logbookPace_(new QTimer(&window))
+{
+    logbookPace_->setSingleShot(true);
+    logbookPace_->setInterval(LogbookPaceMs);
+    QObject::connect(logbookPace_, &QTimer::timeout, &window, [this] { FlushLogbook(); });
+}
 
-TMainFormBinder::~TMainFormBinder() { Unbind(); }
+TMainFormBinder::~TMainFormBinder()
+{
+    Unbind();
+    delete logbookPace_;  // a child of the window, which may outlive the binder
+}
 
 void TMainFormBinder::Bind(const TControl& control, QWidget* widget)
 {
@@ -375,9 +386,50 @@ void TMainFormBinder::OnModelChanged(const TControl& control, TChange what, int 
                 SyncTimer(*state, timer, what);
         return;
     }
+    if (PaceLogbook(control, what, index))
+        return;
+    FlushLogbook();  // what waits goes first: the changes keep their order
     auto it = widgets_.find(&control);
     if (it != widgets_.end())
         Sync(control, it->second, what, index);
+}
+
+bool TMainFormBinder::PaceLogbook(const TControl& control, TChange what, int index)
+{
+    auto& s = core_.Record.Screen;
+    if (&control == &s.FahrtenStatus && what == TChange::Text) {
+        statusWaiting_ = true;
+    } else if (&control == &s.FahrtenGrid && (what == TChange::Shape || what == TChange::Cells)) {
+        const auto* view = static_cast<const QTableView*>(WidgetOf(control));
+        if (!view)
+            return false;
+        const int shown = view->model()->rowCount();
+        const bool grown = what == TChange::Shape && s.FahrtenGrid.RowCount() - 1 > shown &&
+                           s.FahrtenGrid.ColCount() == view->model()->columnCount();
+        // A row the view does not show yet appears with the rows that wait; one it shows, and
+        // a grid that shrinks (the view must never ask for a row that is gone), at once.
+        const bool newRow = what == TChange::Cells && index - 1 >= shown;
+        if (!grown && !newRow)
+            return false;
+        gridRowsWaiting_ = gridRowsWaiting_ || grown;
+    } else {
+        return false;
+    }
+    if (!logbookPace_->isActive())
+        logbookPace_->start();
+    return true;
+}
+
+void TMainFormBinder::FlushLogbook()
+{
+    if (!gridRowsWaiting_ && !statusWaiting_)
+        return;
+    logbookPace_->stop();
+    auto& s = core_.Record.Screen;
+    if (std::exchange(gridRowsWaiting_, false))
+        Sync(s.FahrtenGrid, TChange::Shape, -1);
+    if (std::exchange(statusWaiting_, false))
+        Sync(s.FahrtenStatus, TChange::Text, -1);
 }
 
 void TMainFormBinder::SyncTimer(const TTimerState& state, QTimer* t, TChange what)
@@ -407,6 +459,9 @@ void TMainFormBinder::Sync(const TControl& control, QWidget* w, TChange what, in
     case TChange::Text: {
         const auto mnemonic = mnemonics_.find(&control);
         SyncText(control, w, mnemonic == mnemonics_.end() ? QChar() : mnemonic->second);
+        // A longer result ("Ok (1s, 23 neue Tage)") needs a wider button.
+        if (kind == TControlKind::ToolButton && toolBarChanged)
+            toolBarChanged();
         break;
     }
     case TChange::Colour:

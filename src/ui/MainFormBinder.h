@@ -58,9 +58,18 @@ public:
     // A tool bar button or the free space shown or hidden: the tool bar is laid out anew.
     std::function<void()> toolBarChanged;
 
+    // The logbook grid's new rows and the logbook status line follow the model at the eye's
+    // pace, not per line: a read adds thousands of rows. Any other change, and this timer,
+    // show them at once.
+    static constexpr int LogbookPaceMs = 250;
+    // Shows what waits for the pace now (before the window is printed, in tests).
+    void FlushLogbook();
+
 private:
     void Sync(const TControl& control, QWidget* widget, TChange what, int index);
     void OnModelChanged(const TControl& control, TChange what, int index);
+    // A change of the logbook grid or status line that waits for the pace: true when taken.
+    bool PaceLogbook(const TControl& control, TChange what, int index);
     void SyncTimer(const TTimerState& state, QTimer* timer, TChange what);
     void StylePassiveWidgets();
     void ConnectUserEdits();
@@ -73,6 +82,9 @@ private:
     int observerId_ = 0;
     bool syncing_ = false;  // a widget changes because the model did, not the user
     double scale_ = 1.0;
+    QTimer* logbookPace_ = nullptr;  // single shot: shows the rows and status that wait
+    bool gridRowsWaiting_ = false;   // the grid has more rows than its view shows
+    bool statusWaiting_ = false;     // the status line's text is newer than its label
 };
 
 }  // namespace odoline

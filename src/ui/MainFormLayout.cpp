@@ -403,10 +403,12 @@ void TMainForm::LayoutToolBar()
     const int W = toolBar_->width();
     const int top = std::max(0, (toolBar_->height() - bw) / 2);
     const bool action = s.ActionBtn.Visible();
-    const int k = action ? 4 : 3;
+    // The result button is as wide as its text needs ("Ok (1s, 23 neue Tage)"), at least as wide as
+    // the others.
+    const int actionW = action ? std::max(bw, binder_->WidgetOf(s.ActionBtn)->sizeHint().width()) : 0;
     const bool progress = progressPanel_ && progressPanel_->isVisibleTo(toolBar_);
     const int progressW = progress ? static_cast<int>(std::lround(150 * fit_->Scale())) : 0;
-    const int spaceW = std::max(0, W - k * bw - 1 - progressW);
+    const int spaceW = std::max(0, W - 3 * bw - actionW - 1 - progressW);
     int x = 0;
     auto place = [&](const TControl& c, int width) {
         QWidget* w = binder_->WidgetOf(c);
@@ -428,7 +430,7 @@ void TMainForm::LayoutToolBar()
         progressPanel_->setGeometry(x, (toolBar_->height() - h) / 2, progressW, h);
         x += progressW;
     }
-    place(s.ActionBtn, bw);
+    place(s.ActionBtn, std::max(bw, actionW));
     place(s.StatusBtn, bw);
 }
 

@@ -48,6 +48,9 @@ struct TProgramContext {
     THistoryDatabase History;
     // A failure of the history has been reported once in this run; further ones are not.
     bool HistoryFailureShown = false;
+    // Every read reads the whole logbook (odoline-cli read --full; the preset's VOLL_LESEN=1
+    // does the same).
+    bool FullReadAlways = false;
 };
 
 // The record on screen: what the window shows of one wagon, and what was made of it.
@@ -101,6 +104,9 @@ struct TCounterConnection {
     std::optional<std::string> RecordWagon;
     // The firmware version ("1.2") of the counter that gave RecordSerial.
     std::string RecordFirmware;
+    // The last read took the logbook entries it knew from the history and read only these
+    // many after them from the counter; none after a full read.
+    std::optional<int> NewLogbookDays;
     bool OperationRunning = false;  // a read, write or zeroing is under way
     // The user closed the window during an operation and confirmed, or pressed "Abbrechen"
     // while Progress.Cancellable: it stops before its next exchange (EOperationCancelled).
@@ -110,8 +116,9 @@ struct TCounterConnection {
     std::uint32_t StopZeit = 0;
 
     // During a device operation the window processes its messages at most this often
-    // (ten times a second): live to the eye, and cheap next to the line's own time.
-    static constexpr std::uint32_t ExchangeMessagesIntervalMs = 100;
+    // (four times a second, the pace at which it shows the logbook): live to the eye, and
+    // cheap next to the line's own time.
+    static constexpr std::uint32_t ExchangeMessagesIntervalMs = 250;
 
 private:
     void ProcessMessagesBetweenExchanges();

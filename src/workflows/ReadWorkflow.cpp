@@ -1,4 +1,5 @@
 #include "ReadWorkflow.h"
+#include "LogbookRead.h"
 
 #include "CounterIdentity.h"
 #include "Environment.h"
@@ -149,7 +150,8 @@ void ShowOperationStatus(TMainFormCore& core, std::string_view word, bool starti
         s.ActionBtn.SetColor(ok ? ColourOk : ColourFailed);
         core.Counter.StopZeit = core.Context.Env.TickCountMs();
         s.ActionBtn.SetText(
-            OperationResultCaption(ok, milliseconds(core.Counter.StopZeit - core.Counter.StartZeit)));
+            OperationResultCaption(ok, milliseconds(core.Counter.StopZeit - core.Counter.StartZeit),
+                                   word == "lesen" ? core.Counter.NewLogbookDays : std::nullopt));
         // The result stays for ten seconds, also after a result shown a moment ago.
         s.Timer.Restart(10000);
         core.Context.Env.SetBusyCursor(false);
@@ -286,6 +288,7 @@ public:
         core_.Counter.RecordSerial.clear();
         core_.Counter.RecordWagon.reset();
         core_.Counter.RecordFirmware.clear();
+        core_.Counter.NewLogbookDays.reset();
         for (TControl* c : RecordValueControls(s_))
             ShowNotReached(*c);
         s_.NullZeitText.SetText(ZeroingTimeNotShown);
@@ -318,6 +321,8 @@ public:
         if (allOk_ && sender_ == TReadSender::LesenBtn)
             RecordHistory(core_.Context, HistoryEntryOf(core_.Record, core_.Counter, THistoryKind::Read,
                                                         *HistoryTimeFromStamp(timeStamp_)));
+        if (allOk_ && logbookComplete_)
+            KeepLogbookEntries(core_.Context, firstSerial_, zeroing_, entries_, keepFrom_);
         return allOk_;
     }
 
@@ -537,6 +542,7 @@ private:
             break;
         case TReading::ZeroingTime:
             ok = link_.ReadZeroingTime(text);
+            zeroing_ = ok ? text : std::string();
             ShowZeroingTime(core_.Context, s_, ok, text);
             allOk_ = allOk_ && ok;
             return;
@@ -570,8 +576,23 @@ private:
         // A full logbook takes minutes: the status line counts the entries meanwhile and
         // says how full the logbook is at the end.
         s_.FahrtenStatus.SetText(LogbookProgressLine(0, lastIndex));
-        core_.Counter.Progress.Begin(lastIndex + 1);
-        for (int i = 0; i <= lastIndex; ++i) {
+        entries_.clear();
+        keepFrom_ = 0;
+        if (!FullReadAlways(core_.Context))
+            if (auto known = KnownLogbookEntries(core_.Context, link_, firstSerial_, zeroing_, lastIndex)) {
+                entries_ = std::move(*known);
+                keepFrom_ = std::max(0, entries_.back().Index - 1);
+                core_.Counter.NewLogbookDays = lastIndex - entries_.back().Index;
+            }
+        bool usable = true;
+        for (const TRawLogEntry& e : entries_)
+            if (!(usable = book.AddEntry(e.Km, e.Date)))
+                break;
+        if (!entries_.empty())
+            s_.FahrtenStatus.SetText(LogbookProgressLine(static_cast<int>(entries_.size()), lastIndex));
+        // The bar counts what goes over the line: the entries the history did not have.
+        core_.Counter.Progress.Begin(lastIndex + 1 - static_cast<int>(entries_.size()));
+        for (int i = static_cast<int>(entries_.size()); usable && i <= lastIndex; ++i) {
             core_.Counter.Progress.Step();
             float km = 0.0F;
             std::string date;
@@ -579,7 +600,8 @@ private:
                 book.EntryFailed();
                 break;
             }
-            if (!book.AddEntry(km, date))
+            entries_.push_back({i, km, date});
+            if (!(usable = book.AddEntry(km, date)))
                 break;  // an unusable reading ends the logbook; Finish then adds nothing
             s_.FahrtenStatus.SetText(LogbookProgressLine(i + 1, lastIndex));
         }
@@ -588,6 +610,7 @@ private:
         if (LogbookFull(lastIndex))
             s_.FahrtenStatus.SetColor(ColourFailed);
         allOk_ = book.Ok();
+        logbookComplete_ = allOk_;
         if (!allOk_ || sender_ != TReadSender::LesenBtn)
             return;
 
@@ -622,6 +645,10 @@ private:
     std::string maintenancePath_;
     bool logbookReady_ = false;  // the logbook file is to be saved, under this name
     std::string logbookPath_;
+    std::string zeroing_;                // the zeroing time as the counter gave it
+    std::vector<TRawLogEntry> entries_;  // the logbook as the counter gave it, by index
+    int keepFrom_ = 0;                   // the first index this read asked of the counter
+    bool logbookComplete_ = false;       // every entry up to the last index was read
 };
 
 }  // namespace

@@ -152,6 +152,34 @@ TEST(Cli, NoAdapterAndUnknownCommand)
     EXPECT_EQ(user.Run(sim, {"lesen", "--port", "4"}).exitCode, 2);
 }
 
+// A counter read again reads only what is new and says so; --full and VOLL_LESEN=1 read all.
+TEST(Cli, ReadAgainSaysHowManyNewDaysItReadAndFullReadsEverything)
+{
+    CounterSim sim(WagonFile("sample"), CounterSimOptions{4, false, {}, {}, {}});
+    const CliUser user;
+    user.Preset({"COMPORT=4"});
+    const CliRun first = user.Run(sim, {"read"});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(first.out.find("neue Tage"), std::string::npos) << first.out;
+    const long entries = sim.RequestCount("00E0");
+
+    const CliRun again = user.Run(sim, {"read"});
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("Ergebnis: Ok ("), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("s, 0 neue Tage)"), std::string::npos) << again.out;
+    EXPECT_EQ(sim.RequestCount("00E0"), entries + 2);
+
+    const CliRun full = user.Run(sim, {"read", "--full"});
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    EXPECT_EQ(full.out.find("neue Tage"), std::string::npos) << full.out;
+    EXPECT_EQ(sim.RequestCount("00E0"), 2 * entries + 2);
+
+    user.Preset({"COMPORT=4", "VOLL_LESEN=1"});
+    ASSERT_EQ(user.Run(sim, {"read"}).exitCode, 0);
+    EXPECT_EQ(sim.RequestCount("00E0"), 3 * entries + 2);
+    EXPECT_EQ(user.Run(sim, {"write", "--full"}).exitCode, 2) << "only read takes --full";
+}
+
 TEST(Cli, HistoryListsTheWagonsReadAndImportsExportFilesOnDemand)
 {
     CounterSim sim(WagonFile("sample"), CounterSimOptions{4, false, {}, {}, {}});

@@ -296,9 +296,22 @@ TEST_F(MainFormTest, GridFollowsTheNewestRowWhileTheLogbookGrows)
 {
     Open();
     auto* view = W<QTableView>("FahrtenGrid");
+    auto* status = W<QLabel>("FahrtenStatus");
+    // The window shows new rows and the status line at the eye's pace, not per line.
+    auto shown = [&](int rows, const QString& text) {
+        for (int t = 0; t < 100 && (view->model()->rowCount() != rows || status->text() != text); ++t)
+            QTest::qWait(50);
+        return view->model()->rowCount() == rows && status->text() == text;
+    };
     for (int i = 0; i < 400; ++i) {
         AppendLogbookLine(form->Core().Record, "\"W\";" + std::to_string(i) + ";1,0;0;01.01.25");
+        form->Screen().FahrtenStatus.SetText(LogbookProgressLine(i + 1, 399));
+        if (i == 10) {
+            EXPECT_LT(view->model()->rowCount(), 11) << "not a repaint per line";
+            EXPECT_NE(status->text(), QString::fromStdString(LogbookProgressLine(11, 399)));
+        }
         if (i % 50 == 49) {
+            ASSERT_TRUE(shown(i + 1, QString::fromStdString(LogbookProgressLine(i + 1, 399)))) << i;
             const QRect last = view->visualRect(view->model()->index(view->model()->rowCount() - 1, 0));
             EXPECT_TRUE(view->viewport()->rect().contains(last)) << "row " << i << " at " << last.y();
         }
@@ -307,6 +320,7 @@ TEST_F(MainFormTest, GridFollowsTheNewestRowWhileTheLogbookGrows)
 
     // The warning of a full logbook is long; the record stays as wide as the window.
     form->Screen().FahrtenStatus.SetText(LogbookStatusLineAfterRead(2190));
+    ASSERT_TRUE(shown(400, QString::fromStdString(LogbookStatusLineAfterRead(2190))));
     QTest::qWait(20);
     QWidget* content = form->ScrollBox()->widget();
     EXPECT_LE(content->width(), form->ScrollBox()->viewport()->width());

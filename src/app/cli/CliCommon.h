@@ -58,6 +58,7 @@ std::string OpenFailureText(const TComPort& port);
 struct TOptions {
     std::optional<int> port;
     bool portable = false;                                    // PQZN
+    bool full = false;                                        // read --full: the whole logbook
     std::vector<std::pair<std::string, std::string>> values;  // write: ("--from", file), ("--set", k=v)
     std::optional<std::string> code, name;                    // zero
 };
@@ -97,8 +98,9 @@ void Line(const std::string& label, const std::string& shown);
 // The record and readings on screen, as far as this run got them, and the logbook's status.
 void PrintRecord(const TMainFormCore& core);
 // The closing lines: the panel's message, the export files, and the result of the whole
-// command, which is "Ok" only when everything asked for succeeded.
+// command, which is "Ok" only when everything asked for succeeded. newDays: a read that took
+// the known logbook from the history ("Ok (1s, 23 neue Tage)").
 void PrintResult(const TMainFormCore& core, const std::vector<std::string>& exported,
-                 const std::string& failure);
+                 const std::string& failure, std::optional<int> newDays = std::nullopt);
 
 }  // namespace odoline::cli

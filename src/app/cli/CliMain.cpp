@@ -1,6 +1,6 @@
 // odoline-cli: the program's workflows without a window.
 //
-//   odoline-cli read  [--port N] [PQZN]
+//   odoline-cli read  [--port N] [--full] [PQZN]
 //   odoline-cli write [--port N] [--from FILE] [--set KEY=VALUE]... [PQZN]
 //   odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]
 //   odoline-cli history [WAGEN] [--csv] [PQZN] | --import [PQZN]
@@ -28,7 +28,7 @@ namespace odoline::cli {
 
 void Usage(std::ostream& out)
 {
-    out << "Aufruf: odoline-cli read  [--port N] [PQZN]\n"
+    out << "Aufruf: odoline-cli read  [--port N] [--full] [PQZN]\n"
            "        odoline-cli write [--port N] [--from DATEI] [--set SCHLÜSSEL=WERT]... [PQZN]\n"
            "        odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]\n"
            "        odoline-cli history [WAGEN] [--csv] [PQZN]\n"
@@ -38,7 +38,9 @@ void Usage(std::ostream& out)
            "        odoline-cli fleet add-workshop VERBINDUNG NAME   (Kennwort auf der Standardeingabe)\n"
            "        odoline-cli --version\n"
            "\n"
-           "  read        liest den Zähler am eingestellten Port aus und schreibt die Exportdateien\n"
+           "  read        liest den Zähler am eingestellten Port aus und schreibt die Exportdateien;\n"
+           "              von einem Zähler, den der Verlauf kennt, nur die neuen Fahrtenbuchtage\n"
+           "  --full      liest das ganze Fahrtenbuch (wie VOLL_LESEN=1 in der Voreinstellung)\n"
            "  write       schreibt Wartungsdaten in den Zähler, jeden Wert mit Rücklesen:\n"
            "              liest zuerst den Zähler wie \"read\", schreibt dann nur die angegebenen\n"
            "              Werte (und die Zeilen, die aus ihnen folgen) wie \"Schreiben\" im Fenster\n"

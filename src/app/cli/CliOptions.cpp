@@ -62,6 +62,10 @@ std::optional<TOptions> ParseOptions(const std::string& command, const std::vect
             o.portable = true;
             continue;
         }
+        if (command == "read" && a == "--full") {
+            o.full = true;
+            continue;
+        }
         if (a.rfind("-", 0) != 0) {
             std::cerr << "odoline-cli: unbekanntes Argument \"" << a << "\"";
             if (SameTextAscii(a, "PQZN"))

@@ -122,7 +122,7 @@ void PrintRecord(const TMainFormCore& core)
 }
 
 void PrintResult(const TMainFormCore& core, const std::vector<std::string>& exported,
-                 const std::string& failure)
+                 const std::string& failure, std::optional<int> newDays)
 {
     if (!core.Record.Screen.SpacePanel.Text().empty())
         std::printf("\n%s\n", ConsoleText(core.Record.Screen.SpacePanel.Text()).c_str());
@@ -130,7 +130,7 @@ void PrintResult(const TMainFormCore& core, const std::vector<std::string>& expo
     for (const auto& f : exported)
         std::printf("Exportiert: %s\n", TerminalText(f).c_str());
     const std::string caption = OperationResultCaption(
-        failure.empty(), std::chrono::milliseconds(core.Counter.StopZeit - core.Counter.StartZeit));
+        failure.empty(), std::chrono::milliseconds(core.Counter.StopZeit - core.Counter.StartZeit), newDays);
     std::printf("Ergebnis: %s%s\n", caption.c_str(), failure.empty() ? "" : (": " + failure).c_str());
 }
 

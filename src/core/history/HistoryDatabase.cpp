@@ -73,6 +73,22 @@ ALTER TABLE operations ADD COLUMN unconfirmed TEXT NOT NULL DEFAULT '';
 PRAGMA user_version = 3;
 )sql";
 
+// Version 5 (after the fleet server's 4): the logbook entries as each counter gave them, per
+// serial number and zeroing stamp, so that a counter read again is asked only for what is new.
+// A step of its own: renumbered when it lands in another order.
+constexpr int RawLogbookSchemaVersion = 5;
+constexpr const char* SchemaRawLogbook = R"sql(
+CREATE TABLE logbook_raw(
+  serial TEXT NOT NULL,
+  zeroing TEXT NOT NULL,
+  idx INTEGER NOT NULL,
+  km REAL NOT NULL,
+  date TEXT NOT NULL,
+  PRIMARY KEY(serial, zeroing, idx)
+) WITHOUT ROWID;
+PRAGMA user_version = 5;
+)sql";
+
 std::string Reason(int code)
 {
     switch (code & 0xFF) {
@@ -256,7 +272,64 @@ TResult THistoryDatabase::Migrate()
     if (version < 3)
         if (TResult r = MigrateToVersion3(); !r)
             return r;
+    if (version < RawLogbookSchemaVersion)
+        if (TResult r = MigrateToRawLogbook(); !r)
+            return r;
     return migration.Commit();
+}
+
+TResult THistoryDatabase::MigrateToRawLogbook() { return Exec(SchemaRawLogbook); }
+
+TResult THistoryDatabase::RawLogbook(std::string_view serial, std::string_view zeroing,
+                                     std::vector<TRawLogEntry>& entries)
+{
+    entries.clear();
+    if (!db_)
+        return {false, 0, HistoryFailureText(path_, "gelesen werden", "Der Verlauf ist nicht geöffnet.")};
+    TStatement q(db_,
+                 "SELECT idx, km, date FROM logbook_raw WHERE serial = ?1 AND zeroing = ?2 ORDER BY idx");
+    q.Bind(1, serial).Bind(2, zeroing);
+    while (q.Step())
+        entries.push_back({q.Int(0), static_cast<float>(q.Real(1)), q.Text(2)});
+    if (!q.Ok()) {
+        entries.clear();
+        return Failure(q.Code(), "gelesen werden");
+    }
+    return TResult::Success();
+}
+
+TResult THistoryDatabase::KeepRawLogbook(std::string_view serial, std::string_view zeroing,
+                                         const std::vector<TRawLogEntry>& entries, int fromIndex)
+{
+    THistoryTransaction t(*this);
+    if (!t.Begun())
+        return t.Begun();
+    {
+        // Only the counter's present logbook is of use: not those before its last zeroing,
+        // nor entries past its last index.
+        TStatement q(db_, "DELETE FROM logbook_raw WHERE serial = ?1 AND (zeroing <> ?2 OR idx > ?3)");
+        q.Bind(1, serial).Bind(2, zeroing).Bind(3, entries.empty() ? -1 : entries.back().Index);
+        q.Step();
+        if (!q.Ok())
+            return Failure(q.Code(), "gespeichert werden");
+    }
+    TStatement q(
+        db_,
+        "INSERT OR REPLACE INTO logbook_raw(serial, zeroing, idx, km, date) VALUES (?1, ?2, ?3, ?4, ?5)");
+    for (const TRawLogEntry& e : entries) {
+        if (e.Index < fromIndex)
+            continue;
+        q.Reset();
+        q.Bind(1, serial)
+            .Bind(2, zeroing)
+            .Bind(3, e.Index)
+            .Bind(4, static_cast<double>(e.Km))
+            .Bind(5, e.Date);
+        q.Step();
+        if (!q.Ok())
+            return Failure(q.Code(), "gespeichert werden");
+    }
+    return t.Commit();
 }
 
 // Version 3's moves, run after the columns of every version are there (the wagon lines they

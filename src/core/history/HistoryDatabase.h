@@ -63,11 +63,18 @@ struct TFleetState {
     std::string LastSync;  // "YYYY-MM-DD hh:mm:ss" of the last complete sync; empty: none
 };
 
+// A logbook entry as the counter gave it: its index, the kilometres and the date text.
+struct TRawLogEntry {
+    int Index = 0;
+    float Km = 0.0F;
+    std::string Date;
+};
+
 class THistoryDatabase {
 public:
     // The schema this program writes; an older file is migrated when opened, a newer one is
     // refused (a newer program may have changed what the columns mean).
-    static constexpr int SchemaVersion = 4;
+    static constexpr int SchemaVersion = 5;
 
     THistoryDatabase() = default;
     ~THistoryDatabase();
@@ -131,6 +138,14 @@ public:
     TResult SetLastSync(const std::string& at);
     // Whether any entry came from another installation of the fleet.
     bool HasFleetEntries();
+    // The logbook entries kept of the counter with this serial number since the zeroing with
+    // this stamp ("DD.MM.YY-hh:mm"), by index; empty when none are kept.
+    TResult RawLogbook(std::string_view serial, std::string_view zeroing, std::vector<TRawLogEntry>& entries);
+    // Keeps the entries of a complete read of that counter (ascending indexes ending at its
+    // last index), those from fromIndex on: the kept ones below it stay, those of other
+    // zeroings and past the last index go.
+    TResult KeepRawLogbook(std::string_view serial, std::string_view zeroing,
+                           const std::vector<TRawLogEntry>& entries, int fromIndex = 0);
 
 private:
     friend class THistoryTransaction;
@@ -143,6 +158,7 @@ private:
     TResult SetSetting(const char* key, const std::string& value);
     TResult SetSentMark(const std::vector<std::string>& ids, int sent);
     std::string Setting(const char* key);
+    TResult MigrateToRawLogbook();
     TResult RefreshWagon(const std::string& wagon);
     TResult RefreshPending();
     template <typename T, typename Make>

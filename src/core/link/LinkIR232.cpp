@@ -192,12 +192,17 @@ void TLinkIR232::SendTextFrame(std::string_view code, std::string_view text)
 
 void TLinkIR232::SendDataFrame(std::string_view code, const Bytes& data) { Send(code, data); }
 
-Bytes TLinkIR232::ReadInput()
+Bytes TLinkIR232::ReadInput(std::size_t replyLength)
 {
     if (!port_.Connected())
         return {};
     try {
-        Bytes data = port_.ReadStr(TComPortSettings::InputBufferSize);
+        TReadEnd end;
+        if (replyLength > 0) {
+            end.frameLength = replyLength + ReplyFrameOverhead;
+            end.complete = [replyLength](const Bytes& bytes) { return IsWholeReply(bytes, replyLength); };
+        }
+        Bytes data = port_.ReadStr(TComPortSettings::InputBufferSize, end);
         Observe(false, data);
         return data;
     } catch (const std::exception&) {
@@ -207,6 +212,15 @@ Bytes TLinkIR232::ReadInput()
 
 bool TLinkIR232::ReceiveFrame(Bytes& payload) { return ExtractReplyPayload(ReadInput(), payload); }
 
+bool TLinkIR232::ReceiveFrame(Bytes& payload, std::size_t replyLength)
+{
+    Bytes p;
+    if (!ExtractReplyPayload(ReadInput(replyLength), p) || p.size() != replyLength)
+        return false;
+    payload = std::move(p);
+    return true;
+}
+
 // --- Commands ---
 
 bool TLinkIR232::Query(const TCommand& command, Bytes& payload, int attempts)
@@ -214,7 +228,7 @@ bool TLinkIR232::Query(const TCommand& command, Bytes& payload, int attempts)
     for (int attempt = 0; attempt < attempts; ++attempt) {
         Send(command.Code, {});
         Bytes reply;
-        if (ReceiveFrame(reply) && reply.size() == command.ReplyLength) {
+        if (ReceiveFrame(reply, command.ReplyLength)) {
             payload = std::move(reply);
             return true;
         }
@@ -309,7 +323,7 @@ bool TLinkIR232::ReadLogEntry(std::uint16_t index, float& km, std::string& date)
     for (int attempt = 0; attempt < LogEntryAttempts; ++attempt) {
         Send(cmd::LogEntry.Code, WordBytes(index));
         Bytes p;
-        if (ReceiveFrame(p) && p.size() == cmd::LogEntry.ReplyLength) {
+        if (ReceiveFrame(p, cmd::LogEntry.ReplyLength)) {
             km = GetSingleLE(p, 1);
             date = DecodePackedDate(static_cast<std::uint16_t>(GetUIntLE(p, 5, 2)));
             return true;
@@ -323,7 +337,8 @@ bool TLinkIR232::Handshake()
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         Send(cmd::Handshake.Code, {});
         Bytes p;
-        if (ReceiveFrame(p) && p == Bytes(HandshakeAccepted.begin(), HandshakeAccepted.end()))
+        if (ReceiveFrame(p, cmd::Handshake.ReplyLength) &&
+            p == Bytes(HandshakeAccepted.begin(), HandshakeAccepted.end()))
             return true;
     }
     return false;
@@ -430,7 +445,7 @@ bool TLinkIR232::ReadBlock(std::uint16_t address, Bytes& data, int count)
     for (int attempt = 0; attempt < Attempts; ++attempt) {
         Send(BlockReadCode(address), Bytes{static_cast<std::uint8_t>(count)});
         Bytes p;
-        if (ReceiveFrame(p) && p.size() == static_cast<std::size_t>(count)) {
+        if (ReceiveFrame(p, static_cast<std::size_t>(count))) {
             data = std::move(p);
             return true;
         }

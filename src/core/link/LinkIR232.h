@@ -87,9 +87,14 @@ public:
     void SendTextFrame(std::string_view code, std::string_view text);  // text in UTF-8
     void SendDataFrame(std::string_view code, const Bytes& data);
     // One read of up to 128 bytes; empty when the port is closed or the read failed.
-    Bytes ReadInput();
+    // replyLength > 0: the read ends as soon as exactly one frame with that many payload bytes
+    // and a matching checksum is in, instead of at the gap after it.
+    Bytes ReadInput(std::size_t replyLength = 0);
     // True when a reply with a correct checksum arrived; payload then holds its data.
     bool ReceiveFrame(Bytes& payload);
+    // The same for a reply expected with replyLength payload bytes: the read may end as soon
+    // as that frame is in. True only for a payload of that length.
+    bool ReceiveFrame(Bytes& payload, std::size_t replyLength);
 
     // --- Read commands ---
     bool ReadFirmwareVersion(int& major, int& minor);

@@ -56,4 +56,13 @@ bool ExtractReplyPayload(const Bytes& data, Bytes& payload)
     return true;
 }
 
+bool IsWholeReply(const Bytes& data, std::size_t payloadLength)
+{
+    if (payloadLength == 0 || data.size() != payloadLength + ReplyFrameOverhead)
+        return false;
+    if (data.front() != FrameStart || data.back() != FrameEnd)
+        return false;
+    return CalcChecksum(std::span(data).subspan(1, payloadLength)) == data[data.size() - 2];
+}
+
 }  // namespace odoline

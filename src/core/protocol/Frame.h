@@ -25,4 +25,9 @@ Bytes BuildReplyFrame(std::span<const std::uint8_t> payload);
 // byte that precedes the last "}" at position 2 or later. True when the checksum matches.
 bool ExtractReplyPayload(const Bytes& received, Bytes& payload);
 
+// True when the received bytes are exactly one reply frame with payloadLength payload bytes
+// and a matching checksum: "{" first, "}" last, nothing before or after. Such bytes give the
+// same payload through ExtractReplyPayload, so a read may end on them.
+bool IsWholeReply(const Bytes& received, std::size_t payloadLength);
+
 }  // namespace odoline

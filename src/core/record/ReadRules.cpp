@@ -14,9 +14,12 @@ std::int64_t OperationSeconds(std::chrono::milliseconds elapsed)
     return seconds;
 }
 
-std::string OperationResultCaption(bool ok, std::chrono::milliseconds elapsed)
+std::string OperationResultCaption(bool ok, std::chrono::milliseconds elapsed, std::optional<int> newDays)
 {
-    return (ok ? "Ok (" : "Fehler (") + std::to_string(OperationSeconds(elapsed)) + "s)";
+    std::string caption = (ok ? "Ok (" : "Fehler (") + std::to_string(OperationSeconds(elapsed)) + "s";
+    if (ok && newDays)
+        caption += ", " + std::to_string(*newDays) + (*newDays == 1 ? " neuer Tag" : " neue Tage");
+    return caption + ")";
 }
 
 }  // namespace odoline

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace odoline {
@@ -15,7 +16,10 @@ bool FirmwareAccepted(int major, int minor);
 // (2.5 s -> 2, 3.5 s -> 4). A negative duration counts as 0.
 std::int64_t OperationSeconds(std::chrono::milliseconds elapsed);
 
-// The result button's caption at the end of an operation: "Ok (3s)" or "Fehler (3s)".
-std::string OperationResultCaption(bool ok, std::chrono::milliseconds elapsed);
+// The result button's caption at the end of an operation: "Ok (3s)" or "Fehler (3s)". newDays:
+// a read that took the known part of the logbook from the history and read only the entries
+// after it: "Ok (1s, 23 neue Tage)" (only on success; a failed read says "Fehler" alone).
+std::string OperationResultCaption(bool ok, std::chrono::milliseconds elapsed,
+                                   std::optional<int> newDays = std::nullopt);
 
 }  // namespace odoline

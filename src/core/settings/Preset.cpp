@@ -57,6 +57,8 @@ bool TPresetText::MasterMode() const { return Value("MASTER") == "1"; }
 
 bool TPresetText::ShowBildTasten() const { return Value("BILDTASTEN") == "JA"; }
 
+bool TPresetText::VollLesen() const { return Value("VOLL_LESEN") == "1"; }
+
 std::string PresetTextFromBytes(std::string_view bytes, bool scrambled)
 {
     std::string text = DecodeTextFile(bytes);

@@ -56,6 +56,9 @@ public:
     bool MasterMode() const;
     // BILDTASTEN equals "JA" exactly (upper case).
     bool ShowBildTasten() const;
+    // VOLL_LESEN equals "1" exactly: every read reads the whole logbook, also of a counter
+    // whose entries the history already holds.
+    bool VollLesen() const;
     std::string MasterKennwort() const { return Value("MASTERKENNWORT"); }
     std::string Zugangscode() const { return Value("ZUGANGSCODE"); }
 };

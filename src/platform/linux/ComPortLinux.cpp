@@ -270,19 +270,23 @@ void TComPort::WriteStr(const Bytes& data)
             ThrowPortError(port_, "WriteStr", EIO);
     }
     // Until the line has sent everything, but no longer than the write timeouts allow:
-    // tcdrain() could block forever on an adapter that stopped sending.
+    // tcdrain() could block forever on an adapter that stopped sending. The first looks come
+    // soon (a short request may be gone within a few bytes' time, and every exchange waits
+    // here), later ones every half millisecond, about a byte's time.
+    long pauseNs = 50000;
     for (;;) {
         int unsent = 0;
         if (ioctl(fd, TIOCOUTQ, &unsent) != 0)
             ThrowPortError(port_, "WriteStr", errno);
         if (unsent == 0 || Clock::now() >= deadline)
             break;
-        const timespec pause{0, 500000};  // half a millisecond: a byte takes about as long
+        const timespec pause{0, pauseNs};
         nanosleep(&pause, nullptr);
+        pauseNs = std::min(2 * pauseNs, 500000L);
     }
 }
 
-Bytes TComPort::ReadStr(std::size_t count)
+Bytes TComPort::ReadStr(std::size_t count, const TReadEnd& end)
 {
     Bytes out;
     if (!Connected() || count == 0)
@@ -321,6 +325,8 @@ Bytes TComPort::ReadStr(std::size_t count)
             if (n > 0) {
                 out.insert(out.end(), buf, buf + n);
                 lastByte = Clock::now();
+                if (end.complete && out.size() == end.frameLength && end.complete(out))
+                    break;
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN) && !(p.revents & (POLLHUP | POLLERR)))

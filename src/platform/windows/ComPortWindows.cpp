@@ -102,8 +102,29 @@ bool ApplyTimeouts(HANDLE h)
 
 struct TComPort::Impl {
     HANDLE handle = INVALID_HANDLE_VALUE;
+    DWORD readIntervalMs = 0;  // the read timeouts last given to the driver (0: the opening ones)
+    DWORD readTotalMs = 0;
     HANDLE readDone = nullptr;  // manual-reset events of the overlapped transfers
     HANDLE writeDone = nullptr;
+
+    // Read timeouts for the next reads: intervalMs after a byte, totalMs after the call. The
+    // driver is asked only when they change (a read of one reply's length must keep the whole
+    // read's total time).
+    void SetReadTimeouts(DWORD intervalMs, DWORD totalMs, const std::string& port)
+    {
+        if (intervalMs == readIntervalMs && totalMs == readTotalMs)
+            return;
+        COMMTIMEOUTS t{};
+        t.ReadIntervalTimeout = intervalMs;
+        t.ReadTotalTimeoutMultiplier = 0;
+        t.ReadTotalTimeoutConstant = totalMs;
+        t.WriteTotalTimeoutMultiplier = TComPortSettings::WriteTotalMultiplierMs;
+        t.WriteTotalTimeoutConstant = TComPortSettings::WriteTotalConstantMs;
+        if (!SetCommTimeouts(handle, &t))
+            ThrowPortError(port, "SetCommTimeouts", GetLastError());
+        readIntervalMs = intervalMs;
+        readTotalMs = totalMs;
+    }
 
     // Issues one overlapped transfer and waits for it. Returns the byte count; throws on a
     // failure to issue or to complete.
@@ -197,6 +218,7 @@ void TComPort::Open() noexcept
         return fail("CreateEvent");
     }
     impl_->handle = h;
+    impl_->readIntervalMs = impl_->readTotalMs = 0;
     impl_->readDone = readDone;
     impl_->writeDone = writeDone;
 }
@@ -248,17 +270,42 @@ void TComPort::WriteStr(const Bytes& data)
     impl_->Transfer(false, const_cast<std::uint8_t*>(data.data()), size, bound, port_);
 }
 
-Bytes TComPort::ReadStr(std::size_t count)
+Bytes TComPort::ReadStr(std::size_t count, const TReadEnd& end)
 {
     Bytes out;
     if (!Connected() || count == 0)
         return out;
-    out.resize(count);
-    const DWORD size = static_cast<DWORD>(count);
-    const DWORD bound = TComPortSettings::ReadTotalConstantMs +
-                        TComPortSettings::ReadTotalMultiplierMs * size + CompletionMarginMs;
-    const DWORD got = impl_->Transfer(true, out.data(), size, bound, port_);
-    out.resize(got);
+    const DWORD totalMs = TComPortSettings::ReadTotalConstantMs +
+                          TComPortSettings::ReadTotalMultiplierMs * static_cast<DWORD>(count);
+    const bool early = end.complete && end.frameLength > 0 && end.frameLength < count;
+    if (!early) {
+        impl_->SetReadTimeouts(TComPortSettings::ReadIntervalMs, totalMs, port_);
+        out.resize(count);
+        out.resize(impl_->Transfer(true, out.data(), static_cast<DWORD>(count), totalMs + CompletionMarginMs,
+                                   port_));
+        return out;
+    }
+    // First a read of one reply's length, under the total time of the whole read: the driver
+    // ends it when the reply is in, at the gap or at the total time.
+    const ULONGLONG deadline = GetTickCount64() + totalMs;
+    impl_->SetReadTimeouts(TComPortSettings::ReadIntervalMs, totalMs, port_);
+    out.resize(end.frameLength);
+    out.resize(impl_->Transfer(true, out.data(), static_cast<DWORD>(end.frameLength),
+                               totalMs + CompletionMarginMs, port_));
+    if (out.size() < end.frameLength || end.complete(out))
+        return out;  // ended by the gap or the time, as a whole read would have; or complete
+    // Not a reply by itself (noise before it, a wrong checksum): read on until a gap as the
+    // whole read would have. Each read waits one gap's time; one that brings nothing is the gap.
+    impl_->SetReadTimeouts(TComPortSettings::ReadIntervalMs, TComPortSettings::ReadIntervalMs, port_);
+    while (out.size() < count && GetTickCount64() < deadline) {
+        const std::size_t have = out.size();
+        out.resize(count);
+        const DWORD got = impl_->Transfer(true, out.data() + have, static_cast<DWORD>(count - have),
+                                          TComPortSettings::ReadIntervalMs + CompletionMarginMs, port_);
+        out.resize(have + got);
+        if (got == 0)
+            break;
+    }
     return out;
 }
 

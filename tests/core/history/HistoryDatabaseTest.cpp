@@ -305,6 +305,46 @@ INSERT INTO logbook VALUES ('', 45770, 12, 12, 'LZ8');
     EXPECT_DOUBLE_EQ(wagons[1].Km.value_or(0), 10) << "the values of a broken write are not the record";
 }
 
+// The whole chain from the first schema ends with the raw logbook: kept per serial number and
+// zeroing, a later read replaces what it read again, a zeroing since drops the older ones.
+TEST_F(HistoryDatabase, RawLogbookKeptPerCounterAndZeroingAfterTheWholeChain)
+{
+    RunSql(path, (std::string(SchemaVersion1Sql) + "PRAGMA user_version = 1;").c_str());
+    ASSERT_TRUE(db.Open(path));
+    std::vector<TRawLogEntry> got;
+    ASSERT_TRUE(db.RawLogbook("LZ7", "01.02.25-08:15", got));
+    EXPECT_TRUE(got.empty());
+
+    const std::vector<TRawLogEntry> first = {
+        {0, 0.0F, "01.02.25"}, {1, 12.25F, "02.02.25"}, {2, 30.1F, "03.02.25"}};
+    ASSERT_TRUE(db.KeepRawLogbook("LZ7", "01.02.25-08:15", first));
+    ASSERT_TRUE(db.KeepRawLogbook("LZ8", "01.02.25-08:15", first));
+    ASSERT_TRUE(db.RawLogbook("LZ7", "01.02.25-08:15", got));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].Km, 12.25F);
+    EXPECT_EQ(got[2].Km, 30.1F) << "the counter's single, exactly";
+    EXPECT_EQ(got[2].Date, "03.02.25");
+
+    // A repeat read keeps what it read from index 1 on; the grown last entry replaces the kept one.
+    const std::vector<TRawLogEntry> second = {
+        {1, 12.25F, "02.02.25"}, {2, 44.0F, "03.02.25"}, {3, 50.0F, "04.02.25"}};
+    ASSERT_TRUE(db.KeepRawLogbook("LZ7", "01.02.25-08:15", second, 1));
+    ASSERT_TRUE(db.RawLogbook("LZ7", "01.02.25-08:15", got));
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].Date, "01.02.25");
+    EXPECT_EQ(got[2].Km, 44.0F);
+    EXPECT_EQ(got[3].Index, 3);
+
+    // Zeroed since: only the new logbook stays, the other counter keeps its own.
+    ASSERT_TRUE(db.KeepRawLogbook("LZ7", "05.02.25-10:00", {{0, 0.0F, "05.02.25"}}));
+    ASSERT_TRUE(db.RawLogbook("LZ7", "01.02.25-08:15", got));
+    EXPECT_TRUE(got.empty());
+    ASSERT_TRUE(db.RawLogbook("LZ7", "05.02.25-10:00", got));
+    EXPECT_EQ(got.size(), 1u);
+    ASSERT_TRUE(db.RawLogbook("LZ8", "01.02.25-08:15", got));
+    EXPECT_EQ(got.size(), 3u);
+}
+
 TEST_F(HistoryDatabase, ATransactionKeepsItsEntriesOnlyWhenItCommits)
 {
     ASSERT_TRUE(db.Open(path));

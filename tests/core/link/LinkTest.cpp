@@ -389,3 +389,62 @@ TEST(LinkOnSimulator, PulledAdapterRaisesFromTheSenderAndDoesNotHang)
         }
     }
 }
+
+// A reply ends when it is complete. For every reply fault of the simulator, the read that
+// ends at a whole frame accepts or refuses the reply exactly as the read that waits for the
+// gap after it, with the same payload; a clean reply is read without the bytes after it.
+TEST(LinkOnSimulator, ReplyEndingAtTheWholeFrameDecidesAsTheGapDid)
+{
+    OnSimulator s(WagonFile("sample"));
+    ASSERT_TRUE(s.port.Connected());
+    struct Case {
+        const char* fault;
+        const char* code;
+        Bytes argument;
+        std::size_t length;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"", "0005", {}, 4, true},
+        {"noise:code=0005", "0005", {}, 4, true},
+        {"bad-checksum:code=0005", "0005", {}, 4, false},
+        {"wrong-length:code=0005", "0005", {}, 4, false},
+        {"stall:code=0005:ms=300", "0005", {}, 4, false},
+        {"no-reply:code=0005", "0005", {}, 4, false},
+        {"", "00E0", {0x03, 0x00}, 6, true},
+        {"noise:code=00E0", "00E0", {0x03, 0x00}, 6, true},
+        {"stall:code=00E0:ms=300", "00E0", {0x03, 0x00}, 6, false},
+        {"", "4000", {30}, 30, true},
+        {"noise:addr=4000", "4000", {30}, 30, true},
+        {"bad-checksum:addr=4000", "4000", {30}, 30, false},
+        {"wrong-length:addr=4000", "4000", {30}, 30, false},
+        {"refuse-handshake", "000C", {}, 2, true},  // "no": a whole reply; the handshake refuses it
+        {"refuse-handshake:reply=Ok!", "000C", {}, 2, false},
+    };
+    auto exchange = [&](const Case& c, bool early, Bytes& read) {
+        Bytes payload;
+        s.link.SetFrameObserver([&](bool sent, const Bytes& bytes) {
+            if (!sent)
+                read = bytes;
+        });
+        s.link.SendDataFrame(c.code, c.argument);
+        const bool ok = early ? s.link.ReceiveFrame(payload, c.length)
+                              : s.link.ReceiveFrame(payload) && payload.size() == c.length;
+        s.link.SetFrameObserver({});
+        return std::make_pair(ok, ok ? payload : Bytes{});
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> faults;
+        if (*c.fault)
+            faults.emplace_back(c.fault);
+        s.sim.SetFaults(faults);
+        Bytes byGap, byFrame;
+        const auto gap = exchange(c, false, byGap);
+        const auto frame = exchange(c, true, byFrame);
+        EXPECT_EQ(gap.first, c.accepted) << c.fault << " / " << c.code;
+        EXPECT_EQ(frame, gap) << c.fault << " / " << c.code;
+        if (!*c.fault) {
+            EXPECT_EQ(byFrame.size(), c.length + ReplyFrameOverhead) << c.code;
+        }
+    }
+}

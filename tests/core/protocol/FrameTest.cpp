@@ -129,3 +129,52 @@ TEST(ReplyFrame, EveryBuiltReplyOfOneOrMoreBytesComesBackWhole)
         EXPECT_EQ(got, p);
     }
 }
+
+// A read may end on bytes that IsWholeReply takes: those bytes must give the same payload
+// through ExtractReplyPayload, and no prefix of what a counter sends may be taken for a reply
+// of the expected length unless it is that reply.
+TEST(ReplyFrame, WholeReplyIsExactlyOneFrameOfTheExpectedLength)
+{
+    const Bytes ok = {0x7B, 0x4F, 0x6B, 0x59, 0x7D};
+    Bytes badSum = ok;
+    badSum[3] ^= 0xFF;
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::size_t length;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"the reply", ok, 2, true},
+        {"another length expected", ok, 3, false},
+        {"cut before its end byte", Bytes(ok.begin(), ok.end() - 1), 2, false},
+        {"noise before", {0x00, 0x7B, 0x4F, 0x6B, 0x59, 0x7D}, 2, false},
+        {"noise after", {0x7B, 0x4F, 0x6B, 0x59, 0x7D, 0x0D}, 2, false},
+        {"wrong checksum", badSum, 2, false},
+        {"no start byte", {0x00, 0x4F, 0x6B, 0x59, 0x7D}, 2, false},
+        {"checksum byte is the end byte", BuildReplyFrame(Bytes{0x01, 0x02, 0x03, 0x04}), 4, true},
+        {"delimiters inside", BuildReplyFrame(Bytes{FrameEnd, FrameStart, FrameEnd}), 3, true},
+        {"empty payload", {0x7B, 0xFF, 0x7D}, 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsWholeReply(c.data, c.length), c.whole) << c.name;
+        Bytes payload;
+        if (c.whole) {
+            ASSERT_TRUE(ExtractReplyPayload(c.data, payload)) << c.name;
+            EXPECT_EQ(payload.size(), c.length) << c.name;
+        }
+    }
+    // Every prefix of a reply framed by noise (the simulator's noise, and noise that holds the
+    // delimiters): only the frame itself, never a shorter or longer prefix, ends a read.
+    const Bytes frame = BuildReplyFrame(Bytes{0x10, FrameEnd, 0x30, 0x40, 0x50, 0x60});
+    for (const Bytes& before : {Bytes{}, Bytes{0x00, 0x55, 0xAA, 0x20, 0xFF}, Bytes{FrameEnd, 0x01}}) {
+        Bytes line = before;
+        line.insert(line.end(), frame.begin(), frame.end());
+        line.insert(line.end(), {0x0D, FrameEnd, 0x00});
+        for (std::size_t n = 0; n <= line.size(); ++n) {
+            const Bytes prefix(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n));
+            EXPECT_EQ(IsWholeReply(prefix, 6), before.empty() && n == frame.size())
+                << before.size() << "/" << n;
+        }
+    }
+}
