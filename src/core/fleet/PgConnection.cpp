@@ -1,8 +1,8 @@
 #include "fleet/PgConnection.h"
 
-#include "SocketWait.h"
+#include "fleet/PgLibrary.h"
 
-#include <libpq-fe.h>
+#include "SocketWait.h"
 
 #include <algorithm>
 #include <charconv>
@@ -78,10 +78,15 @@ int NoKeyPassphrase(char* buf, int size, PGconn*)
 
 void SilentNotice(void*, const char*) {}
 
-void SetUpLibpqOnce()
+// libpq loaded and set up, once; what stands in the way when it cannot be.
+std::optional<std::string> LibpqProblem()
 {
+    std::string error;
+    if (!LoadPgApi(error))
+        return error;
     static std::once_flag once;
-    std::call_once(once, [] { PQsetSSLKeyPassHook_OpenSSL(NoKeyPassphrase); });
+    std::call_once(once, [] { Pq().PQsetSSLKeyPassHook_OpenSSL(NoKeyPassphrase); });
+    return std::nullopt;
 }
 
 // The server's SQLSTATE classes that mean the connection is gone rather than the statement
@@ -95,12 +100,12 @@ bool ConnectionGone(std::string_view state)
 // values in it.
 std::string ServerMessage(const PGresult* r)
 {
-    std::string text = Trimmed(PQresultErrorField(r, PG_DIAG_SEVERITY));
-    text += (text.empty() ? "" : ":  ") + Trimmed(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
+    std::string text = Trimmed(Pq().PQresultErrorField(r, PG_DIAG_SEVERITY));
+    text += (text.empty() ? "" : ":  ") + Trimmed(Pq().PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
     for (const int field : {PG_DIAG_MESSAGE_DETAIL, PG_DIAG_MESSAGE_HINT})
-        if (const char* more = PQresultErrorField(r, field))
+        if (const char* more = Pq().PQresultErrorField(r, field))
             text += "\n" + Trimmed(more);
-    return text.empty() ? Trimmed(PQresultErrorMessage(r)) : text;
+    return text.empty() ? Trimmed(Pq().PQresultErrorMessage(r)) : text;
 }
 
 }  // namespace
@@ -155,7 +160,11 @@ TPgResult::TPgResult(TPgStatus status, std::string message, std::string detail, 
 {
 }
 
-TPgResult::~TPgResult() { PQclear(result_); }
+TPgResult::~TPgResult()
+{
+    if (result_)
+        Pq().PQclear(result_);
+}
 
 TPgResult::TPgResult(TPgResult&& other) noexcept
     : result_(std::exchange(other.result_, nullptr)), status_(other.status_),
@@ -167,7 +176,8 @@ TPgResult::TPgResult(TPgResult&& other) noexcept
 TPgResult& TPgResult::operator=(TPgResult&& other) noexcept
 {
     if (this != &other) {
-        PQclear(result_);
+        if (result_)
+            Pq().PQclear(result_);
         result_ = std::exchange(other.result_, nullptr);
         status_ = other.status_;
         message_ = std::move(other.message_);
@@ -185,19 +195,20 @@ TPgResult TPgResult::Of(pg_result* result, TPgStatus status, std::string message
     return r;
 }
 
-int TPgResult::Rows() const noexcept { return result_ ? PQntuples(result_) : 0; }
+int TPgResult::Rows() const noexcept { return result_ ? Pq().PQntuples(result_) : 0; }
 
 bool TPgResult::Null(int row, int column) const noexcept
 {
-    return !result_ || row >= Rows() || column >= PQnfields(result_) || PQgetisnull(result_, row, column);
+    return !result_ || row >= Rows() || column >= Pq().PQnfields(result_) ||
+           Pq().PQgetisnull(result_, row, column);
 }
 
 std::string TPgResult::Text(int row, int column) const
 {
     if (Null(row, column))
         return {};
-    return std::string(PQgetvalue(result_, row, column),
-                       static_cast<std::size_t>(PQgetlength(result_, row, column)));
+    return std::string(Pq().PQgetvalue(result_, row, column),
+                       static_cast<std::size_t>(Pq().PQgetlength(result_, row, column)));
 }
 
 std::optional<std::int64_t> TPgResult::Int(int row, int column) const
@@ -221,10 +232,12 @@ std::vector<int> TPgResult::IntArray(int row, int column) const { return ParseAr
 
 std::optional<std::string> ConninfoProblem(std::string_view conninfo)
 {
+    if (auto problem = LibpqProblem())
+        return problem;
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(std::string(conninfo).c_str(), &error);
+    PQconninfoOption* options = Pq().PQconninfoParse(std::string(conninfo).c_str(), &error);
     // libpq's text may quote a piece of the string, and with it what must not be shown.
-    PQfreemem(error);
+    Pq().PQfreemem(error);
     if (!options)
         return "Die Verbindungsangabe für den Flottenserver ist keine gültige libpq-Verbindungsangabe "
                "(Schlüssel=Wert, durch Leerzeichen getrennt).";
@@ -233,7 +246,7 @@ std::optional<std::string> ConninfoProblem(std::string_view conninfo)
         if (o->val && *o->val &&
             (std::strcmp(o->keyword, "password") == 0 || std::strcmp(o->keyword, "sslpassword") == 0))
             password = true;
-    PQconninfoFree(options);
+    Pq().PQconninfoFree(options);
     if (password)
         return "Die Verbindungsangabe für den Flottenserver enthält ein Kennwort. Kennwörter gehören "
                "nicht in die Voreinstellung und nicht auf die Befehlszeile, sondern in die Kennwortdatei "
@@ -255,22 +268,22 @@ TPgConnection::TPgConnection(TPgConnection&& other) noexcept
 void TPgConnection::Close()
 {
     if (conn_)
-        PQfinish(conn_);
+        Pq().PQfinish(conn_);
     conn_ = nullptr;
 }
 
-std::string TPgConnection::User() const { return conn_ ? Trimmed(PQuser(conn_)) : std::string(); }
+std::string TPgConnection::User() const { return conn_ ? Trimmed(Pq().PQuser(conn_)) : std::string(); }
 
 std::optional<std::string> TPgConnection::EncryptPassword(const std::string& password,
                                                           const std::string& role)
 {
     if (!conn_)
         return std::nullopt;
-    char* encrypted = PQencryptPasswordConn(conn_, password.c_str(), role.c_str(), "scram-sha-256");
+    char* encrypted = Pq().PQencryptPasswordConn(conn_, password.c_str(), role.c_str(), "scram-sha-256");
     if (!encrypted)
         return std::nullopt;
     std::string text = encrypted;
-    PQfreemem(encrypted);
+    Pq().PQfreemem(encrypted);
     return text;
 }
 
@@ -284,7 +297,7 @@ TPgResult TPgConnection::Wait(TWaitFor what, Clock::time_point deadline)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return Lost("Der Flottenserver hat nicht rechtzeitig geantwortet.");
-        switch (WaitForSocket(PQsocket(conn_), what == TWaitFor::Write, std::min(left, WaitSlice))) {
+        switch (WaitForSocket(Pq().PQsocket(conn_), what == TWaitFor::Write, std::min(left, WaitSlice))) {
         case TSocketWaitResult::Ready:
             return {};
         case TSocketWaitResult::TimedOut:
@@ -297,7 +310,7 @@ TPgResult TPgConnection::Wait(TWaitFor what, Clock::time_point deadline)
 
 TPgResult TPgConnection::Lost(std::string message)
 {
-    std::string detail = conn_ ? Trimmed(PQerrorMessage(conn_)) : std::string();
+    std::string detail = conn_ ? Trimmed(Pq().PQerrorMessage(conn_)) : std::string();
     Close();
     return {TPgStatus::Unreachable, std::move(message), std::move(detail)};
 }
@@ -305,18 +318,17 @@ TPgResult TPgConnection::Lost(std::string message)
 TPgResult TPgConnection::Connect(const std::string& conninfo, std::chrono::milliseconds timeout)
 {
     Close();
-    SetUpLibpqOnce();
     if (const auto problem = ConninfoProblem(conninfo))
         return {TPgStatus::Refused, *problem};
 
     // The string as keywords and values, with the defaults this program wants.
     std::vector<std::pair<std::string, std::string>> settings;
     {
-        PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), nullptr);
+        PQconninfoOption* options = Pq().PQconninfoParse(conninfo.c_str(), nullptr);
         for (const PQconninfoOption* o = options; o && o->keyword; ++o)
             if (o->val && *o->val)
                 settings.emplace_back(o->keyword, o->val);
-        PQconninfoFree(options);
+        Pq().PQconninfoFree(options);
     }
     const auto has = [&](const char* key) {
         return std::any_of(settings.begin(), settings.end(), [&](const auto& s) { return s.first == key; });
@@ -337,15 +349,15 @@ TPgResult TPgConnection::Connect(const std::string& conninfo, std::chrono::milli
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
-    conn_ = PQconnectStartParams(keys.data(), values.data(), 0);
+    conn_ = Pq().PQconnectStartParams(keys.data(), values.data(), 0);
     if (!conn_)
         return {TPgStatus::Unreachable, "Für die Verbindung zum Flottenserver fehlt der Speicher."};
-    PQsetNoticeProcessor(conn_, SilentNotice, nullptr);
+    Pq().PQsetNoticeProcessor(conn_, SilentNotice, nullptr);
     const Clock::time_point deadline = Clock::now() + timeout;
     // How far the attempt got: 1 the encryption was being negotiated, 2 the server answered.
     int reached = 0;
     PostgresPollingStatusType poll =
-        PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
+        Pq().PQstatus(conn_) == CONNECTION_BAD ? PGRES_POLLING_FAILED : PGRES_POLLING_WRITING;
     while (poll != PGRES_POLLING_OK && poll != PGRES_POLLING_FAILED) {
         if (TPgResult waited =
                 Wait(poll == PGRES_POLLING_READING ? TWaitFor::Read : TWaitFor::Write, deadline);
@@ -359,8 +371,8 @@ TPgResult TPgConnection::Connect(const std::string& conninfo, std::chrono::milli
                     waited.Detail()};
             return waited;
         }
-        poll = PQconnectPoll(conn_);
-        const ConnStatusType status = PQstatus(conn_);
+        poll = Pq().PQconnectPoll(conn_);
+        const ConnStatusType status = Pq().PQstatus(conn_);
         if (status == CONNECTION_SSL_STARTUP)
             reached = std::max(reached, 1);
         else if (status == CONNECTION_AWAITING_RESPONSE || status == CONNECTION_AUTH_OK)
@@ -369,8 +381,8 @@ TPgResult TPgConnection::Connect(const std::string& conninfo, std::chrono::milli
     if (poll == PGRES_POLLING_OK)
         return {};
 
-    const bool noPassword = PQconnectionNeedsPassword(conn_);
-    const std::string detail = Trimmed(PQerrorMessage(conn_));
+    const bool noPassword = Pq().PQconnectionNeedsPassword(conn_);
+    const std::string detail = Trimmed(Pq().PQerrorMessage(conn_));
     Close();
     if (reached == 2)
         return {TPgStatus::Refused,
@@ -396,8 +408,8 @@ TPgResult TPgConnection::Exec(std::string_view sql, const TPgParams& params)
     std::vector<const char*> values;
     for (const auto& v : params.Values())
         values.push_back(v ? v->c_str() : nullptr);
-    if (!PQsendQueryParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                           nullptr, nullptr, 0))
+    if (!Pq().PQsendQueryParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                nullptr, nullptr, 0))
         return Lost("Die Verbindung zum Flottenserver ist abgebrochen.");
     return Finish(Clock::now() + statementTimeout_);
 }
@@ -406,14 +418,14 @@ TPgResult TPgConnection::ExecScript(const char* sql)
 {
     if (!conn_)
         return {TPgStatus::Unreachable, "Keine Verbindung zum Flottenserver."};
-    if (!PQsendQuery(conn_, sql))
+    if (!Pq().PQsendQuery(conn_, sql))
         return Lost("Die Verbindung zum Flottenserver ist abgebrochen.");
     return Finish(Clock::now() + statementTimeout_);
 }
 
 TPgResult TPgConnection::Finish(Clock::time_point deadline)
 {
-    for (int f = PQflush(conn_); f != 0; f = PQflush(conn_)) {
+    for (int f = Pq().PQflush(conn_); f != 0; f = Pq().PQflush(conn_)) {
         if (f < 0)
             return Lost("Die Verbindung zum Flottenserver ist abgebrochen.");
         if (TPgResult w = Wait(TWaitFor::Write, deadline); !w)
@@ -422,33 +434,33 @@ TPgResult TPgConnection::Finish(Clock::time_point deadline)
     // Every result is taken; the first error, else the last result, is kept.
     PGresult* kept = nullptr;
     for (;;) {
-        while (PQisBusy(conn_)) {
+        while (Pq().PQisBusy(conn_)) {
             if (TPgResult w = Wait(TWaitFor::Read, deadline); !w) {
-                PQclear(kept);
+                Pq().PQclear(kept);
                 return w;
             }
-            if (!PQconsumeInput(conn_)) {
-                PQclear(kept);
+            if (!Pq().PQconsumeInput(conn_)) {
+                Pq().PQclear(kept);
                 return Lost("Die Verbindung zum Flottenserver ist abgebrochen.");
             }
         }
-        PGresult* r = PQgetResult(conn_);
+        PGresult* r = Pq().PQgetResult(conn_);
         if (!r)
             break;
-        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
-            PQclear(r);
+        if (kept && Pq().PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+            Pq().PQclear(r);
             continue;
         }
-        PQclear(kept);
+        Pq().PQclear(kept);
         kept = r;
     }
-    const ExecStatusType status = kept ? PQresultStatus(kept) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = kept ? Pq().PQresultStatus(kept) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return TPgResult::Of(kept, TPgStatus::Ok, {}, {}, {});
-    const std::string state = kept ? Trimmed(PQresultErrorField(kept, PG_DIAG_SQLSTATE)) : std::string();
-    const std::string detail = kept ? ServerMessage(kept) : Trimmed(PQerrorMessage(conn_));
-    PQclear(kept);
-    if (PQstatus(conn_) == CONNECTION_BAD || ConnectionGone(state)) {
+    const std::string state = kept ? Trimmed(Pq().PQresultErrorField(kept, PG_DIAG_SQLSTATE)) : std::string();
+    const std::string detail = kept ? ServerMessage(kept) : Trimmed(Pq().PQerrorMessage(conn_));
+    Pq().PQclear(kept);
+    if (Pq().PQstatus(conn_) == CONNECTION_BAD || ConnectionGone(state)) {
         Close();
         return {TPgStatus::Unreachable, "Die Verbindung zum Flottenserver ist abgebrochen.", detail, state};
     }
