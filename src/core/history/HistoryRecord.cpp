@@ -42,21 +42,20 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-// The value of a maintenance file's "key;value" line (the first of that key, exact key).
-std::optional<std::string_view> FieldValue(const std::vector<std::string>& lines, std::string_view key)
+std::string_view Field(const std::vector<std::string>& lines, std::string_view key)
+{
+    return RecordFieldValue(lines, key).value_or(std::string_view());
+}
+
+}  // namespace
+
+std::optional<std::string_view> RecordFieldValue(const std::vector<std::string>& lines, std::string_view key)
 {
     for (const std::string& line : lines)
         if (line.size() > key.size() && line[key.size()] == ';' && std::string_view(line).starts_with(key))
             return std::string_view(line).substr(key.size() + 1);
     return std::nullopt;
 }
-
-std::string_view Field(const std::vector<std::string>& lines, std::string_view key)
-{
-    return FieldValue(lines, key).value_or(std::string_view());
-}
-
-}  // namespace
 
 std::string_view HistoryKindText(THistoryKind kind) { return KindTexts[static_cast<std::size_t>(kind)]; }
 std::string_view HistoryKindKey(THistoryKind kind) { return KindKeys[static_cast<std::size_t>(kind)]; }
@@ -193,7 +192,7 @@ std::optional<std::string> TakeMaintenanceLines(THistoryEntry& entry, std::vecto
     // it a counter's.
     if (lines.size() < 2 || !lines[0].starts_with("Halter;") || !lines[1].starts_with("Wagennummer;"))
         return "keine Wartungsdatei (erste Zeilen nicht „Halter“ und „Wagennummer“)";
-    const auto serial = FieldValue(lines, "SerienNrLLZ");
+    const auto serial = RecordFieldValue(lines, "SerienNrLLZ");
     if (!serial)
         return "keine Seriennummer (Zeile „SerienNrLLZ“ fehlt)";
     entry.Wagon = TrimWagonNumber(Field(lines, "Wagennummer"));

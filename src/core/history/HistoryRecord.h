@@ -101,6 +101,10 @@ struct TExportFileName {
 };
 std::optional<TExportFileName> ParseExportFileName(std::string_view fileName);
 
+// The value of a maintenance file's "key;value" line (the first of that key, exact key);
+// nothing when there is no such line.
+std::optional<std::string_view> RecordFieldValue(const std::vector<std::string>& lines, std::string_view key);
+
 // Fills Wagon, Serial, Km, IL, IS1, IS2 and ZeroDay from Record. A German reason when the
 // lines are no maintenance file.
 std::optional<std::string> TakeMaintenanceLines(THistoryEntry& entry, std::vector<std::string> lines);
