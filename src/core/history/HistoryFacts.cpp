@@ -51,9 +51,9 @@ CREATE INDEX operations_serial ON operations(serial, wagon) WHERE serial <> '';
 PRAGMA user_version = 6;
 )sql";
 
-constexpr const char* FitmentColumns =
-    "wagon, position, first_at, key, number, first_day, last_day, last_at, first_kind, last_kind, km, known_days, "
-    "unknown_days, offset_km, carries";
+constexpr const char* FitmentColumns = "wagon, position, first_at, key, number, first_day, last_day, "
+                                       "last_at, first_kind, last_kind, km, known_days, "
+                                       "unknown_days, offset_km, carries";
 
 // Every row of q, one element of rows a row; the statement's code at the end.
 template <typename T, typename Make>

@@ -15,9 +15,9 @@ namespace odoline {
 
 // One logbook day as the history knows it.
 struct TKnownDay {
-    int Day = 0;       // day number
-    double Km = 0;     // "Kilometerstand" at the end of the day
-    double DayKm = 0;  // "Tageskilometer"
+    int Day = 0;            // day number
+    double Km = 0;          // "Kilometerstand" at the end of the day
+    double DayKm = 0;       // "Tageskilometer"
     std::string Serial;     // the counter that recorded it; empty when not known
     std::int64_t Seen = 0;  // the read it came from as YYYYMMDDhhmmss; 0 when not known
 };
@@ -52,12 +52,12 @@ struct TLevelDue {
     std::optional<int> MonthDue;        // last + the interval in months
     std::optional<TKmSince> Since;      // kilometres since the last maintenance
     std::optional<double> RemainingKm;  // km interval - Since.Km; negative: past it
-    std::optional<int> KmDue;  // the day the km interval is reached: forecast from the pace, or the
-                               // last known day when the history shows it reached
-    std::optional<int> Due;    // the earlier of MonthDue and KmDue
-    std::optional<int> RemainingDays;  // Due - today
-    bool Overdue = false;              // Due before today
-    bool Soon = false;                 // not overdue, due within SoonDays
+    std::optional<int> KmDue;           // the day the km interval is reached: forecast from the pace, or the
+                                        // last known day when the history shows it reached
+    std::optional<int> Due;             // the earlier of MonthDue and KmDue
+    std::optional<int> RemainingDays;   // Due - today
+    bool Overdue = false;               // Due before today
+    bool Soon = false;                  // not overdue, due within SoonDays
 };
 inline constexpr int SoonDays = 30;
 

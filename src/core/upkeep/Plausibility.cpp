@@ -72,7 +72,8 @@ void DaysTooLong(const TWagonBook& book, std::vector<std::string>& hints)
 {
     std::optional<double> topSpeed;
     for (const THistoryOperation& op : book.Operations) {
-        const std::optional<double> speed = ParseExportNumber(RecordFieldValue(op.Record, "TempoMax").value_or(""));
+        const std::optional<double> speed =
+            ParseExportNumber(RecordFieldValue(op.Record, "TempoMax").value_or(""));
         if (speed && *speed > 0)
             topSpeed = std::max(topSpeed.value_or(0), *speed);
     }
@@ -94,6 +95,16 @@ std::string FitmentText(const TFitment& f)
     return "Wagen " + f.Wagon + " Position " + std::to_string(f.Position) + ", " +
            OperationName(f.FirstKind, f.FirstAt) +
            (f.FirstAt == f.LastAt ? "" : " bis " + OperationName(f.LastKind, f.LastAt));
+}
+
+// Whether two fitments share a day; one that ends on the day the other begins is a move on
+// that day, not an overlap.
+bool Overlap(const TFitment& a, const TFitment& b)
+{
+    const int from = std::max(a.FirstDay, b.FirstDay), to = std::min(a.LastDay, b.LastDay);
+    if (from != to)
+        return from < to;
+    return !((a.LastDay == from && b.FirstDay == from) || (b.LastDay == from && a.FirstDay == from));
 }
 
 }  // namespace
@@ -119,7 +130,7 @@ std::map<std::string, std::vector<std::string>> FleetHints(const std::vector<TFi
     for (const auto& [key, list] : byKey)
         for (const TFitment* a : list)
             for (const TFitment* b : list)
-                if (a->Wagon != b->Wagon && std::max(a->FirstDay, b->FirstDay) < std::min(a->LastDay, b->LastDay))
+                if (a->Wagon != b->Wagon && Overlap(*a, *b))
                     hints[a->Wagon].push_back("Radsatz " + a->Number + " zugleich an " + FitmentText(*b) +
                                               " (hier: " + FitmentText(*a) + ")");
     std::map<std::string, std::vector<const TSerialSighting*>> bySerial;
@@ -133,7 +144,8 @@ std::map<std::string, std::vector<std::string>> FleetHints(const std::vector<TFi
                     hints[a->Wagon].push_back(
                         "Zähler " + serial + " auch an Wagen " + b->Wagon + " (" +
                         OperationName(b->FirstKind, b->FirstAt) +
-                        (b->FirstAt == b->LastAt ? "" : " bis " + OperationName(b->LastKind, b->LastAt)) + ")");
+                        (b->FirstAt == b->LastAt ? "" : " bis " + OperationName(b->LastKind, b->LastAt)) +
+                        ")");
     return hints;
 }
 

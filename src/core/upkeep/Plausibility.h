@@ -28,9 +28,9 @@ struct TSerialSighting {
 };
 
 // The hints across wagons, by wagon: one wheelset number fitted to two wagons at overlapping
-// times (both fitments seen, the later first day before the earlier last day); one counter
-// serial number seen on two wagons. fitments, sightings: of any wagons, those of the others
-// are skipped.
+// times (the spans from first to last record share a day, other than one span ending on the
+// day the other begins: a move on that day); one counter serial number seen on two wagons. fitments,
+// sightings: of any wagons, those of the others are skipped.
 std::map<std::string, std::vector<std::string>> FleetHints(const std::vector<TFitment>& fitments,
                                                            const std::vector<TSerialSighting>& sightings);
 

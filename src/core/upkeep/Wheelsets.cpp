@@ -64,7 +64,8 @@ std::vector<TFitment> FitmentsOf(const TWagonBook& book)
         for (int p = 1; p <= WheelsetPositions; ++p) {
             const auto now = seen.find(p);
             const auto was = open.find(p);
-            if (was != open.end() && (now == seen.end() || WheelsetKey(now->second.Number) != was->second.Key)) {
+            if (was != open.end() &&
+                (now == seen.end() || WheelsetKey(now->second.Number) != was->second.Key)) {
                 done.push_back(std::move(was->second));
                 open.erase(was);
             }

@@ -16,8 +16,8 @@ inline constexpr int WheelsetPositions = 6;
 
 // A wheelset as one record names it.
 struct TWheelsetInRecord {
-    int Position = 0;        // 1..6
-    std::string Number;      // as in the record, without the blanks around it
+    int Position = 0;                // 1..6
+    std::string Number;              // as in the record, without the blanks around it
     std::optional<double> OffsetKm;  // "DifferenzRadsatz n/km"; none when empty or no number
     bool CarriesCounter = false;     // "RadsatznummerLLZ" names its position
 };

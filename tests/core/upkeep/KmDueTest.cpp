@@ -1,8 +1,8 @@
 // Maintenance by kilometres and months, whichever comes first: the kilometres since a
 // maintenance with unknown days, the pace, the forecast and the due date of a level.
+#include "upkeep/KmDue.h"
 #include "history/Maintenance.h"
 #include "record/Dates.h"
-#include "upkeep/KmDue.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,10 @@ TEST(KmDue, KilometresSinceAMaintenanceCountTheKnownDaysAfterItAndSayHowManyAreM
         {"the maintenance day itself does not count", Days(d0, {500, 100, 100}), d0, {200, 2, 0}},
         {"a gap in the days", Days(d0 + 1, {100, 100, 100, -1, -1, -1, 50}), d0, {350, 4, 3}},
         {"the first days after it unknown", Days(d0 + 5, {100, 100}), d0, {200, 2, 4}},
-        {"across a zeroing the daily kilometres go on", Days(d0 + 1, {100, 100, 0, 50}, 900, 2), d0, {250, 4, 0}},
+        {"across a zeroing the daily kilometres go on",
+         Days(d0 + 1, {100, 100, 0, 50}, 900, 2),
+         d0,
+         {250, 4, 0}},
         {"nothing known after it", Days(d0 - 10, {100, 100}), d0, {0, 0, 0}},
         {"no days at all", {}, d0, {0, 0, 0}},
         {"the last known day is the maintenance day", Days(d0 - 1, {100, 100}), d0, {0, 0, 0}},
@@ -91,19 +94,67 @@ TEST(KmDue, TheEarlierOfTheKilometreAndTheMonthDateIsDue)
         bool overdue, soon;
     } cases[] = {
         {"months only", 12, {}, {}, 100, Day(2027, 3, 10), {}, Day(2027, 3, 10), false, false},
-        {"kilometres first: forecast from the pace", 12, 50000, {45000, 300, 0}, 250.0, Day(2027, 3, 10),
-         known + 20, known + 20, false, true},
-        {"months first", 12, 100000, {45000, 300, 0}, 100.0, Day(2027, 3, 10), known + 550, Day(2027, 3, 10),
-         false, false},
-        {"kilometres only, a part of a day rounds up; a forecast day gone by is overdue", {}, 50000,
-         {49999, 300, 0}, 3.0, {}, known + 1, known + 1, true, false},
-        {"kilometres reached: due since the last known day at the latest", 12, 50000, {50000.5, 300, 0}, 100.0,
-         Day(2027, 3, 10), known, known, true, false},
-        {"a standing wagon has no kilometre date", 12, 50000, {45000, 300, 0}, 0.0, Day(2027, 3, 10), {},
-         Day(2027, 3, 10), false, false},
+        {"kilometres first: forecast from the pace",
+         12,
+         50000,
+         {45000, 300, 0},
+         250.0,
+         Day(2027, 3, 10),
+         known + 20,
+         known + 20,
+         false,
+         true},
+        {"months first",
+         12,
+         100000,
+         {45000, 300, 0},
+         100.0,
+         Day(2027, 3, 10),
+         known + 550,
+         Day(2027, 3, 10),
+         false,
+         false},
+        {"kilometres only, a part of a day rounds up; a forecast day gone by is overdue",
+         {},
+         50000,
+         {49999, 300, 0},
+         3.0,
+         {},
+         known + 1,
+         known + 1,
+         true,
+         false},
+        {"kilometres reached: due since the last known day at the latest",
+         12,
+         50000,
+         {50000.5, 300, 0},
+         100.0,
+         Day(2027, 3, 10),
+         known,
+         known,
+         true,
+         false},
+        {"a standing wagon has no kilometre date",
+         12,
+         50000,
+         {45000, 300, 0},
+         0.0,
+         Day(2027, 3, 10),
+         {},
+         Day(2027, 3, 10),
+         false,
+         false},
         {"no logbook: no pace", 1, 50000, {}, {}, Day(2026, 4, 10), {}, Day(2026, 4, 10), true, false},
-        {"unknown days: the known kilometres count", {}, 50000, {40000, 100, 200}, 1000.0, {}, known + 10,
-         known + 10, false, true},
+        {"unknown days: the known kilometres count",
+         {},
+         50000,
+         {40000, 100, 200},
+         1000.0,
+         {},
+         known + 10,
+         known + 10,
+         false,
+         true},
         {"no interval at all", {}, {}, {}, 100, {}, {}, {}, false, false},
     };
     for (const auto& c : cases) {
@@ -147,13 +198,15 @@ TEST(KmDue, AForecastStartsNoEarlierThanTheMaintenanceAndMonthEndsHold)
     // Logbook read before the maintenance: nothing run since, the forecast counts from the
     // maintenance day.
     const int last = Day(2026, 8, 31);
-    const TLevelDue due = LevelDueOf(last, 6, 1000, KmSince(Days(last - 20, {100, 100}), last), last - 19, 100.0, Today);
+    const TLevelDue due =
+        LevelDueOf(last, 6, 1000, KmSince(Days(last - 20, {100, 100}), last), last - 19, 100.0, Today);
     EXPECT_EQ(due.Since, TKmSince{});
     EXPECT_EQ(due.KmDue, last + 10);
     EXPECT_EQ(due.MonthDue, Day(2027, 2, 28));
     EXPECT_EQ(LevelDueOf(Day(2027, 8, 31), 6, {}, {}, {}, {}, Today).Due, Day(2028, 2, 29));
     EXPECT_FALSE(LevelDueOf({}, 6, 1000, TKmSince{}, Today, 100.0, Today).Due) << "no date of the last one";
-    EXPECT_FALSE(LevelDueOf(last, {}, 1000000, TKmSince{}, Today, 0.001, Today).KmDue) << "not a century ahead";
+    EXPECT_FALSE(LevelDueOf(last, {}, 1000000, TKmSince{}, Today, 0.001, Today).KmDue)
+        << "not a century ahead";
 }
 
 TEST(KmDue, TheWagonListTakesTheKilometreIntervalsFromThePreset)

@@ -1,7 +1,7 @@
 // Wheelset fitments and changes from a wagon's maintenance records, and a wheelset's passport
 // across wagons.
-#include "record/Dates.h"
 #include "upkeep/Wheelsets.h"
+#include "record/Dates.h"
 
 #include <gtest/gtest.h>
 
