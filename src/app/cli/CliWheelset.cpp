@@ -27,7 +27,8 @@ int Wheelset(const std::vector<std::string>& args, const char* argv0, const TPla
         }
     }
     if (!number || WheelsetKey(*number).empty()) {
-        std::cerr << "odoline-cli: radsatz braucht eine Radsatznummer\n(odoline-cli --help zeigt den Aufruf)\n";
+        std::cerr
+            << "odoline-cli: radsatz braucht eine Radsatznummer\n(odoline-cli --help zeigt den Aufruf)\n";
         return ExitUsage;
     }
     TSession session;
@@ -44,7 +45,8 @@ int Wheelset(const std::vector<std::string>& args, const char* argv0, const TPla
         return ExitEnvironment;
     }
     if (passport.Fitments.empty()) {
-        std::cerr << "Fehler: Der Radsatz \"" << TerminalText(*number) << "\" ist im Verlauf nicht bekannt.\n";
+        std::cerr << "Fehler: Der Radsatz \"" << TerminalText(*number)
+                  << "\" ist im Verlauf nicht bekannt.\n";
         return ExitFailed;
     }
     const THistoryNumberFormat format{core.Context.Separators, false};
@@ -56,9 +58,9 @@ int Wheelset(const std::vector<std::string>& args, const char* argv0, const TPla
         std::cout << " (mind.; " << passport.Total.UnknownDays << " Tage unbekannt)";
     std::cout << '\n';
     for (const TWheelsetChange& c : passport.Changes)
-        std::cout << TerminalText("Wechsel: Wagen " + c.Wagon + " Position " + std::to_string(c.Position) + ": " +
-                                  c.Removed + " → " + c.Fitted + " zwischen " + HistoryDateText(c.From) + " und " +
-                                  HistoryDateText(c.To))
+        std::cout << TerminalText("Wechsel: Wagen " + c.Wagon + " Position " + std::to_string(c.Position) +
+                                  ": " + c.Removed + " → " + c.Fitted + " zwischen " +
+                                  HistoryDateText(c.From) + " und " + HistoryDateText(c.To))
                   << '\n';
     return ExitOk;
 }

@@ -141,7 +141,8 @@ UPDATE wagons SET pace = ?2, km_il = ?3, unknown_il = ?4, km_is1 = ?5, unknown_i
     set.Bind(1, wagon).Bind(2, RecentPace(book.Days));
     for (int i = 0; i < 3; ++i) {
         std::optional<TKmSince> since;
-        if (dates[i])
+        // Without any logbook day nothing is known of the kilometres, not 0 km.
+        if (dates[i] && !book.Days.empty())
             since = KmSince(book.Days, *dates[i]);
         set.Bind(3 + 2 * i, since ? std::optional<double>(since->Km) : std::nullopt);
         set.Bind(4 + 2 * i, since ? std::optional<int>(since->UnknownDays) : std::nullopt);

@@ -81,8 +81,8 @@ TLevelDue LevelDueOf(std::optional<int> last, std::optional<int> months, std::op
     if (!last)
         return due;
     due.MonthDue = DueDay(last, months);
-    if (km) {
-        due.Since = since.value_or(TKmSince{});
+    if (km && since) {
+        due.Since = since;
         due.RemainingKm = *km - due.Since->Km;
         const int from = std::max(*last, lastKnown.value_or(*last));
         if (*due.RemainingKm <= 0)

@@ -62,7 +62,8 @@ struct TLevelDue {
 inline constexpr int SoonDays = 30;
 
 // last: the day of the last maintenance; months, km: the intervals (none: not planned so);
-// since: the kilometres since last; lastKnown: the last logbook day; pace: RecentPace.
+// since: the kilometres since last (none: the history knows no logbook day of the wagon, so
+// nothing is said by kilometres); lastKnown: the last logbook day; pace: RecentPace.
 TLevelDue LevelDueOf(std::optional<int> last, std::optional<int> months, std::optional<int> km,
                      std::optional<TKmSince> since, std::optional<int> lastKnown, std::optional<double> pace,
                      int today);
