@@ -93,7 +93,8 @@ void TWheelsetPanel::Find(const QString& number)
         return;
     }
     if (passport.Fitments.empty()) {
-        summary_->setText(QString::fromUtf8("Der Radsatz „%1“ ist im Verlauf nicht bekannt.").arg(number.trimmed()));
+        summary_->setText(
+            QString::fromUtf8("Der Radsatz „%1“ ist im Verlauf nicht bekannt.").arg(number.trimmed()));
         return;
     }
     const std::vector<TFitmentColumn> columns = FitmentColumns();
