@@ -548,21 +548,7 @@ void THistoryForm::ShowOperations(const std::string& wagon)
     std::vector<THistoryOperation> operations;
     if (const TResult r = db_.Operations(wagon, operations); !r)
         detailError_ = r.message;
-    operations_->setRowCount(0);
-    operations_->setRowCount(static_cast<int>(operations.size()));
-    const std::vector<TOperationColumn> columns = OperationColumns(fleet_.Workshops);
-    int row = 0;
-    for (const THistoryOperation& o : operations) {
-        int c = 0;
-        for (const TOperationColumn& column : columns) {
-            auto* item = new QTableWidgetItem(Q8(column.Text(o, WindowFormat)));
-            if (column.AlignRight)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            operations_->setItem(row, c++, item);
-        }
-        ++row;
-    }
-    operations_->resizeColumnsToContents();
+    FillHistoryTable(*operations_, OperationColumns(fleet_.Workshops), operations, WindowFormat);
 }
 
 void THistoryForm::ShowChart(const std::string& wagon)

@@ -1,7 +1,5 @@
 #include "WheelsetPanel.h"
 
-#include "history/HistoryColumns.h"
-
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -97,20 +95,7 @@ void TWheelsetPanel::Find(const QString& number)
             QString::fromUtf8("Der Radsatz „%1“ ist im Verlauf nicht bekannt.").arg(number.trimmed()));
         return;
     }
-    const std::vector<TFitmentColumn> columns = FitmentColumns();
-    table_->setRowCount(static_cast<int>(passport.Fitments.size()));
-    int r = 0;
-    for (const TFitment& f : passport.Fitments) {
-        int c = 0;
-        for (const TFitmentColumn& column : columns) {
-            auto* item = new QTableWidgetItem(Q8(column.Text(f, WindowFormat)));
-            if (column.AlignRight)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table_->setItem(r, c++, item);
-        }
-        ++r;
-    }
-    table_->resizeColumnsToContents();
+    FillHistoryTable(*table_, FitmentColumns(), passport.Fitments, WindowFormat);
     summary_->setText(Q8(SummaryText(passport)));
 }
 

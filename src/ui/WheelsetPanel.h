@@ -2,16 +2,38 @@
 // wagons it was fitted to, positions, spans, kilometres, the total and the changes.
 #pragma once
 
-#include "history/HistoryDatabase.h"
+#include "history/HistoryColumns.h"
 
+#include <QTableWidget>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 
 namespace odoline {
+
+// The rows of a table of the history's window: a cell a column, numbers right-aligned, the
+// columns as wide as their texts.
+template <typename Row>
+void FillHistoryTable(QTableWidget& table, const std::vector<THistoryColumn<Row>>& columns,
+                      const std::vector<Row>& rows, const THistoryNumberFormat& format)
+{
+    table.setRowCount(0);
+    table.setRowCount(static_cast<int>(rows.size()));
+    int r = 0;
+    for (const Row& row : rows) {
+        int c = 0;
+        for (const THistoryColumn<Row>& column : columns) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(column.Text(row, format)));
+            if (column.AlignRight)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table.setItem(r, c++, item);
+        }
+        ++r;
+    }
+    table.resizeColumnsToContents();
+}
 
 class TWheelsetPanel : public QWidget {
     Q_OBJECT

@@ -253,23 +253,29 @@ TResult THistoryDatabase::Migrate()
         if (TResult r = MigrateUpkeep(version >= 2); !r)
             return r;
     // The wagon list of a file without one, made in the schema that is now the file's.
-    if (version < 2) {
-        std::vector<std::string> wagons;
-        {
-            TStatement q(db_, "SELECT wagon FROM wagons");
-            while (q.Step())
-                wagons.push_back(q.Text(0));
-            if (!q.Ok())
-                return Failure(q.Code(), "umgestellt werden");
-        }
-        for (const std::string& w : wagons)
-            if (TResult r = RefreshWagon(w); !r)
-                return r;
-    }
+    if (version < 2)
+        if (TResult r = RefreshEveryWagon(&THistoryDatabase::RefreshWagon); !r)
+            return r;
     if (version < 3)
         if (TResult r = MigrateToVersion3(); !r)
             return r;
     return migration.Commit();
+}
+
+TResult THistoryDatabase::RefreshEveryWagon(TResult (THistoryDatabase::*refresh)(const std::string&))
+{
+    std::vector<std::string> wagons;
+    {
+        TStatement q(db_, "SELECT wagon FROM wagons");
+        while (q.Step())
+            wagons.push_back(q.Text(0));
+        if (!q.Ok())
+            return Failure(q.Code(), "umgestellt werden");
+    }
+    for (const std::string& w : wagons)
+        if (TResult r = (this->*refresh)(w); !r)
+            return r;
+    return TResult::Success();
 }
 
 // Version 3's moves, run after the columns of every version are there (the wagon lines they

@@ -168,6 +168,8 @@ private:
     TResult SetSentMark(const std::vector<std::string>& ids, int sent);
     std::string Setting(const char* key);
     TResult RefreshWagon(const std::string& wagon);
+    // refresh (RefreshWagon, RefreshFacts) for every wagon of the list.
+    TResult RefreshEveryWagon(TResult (THistoryDatabase::*refresh)(const std::string&));
     TResult RefreshPending();
     template <typename T, typename Make>
     TResult ReadRows(const char* sql, std::string_view key, std::vector<T>& rows, Make make);

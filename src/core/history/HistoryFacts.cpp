@@ -89,20 +89,7 @@ TResult THistoryDatabase::MigrateUpkeep(bool refresh)
 {
     if (TResult r = Exec(SchemaUpkeep); !r)
         return r;
-    if (!refresh)
-        return TResult::Success();
-    std::vector<std::string> wagons;
-    {
-        TStatement q(db_, "SELECT wagon FROM wagons");
-        while (q.Step())
-            wagons.push_back(q.Text(0));
-        if (!q.Ok())
-            return Failure(q.Code(), "umgestellt werden");
-    }
-    for (const std::string& w : wagons)
-        if (TResult r = RefreshFacts(w); !r)
-            return r;
-    return TResult::Success();
+    return refresh ? RefreshEveryWagon(&THistoryDatabase::RefreshFacts) : TResult::Success();
 }
 
 TResult THistoryDatabase::Book(std::string_view wagon, TWagonBook& book)

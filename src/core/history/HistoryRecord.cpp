@@ -33,7 +33,14 @@ std::optional<int> Digits(std::string_view text)
     return value;
 }
 
-std::string_view Trimmed(std::string_view text)
+std::string_view Field(const std::vector<std::string>& lines, std::string_view key)
+{
+    return RecordFieldValue(lines, key).value_or(std::string_view());
+}
+
+}  // namespace
+
+std::string_view TrimmedExportValue(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '"'))
         text.remove_prefix(1);
@@ -41,13 +48,6 @@ std::string_view Trimmed(std::string_view text)
         text.remove_suffix(1);
     return text;
 }
-
-std::string_view Field(const std::vector<std::string>& lines, std::string_view key)
-{
-    return RecordFieldValue(lines, key).value_or(std::string_view());
-}
-
-}  // namespace
 
 std::optional<std::string_view> RecordFieldValue(const std::vector<std::string>& lines, std::string_view key)
 {
@@ -78,7 +78,7 @@ std::string HistoryFilingName(std::string_view wagon, std::string_view serial)
 
 std::optional<double> ParseExportNumber(std::string_view text)
 {
-    text = Trimmed(text);
+    text = TrimmedExportValue(text);
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
         negative = true;
@@ -113,7 +113,7 @@ std::optional<double> ParseExportNumber(std::string_view text)
 
 std::optional<int> ParseExportDate(std::string_view text)
 {
-    text = Trimmed(text);
+    text = TrimmedExportValue(text);
     if (text.size() != 8 || text[2] != '.' || text[5] != '.')
         return std::nullopt;
     const auto day = Digits(text.substr(0, 2));
@@ -196,7 +196,7 @@ std::optional<std::string> TakeMaintenanceLines(THistoryEntry& entry, std::vecto
     if (!serial)
         return "keine Seriennummer (Zeile „SerienNrLLZ“ fehlt)";
     entry.Wagon = TrimWagonNumber(Field(lines, "Wagennummer"));
-    entry.Serial = std::string(Trimmed(*serial));
+    entry.Serial = std::string(TrimmedExportValue(*serial));
     entry.Km = ParseExportNumber(Field(lines, "Kilometerstand"));
     entry.IL = ParseExportDate(Field(lines, "LetzteIL"));
     entry.IS1 = ParseExportDate(Field(lines, "LetzteIS1"));

@@ -8,15 +8,6 @@ namespace odoline {
 
 namespace {
 
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '"'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '"'))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool IsRecordOfTheWagon(const THistoryOperation& op)
 {
     return !op.Record.empty() && op.Kind != THistoryKind::WriteBroken;
@@ -27,15 +18,15 @@ bool IsRecordOfTheWagon(const THistoryOperation& op)
 std::vector<TWheelsetInRecord> WheelsetsOfRecord(const std::vector<std::string>& record)
 {
     std::vector<TWheelsetInRecord> wheelsets;
-    const std::string carrying(Trimmed(RecordFieldValue(record, "RadsatznummerLLZ").value_or("")));
+    const std::string carrying(TrimmedExportValue(RecordFieldValue(record, "RadsatznummerLLZ").value_or("")));
     for (int n = 1; n <= WheelsetPositions; ++n) {
         const std::string position = std::to_string(n);
         const std::string_view number =
-            Trimmed(RecordFieldValue(record, "Radsatznummer" + position).value_or(""));
+            TrimmedExportValue(RecordFieldValue(record, "Radsatznummer" + position).value_or(""));
         if (WheelsetKey(number).empty())
             continue;
         const std::string_view offset =
-            Trimmed(RecordFieldValue(record, "DifferenzRadsatz" + position + "/km").value_or(""));
+            TrimmedExportValue(RecordFieldValue(record, "DifferenzRadsatz" + position + "/km").value_or(""));
         wheelsets.push_back({n, std::string(number), ParseExportNumber(offset), carrying == position});
     }
     return wheelsets;
