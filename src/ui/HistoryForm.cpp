@@ -300,6 +300,9 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
     tabs_->setObjectName(QStringLiteral("HistoryTabs"));
     tabs_->addTab(wagonPage, QStringLiteral("Wagen"));
     tabs_->addTab(wheelsets_, QString::fromUtf8("Radsätze"));
+    // Each page's search field takes what is typed next.
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this](int index) { (index == 1 ? wheelsets_->SearchEdit() : search_)->setFocus(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);

@@ -19,13 +19,9 @@ const THistoryNumberFormat WindowFormat{TNumberSeparators{}, true};
 // The total and the changes, one line each.
 std::string SummaryText(const TWheelsetPassport& p)
 {
-    std::string text = "Summe: " + WholeKmText(p.Total.Km, WindowFormat.Separators) + " km";
-    if (p.Total.UnknownDays > 0)
-        text += " (mind.; " + std::to_string(p.Total.UnknownDays) + " Tage unbekannt)";
-    text += " in " + std::to_string(p.Fitments.size()) + (p.Fitments.size() == 1 ? " Einbau" : " Einbauten");
+    std::string text = PassportTotalText(p, WindowFormat.Separators);
     for (const TWheelsetChange& c : p.Changes)
-        text += "\nWechsel: Wagen " + c.Wagon + " Position " + std::to_string(c.Position) + ": " + c.Removed +
-                " → " + c.Fitted + " zwischen " + HistoryDateText(c.From) + " und " + HistoryDateText(c.To);
+        text += "\n" + WheelsetChangeText(c);
     return text;
 }
 
@@ -57,6 +53,7 @@ TWheelsetPanel::TWheelsetPanel(THistoryDatabase& db, QWidget* parent) : QWidget(
     table_->setWordWrap(false);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
+    table_->resizeColumnsToContents();
 
     summary_ = new QLabel(QString::fromUtf8("Radsatznummer eingeben: die Wagen, auf denen der Radsatz lief, "
                                             "mit Position, Zeitraum und Kilometern."));

@@ -219,7 +219,8 @@ TEST(Cli, HistoryPlansByKilometresListsTheDaysAndFollowsAWheelset)
     EXPECT_NE(passport.out.find(";152340;ja\n"), std::string::npos)
         << "offset, carries the counter: " << passport.out;
     const CliRun text = user.Run(sim, {"radsatz", "RS 19 04127-2"});
-    EXPECT_NE(text.out.find("Summe: 0 km"), std::string::npos) << "seen at one read: " << text.out;
+    EXPECT_NE(text.out.find("Summe: 0 km in 1 Einbau\n"), std::string::npos)
+        << "seen at one read: " << text.out;
 
     const struct {
         std::vector<std::string> args;

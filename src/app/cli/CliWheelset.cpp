@@ -53,15 +53,9 @@ int Wheelset(const std::vector<std::string>& args, const char* argv0, const TPla
     PrintTable(TableOf(FitmentColumns(), passport.Fitments, format), csv);
     if (csv)
         return ExitOk;
-    std::cout << "Summe: " << WholeKmText(passport.Total.Km, format.Separators) << " km";
-    if (passport.Total.UnknownDays > 0)
-        std::cout << " (mind.; " << passport.Total.UnknownDays << " Tage unbekannt)";
-    std::cout << '\n';
+    std::cout << PassportTotalText(passport, format.Separators) << '\n';
     for (const TWheelsetChange& c : passport.Changes)
-        std::cout << TerminalText("Wechsel: Wagen " + c.Wagon + " Position " + std::to_string(c.Position) +
-                                  ": " + c.Removed + " → " + c.Fitted + " zwischen " +
-                                  HistoryDateText(c.From) + " und " + HistoryDateText(c.To))
-                  << '\n';
+        std::cout << TerminalText(WheelsetChangeText(c)) << '\n';
     return ExitOk;
 }
 

@@ -104,6 +104,14 @@ std::vector<TWheelsetChange> ChangesOf(std::vector<TFitment> fitments)
     return changes;
 }
 
+std::string WheelsetChangeText(const TWheelsetChange& c)
+{
+    return "Wechsel: Wagen " + c.Wagon + " Position " + std::to_string(c.Position) + ": " + c.Removed +
+           " → " + c.Fitted +
+           (c.From == c.To ? " am " + HistoryDateText(c.To)
+                           : " zwischen " + HistoryDateText(c.From) + " und " + HistoryDateText(c.To));
+}
+
 TWheelsetPassport PassportOf(std::string_view number, const std::vector<TFitment>& fitments)
 {
     TWheelsetPassport passport;
@@ -122,6 +130,15 @@ TWheelsetPassport PassportOf(std::string_view number, const std::vector<TFitment
         if (WheelsetKey(c.Removed) == passport.Key || WheelsetKey(c.Fitted) == passport.Key)
             passport.Changes.push_back(std::move(c));
     return passport;
+}
+
+std::string PassportTotalText(const TWheelsetPassport& p, const TNumberSeparators& separators)
+{
+    std::string text = "Summe: " + WholeKmText(p.Total.Km, separators) + " km";
+    if (p.Total.UnknownDays > 0)
+        text += " (mind.; " + std::to_string(p.Total.UnknownDays) + " Tage unbekannt)";
+    return text + " in " + std::to_string(p.Fitments.size()) +
+           (p.Fitments.size() == 1 ? " Einbau" : " Einbauten");
 }
 
 }  // namespace odoline

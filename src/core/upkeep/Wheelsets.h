@@ -58,6 +58,9 @@ struct TWheelsetChange {
 };
 // The changes among fitments (of any wagons): each two that follow one another at a position.
 std::vector<TWheelsetChange> ChangesOf(std::vector<TFitment> fitments);
+// "Wechsel: Wagen W1 Position 2: RS B → RS D zwischen 10.01.2026 und 10.03.2026" ("am
+// 10.03.2026" when both were seen on one day).
+std::string WheelsetChangeText(const TWheelsetChange& change);
 
 // A wheelset's passport: its fitments, oldest first, the changes it was part of, and the
 // kilometres of all its fitments together.
@@ -70,5 +73,7 @@ struct TWheelsetPassport {
 // number: as the user typed it. fitments: those of the wagons it was seen on (every position,
 // so that the wheelsets it replaced and that replaced it are known).
 TWheelsetPassport PassportOf(std::string_view number, const std::vector<TFitment>& fitments);
+// "Summe: 9.436 km in 2 Einbauten", with "(mind.; 12 Tage unbekannt)" where days are missing.
+std::string PassportTotalText(const TWheelsetPassport& passport, const TNumberSeparators& separators);
 
 }  // namespace odoline

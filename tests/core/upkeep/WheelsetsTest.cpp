@@ -96,6 +96,12 @@ TEST(Wheelsets, ThreeRecordsGiveTheFitmentsWithTheirSpansAndKilometres)
     const std::vector<TWheelsetChange> changes = ChangesOf(fitments);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0], (TWheelsetChange{"W1", 2, "RS B", "RS D", Day(2026, 1, 10), Day(2026, 3, 10)}));
+    EXPECT_EQ(WheelsetChangeText(changes[0]),
+              "Wechsel: Wagen W1 Position 2: RS B → RS D zwischen 10.01.2026 und "
+              "10.03.2026");
+    EXPECT_EQ(WheelsetChangeText({"W1", 2, "RS B", "RS D", Day(2026, 3, 10), Day(2026, 3, 10)}),
+              "Wechsel: Wagen W1 Position 2: RS B → RS D am 10.03.2026")
+        << "taken off and fitted on one day";
 }
 
 TEST(Wheelsets, AWheelsetThatComesBackIsASecondFitment)
