@@ -152,8 +152,10 @@ public:
                 return QVariant(QString::fromUtf8("überfällig"));
             if (line.Due.Soon && line.Due.Next)
                 return QVariant(QString::fromUtf8("fällig in %1 Tagen").arg(*line.Due.Next - today_));
-            return column.Header == HintsHeader && !line.Wagon.Hints.empty() ? QVariant(Q8(line.Wagon.Hints))
-                                                                             : QVariant();
+            // Escaped: the numbers in it come from counters and files.
+            return column.Header == HintsHeader && !line.Wagon.Hints.empty()
+                       ? QVariant(QStringLiteral("<p>%1</p>").arg(Q8(line.Wagon.Hints).toHtmlEscaped()))
+                       : QVariant();
         default:
             return {};
         }
@@ -425,6 +427,8 @@ void THistoryForm::BuildDetails()
     hints_ = new QLabel;
     hints_->setObjectName(QStringLiteral("HintsLabel"));
     hints_->setWordWrap(true);
+    // Wagon and wheelset numbers come from counters and files: shown as they are, never as markup.
+    hints_->setTextFormat(Qt::PlainText);
     hints_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     hints_->setStyleSheet(QStringLiteral("color: #965a00;"));
     hints_->hide();

@@ -59,6 +59,7 @@ TWheelsetPanel::TWheelsetPanel(THistoryDatabase& db, QWidget* parent) : QWidget(
                                             "mit Position, Zeitraum und Kilometern."));
     summary_->setObjectName(QStringLiteral("WheelsetSummaryLabel"));
     summary_->setWordWrap(true);
+    summary_->setTextFormat(Qt::PlainText);  // numbers from counters and files, never markup
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* row = new QHBoxLayout;

@@ -388,8 +388,11 @@ TEST_F(HistoryFormTest, AWagonsPageShowsItsHintsAndSavesItsDaysAsCsv)
     const int hints = static_cast<int>(Headers(*form).indexOf("Hinweise"));
     // 318012345678 has the check digit 0, not 8.
     EXPECT_EQ(Cell(*form, RowOf(*form, LateIL), hints), "Wagennummer: Prüfziffer passt nicht (erwartet: 0)");
+    EXPECT_EQ(Cell(*form, RowOf(*form, LateIL), hints, Qt::ToolTipRole),
+              "<p>Wagennummer: Prüfziffer passt nicht (erwartet: 0)</p>");
     ASSERT_TRUE(form->SelectWagon(QString::fromStdString(LateIL)));
     EXPECT_TRUE(form->HintsLabel()->isVisible());
+    EXPECT_EQ(form->HintsLabel()->textFormat(), Qt::PlainText) << "numbers from counters are no markup";
     EXPECT_EQ(
         form->HintsLabel()->text(),
         QString::fromUtf8("Hinweise zu 318012345678: Wagennummer: Prüfziffer passt nicht (erwartet: 0)"));
@@ -443,6 +446,7 @@ TEST_F(HistoryFormTest, TheWheelsetTabFindsAWheelsetsFitmentsAndChanges)
         -1)
         << panel.SummaryLabel()->text().toStdString();
 
+    EXPECT_EQ(panel.SummaryLabel()->textFormat(), Qt::PlainText);
     panel.Find("RS 99");
     EXPECT_EQ(table.rowCount(), 0);
     EXPECT_EQ(panel.SummaryLabel()->text(),
