@@ -1,23 +1,29 @@
 // History benchmark: export files of many wagons are generated, imported into a new history
-// file, and the history is used as the window uses it: the wagon list, a wagon's operations,
-// and the chart of a wagon with a full logbook (2191 days). Prints the figures.
+// file, and the history is used as the window uses it: the wagon list, the due list by
+// kilometres and months, a wheelset's passport, a wagon's operations, and the chart of a wagon
+// with a full logbook (2191 days). Prints the figures.
 //
 //   QT_QPA_PLATFORM=offscreen history_bench [--wagons N] [--days D] [--dir DIR] [--keep]
 //
-// Defaults: 10,000 wagons with 500 logbook days each (5 million days).
+// Defaults: 10,000 wagons with 500 logbook days each (5 million days). Every 5,000th wagon
+// has the wheelset SharedWheelset at position 1 (a wheelset seen on several wagons).
 #include "HistoryForm.h"
 #include "KmChart.h"
 #include "history/HistoryImport.h"
+#include "history/Maintenance.h"
 #include "record/Dates.h"
 #include "record/ExportFiles.h"
 #include "record/Logbook.h"
 #include "record/NumberFormat.h"
 #include "support/TempDir.h"
+#include "upkeep/Wheelsets.h"
 
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +61,15 @@ double FolderMiB(const fs::path& dir)
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
+constexpr const char* SharedWheelset = "RS 24 99999-1";
+
+std::string WheelsetNumber(int seed, int position)
+{
+    if (position == 1 && seed % 5000 == 0)
+        return SharedWheelset;
+    return "RS 24 " + std::to_string(10000 + seed % 80000) + "-" + std::to_string(position);
+}
+
 std::string WagonNumber(int n)
 {
     char text[16];
@@ -88,8 +103,7 @@ void WriteRead(const std::string& dir, const std::string& wagon, int firstDay, i
     m["Halter"].Text = "Benchmark Wagenvermietung GmbH";
     m["Wagennummer"].Text = wagon;
     for (int n = 0; n < 6; ++n) {
-        m["Radsatznummer" + std::to_string(n + 1)].Text =
-            "RS 24 " + std::to_string(10000 + seed % 80000) + "-" + std::to_string(n + 1);
+        m["Radsatznummer" + std::to_string(n + 1)].Text = WheelsetNumber(seed, n + 1);
         m["DifferenzRadsatz" + std::to_string(n + 1) + "/km"].Text = std::to_string(n * 1000);
     }
     m["SerienNrLLZ"].Text = "LZ" + std::to_string(100000 + seed);
@@ -216,6 +230,69 @@ void TimeWagonList(THistoryDatabase& reopened, const std::string& dbPath)
     std::printf("search \"4711\": %zu wagons in %.1f ms\n", list.size(), Ms(Clock::now() - t0));
 }
 
+// The due list as the window and odoline-cli make it: every wagon's figures by kilometres and
+// months, sorted by the nearest due date.
+void TimeDueList(THistoryDatabase& db, int today)
+{
+    TMaintenanceIntervals intervals;
+    intervals.IL = 72;
+    intervals.IS1 = 24;
+    intervals.IS2 = 12;
+    intervals.ILKm = 120000;
+    intervals.IS1Km = 60000;
+    auto t0 = Clock::now();
+    std::vector<TWagonSummary> wagons;
+    db.Wagons(wagons);
+    const double read = Ms(Clock::now() - t0);
+    t0 = Clock::now();
+    std::vector<TWagonDue> due;
+    due.reserve(wagons.size());
+    for (const TWagonSummary& w : wagons)
+        due.push_back(WagonDueOf(w, intervals, today));
+    std::vector<std::size_t> order(due.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return due[a].Next.value_or(INT32_MAX) < due[b].Next.value_or(INT32_MAX);
+    });
+    const double rules = Ms(Clock::now() - t0);
+    const auto overdue = std::count_if(due.begin(), due.end(), [](const TWagonDue& d) { return d.Overdue; });
+    const auto soon = std::count_if(due.begin(), due.end(), [](const TWagonDue& d) { return d.Soon; });
+    const auto hinted =
+        std::count_if(wagons.begin(), wagons.end(), [](const TWagonSummary& w) { return !w.Hints.empty(); });
+    std::printf("due list: %zu wagons read with figures and hints in %.1f ms; due dates by km and months "
+                "worked out and sorted in %.1f ms (%lld overdue, %lld within %d days, %lld with hints)\n",
+                wagons.size(), read, rules, static_cast<long long>(overdue), static_cast<long long>(soon),
+                SoonDays, static_cast<long long>(hinted));
+}
+
+// A wheelset's passport: one on a single wagon, the one on several wagons, and the slowest of
+// 200 spread over the fleet.
+void TimeWheelsetLookUp(THistoryDatabase& db, int wagons)
+{
+    auto once = [&](const std::string& number, std::size_t& fitments) {
+        const auto t0 = Clock::now();
+        TWheelsetPassport passport;
+        db.Passport(number, passport);
+        fitments = passport.Fitments.size();
+        return Ms(Clock::now() - t0);
+    };
+    std::size_t fitments = 0, shared = 0;
+    const double single = once(WheelsetNumber(wagons / 2 + 1, 3), fitments);
+    const double several = once(SharedWheelset, shared);
+    double slowest = 0, total = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::size_t n = 0;
+        const double ms = once(WheelsetNumber((i * 7919) % std::max(1, wagons), 1 + i % 6), n);
+        slowest = std::max(slowest, ms);
+        total += ms;
+    }
+    std::printf(
+        "wheelset look-up in %d wagons: %.2f ms (%zu fitment), %.2f ms for the one on %zu wagons; 200 "
+        "numbers: mean %.2f ms, slowest %.2f ms (goal: 1000 ms)\n",
+        wagons, single, fitments, several, shared, total / 200, slowest);
+}
+
 void TimeChart(THistoryDatabase& db, const std::string& wagon)
 {
     auto t0 = Clock::now();
@@ -299,6 +376,8 @@ int main(int argc, char** argv)
 
     THistoryDatabase reopened;
     TimeWagonList(reopened, dbPath);
+    TimeDueList(reopened, today);
+    TimeWheelsetLookUp(reopened, o.wagons);
     TimeChart(reopened, full.Wagon);
     TimeWindow(reopened, full.Wagon, today);
 #ifndef _WIN32

@@ -4,9 +4,11 @@
 #include "HistoryRecorder.h"
 #include "KmChart.h"
 #include "QtEnvironment.h"
+#include "WheelsetPanel.h"
 #include "record/ExportFiles.h"
 #include "record/NumberFormat.h"
 #include "text/TextLines.h"
+#include "upkeep/WagonBook.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -47,6 +50,9 @@ const THistoryNumberFormat WindowFormat{TNumberSeparators{}, true};
 
 const QColor OverdueBackground(255, 214, 214);
 const QColor OverdueText(160, 0, 0);
+// Due within SoonDays: amber.
+const QColor SoonBackground(255, 236, 179);
+const QColor SoonText(150, 90, 0);
 
 }  // namespace
 
@@ -85,6 +91,7 @@ public:
 
     int Total() const { return static_cast<int>(all_.size()); }
     int OverdueShown() const { return overdueShown_; }
+    int SoonShown() const { return soonShown_; }
     bool HasDueColumns() const { return intervals_.Any(); }
     const TWagonSummary* WagonAt(int row) const
     {
@@ -133,11 +140,22 @@ public:
             return QVariant::fromValue(column.AlignRight ? Qt::AlignRight | Qt::AlignVCenter
                                                          : Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::BackgroundRole:
-            return line.Due.Overdue ? QVariant(OverdueBackground) : QVariant();
+            if (line.Due.Overdue)
+                return QVariant(OverdueBackground);
+            return line.Due.Soon ? QVariant(SoonBackground) : QVariant();
         case Qt::ForegroundRole:
-            return column.Overdue && column.Overdue(line) ? QVariant(OverdueText) : QVariant();
+            if (column.Overdue && column.Overdue(line))
+                return QVariant(OverdueText);
+            return column.Soon && column.Soon(line) ? QVariant(SoonText) : QVariant();
         case Qt::ToolTipRole:
-            return line.Due.Overdue ? QVariant(QString::fromUtf8("überfällig")) : QVariant();
+            if (line.Due.Overdue)
+                return QVariant(QString::fromUtf8("überfällig"));
+            if (line.Due.Soon && line.Due.Next)
+                return QVariant(QString::fromUtf8("fällig in %1 Tagen").arg(*line.Due.Next - today_));
+            // Escaped: the numbers in it come from counters and files.
+            return column.Header == HintsHeader && !line.Wagon.Hints.empty()
+                       ? QVariant(QStringLiteral("<p>%1</p>").arg(Q8(line.Wagon.Hints).toHtmlEscaped()))
+                       : QVariant();
         default:
             return {};
         }
@@ -162,10 +180,12 @@ private:
         beginResetModel();
         shown_.clear();
         overdueShown_ = 0;
+        soonShown_ = 0;
         for (std::size_t i = 0; i < all_.size(); ++i)
             if (search_.empty() || all_[i].Key.find(search_) != std::string::npos) {
                 shown_.push_back(i);
                 overdueShown_ += all_[i].Line.Due.Overdue ? 1 : 0;
+                soonShown_ += all_[i].Line.Due.Soon ? 1 : 0;
             }
         // The history gives the list by wagon number, the first column.
         const bool byWagonAscending = sortColumn_ == 0 && sortOrder_ == Qt::AscendingOrder;
@@ -188,6 +208,7 @@ private:
     int sortColumn_ = 0;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     int overdueShown_ = 0;
+    int soonShown_ = 0;
 };
 
 // --- The window ---
@@ -264,12 +285,29 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
     listLayout->addWidget(wagonView_);
     listLayout->addWidget(status_);
     listLayout->addWidget(fleetStatus_);
-    QSplitter* details = MakeSplitter(Qt::Horizontal, "DetailSplitter", operations_, chart_, {480, 520});
-    QSplitter* split = MakeSplitter(Qt::Vertical, "ListSplitter", listBox, details, {560, 440});
+    auto* detailBox = new QWidget;
+    auto* detailLayout = new QVBoxLayout(detailBox);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->addWidget(hints_);
+    detailLayout->addWidget(MakeSplitter(Qt::Horizontal, "DetailSplitter", operations_, chart_, {480, 520}),
+                            1);
+    QSplitter* split = MakeSplitter(Qt::Vertical, "ListSplitter", listBox, detailBox, {560, 440});
+
+    auto* wagonPage = new QWidget;
+    auto* wagonLayout = new QVBoxLayout(wagonPage);
+    wagonLayout->addWidget(search_);
+    wagonLayout->addWidget(split, 1);
+    wheelsets_ = new TWheelsetPanel(db_);
+    tabs_ = new QTabWidget;
+    tabs_->setObjectName(QStringLiteral("HistoryTabs"));
+    tabs_->addTab(wagonPage, QStringLiteral("Wagen"));
+    tabs_->addTab(wheelsets_, QString::fromUtf8("Radsätze"));
+    // Each page's search field takes what is typed next.
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this](int index) { (index == 1 ? wheelsets_->SearchEdit() : search_)->setFocus(); });
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(search_);
-    layout->addWidget(split, 1);
+    layout->addWidget(tabs_, 1);
     layout->addLayout(buttons);
 
     ConnectWagonList();
@@ -385,6 +423,15 @@ void THistoryForm::BuildDetails()
     chart_ = new TKmChart;
     chart_->setObjectName(QStringLiteral("Chart"));
     chart_->setMinimumSize(320, 220);
+
+    hints_ = new QLabel;
+    hints_->setObjectName(QStringLiteral("HintsLabel"));
+    hints_->setWordWrap(true);
+    // Wagon and wheelset numbers come from counters and files: shown as they are, never as markup.
+    hints_->setTextFormat(Qt::PlainText);
+    hints_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    hints_->setStyleSheet(QStringLiteral("color: #965a00;"));
+    hints_->hide();
 }
 
 // The row of buttons under everything, connected.
@@ -395,15 +442,21 @@ QLayout* THistoryForm::BuildButtons()
         QStringLiteral("Liest die Dateien im Export-Ordner und im Archiv in den Verlauf ein"));
     saveChartBtn_ = MakeButton(QString::fromUtf8("Diagramm als PNG speichern …"), "SaveChartBtn");
     saveChartBtn_->setEnabled(false);
+    saveDaysBtn_ = MakeButton(QString::fromUtf8("Fahrtenbuch als CSV speichern …"), "SaveDaysBtn");
+    saveDaysBtn_->setToolTip(
+        QString::fromUtf8("Jeder bekannte Fahrtenbuchtag des Wagens über alle Nullstellungen"));
+    saveDaysBtn_->setEnabled(false);
     QPushButton* closeBtn = MakeButton(QString::fromUtf8("Schließen"), "CloseBtn");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(importBtn_);
     buttons->addWidget(saveChartBtn_);
+    buttons->addWidget(saveDaysBtn_);
     buttons->addStretch(1);
     buttons->addWidget(closeBtn);
 
     connect(importBtn_, &QPushButton::clicked, this, &THistoryForm::ImportClick);
     connect(saveChartBtn_, &QPushButton::clicked, this, &THistoryForm::SaveChartClick);
+    connect(saveDaysBtn_, &QPushButton::clicked, this, &THistoryForm::SaveDaysClick);
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
     return buttons;
 }
@@ -473,8 +526,12 @@ void THistoryForm::UpdateStatus()
         shown == total
             ? QStringLiteral("%1 Wagen").arg(German().toString(total))
             : QStringLiteral("%1 von %2 Wagen").arg(German().toString(shown), German().toString(total));
-    if (model_->HasDueColumns())
+    if (model_->HasDueColumns()) {
         text += QString::fromUtf8(", davon %1 überfällig").arg(German().toString(model_->OverdueShown()));
+        if (model_->SoonShown() > 0)
+            text += QString::fromUtf8(", %1 in %2 Tagen fällig")
+                        .arg(German().toString(model_->SoonShown()), German().toString(SoonDays));
+    }
     if (total == 0)
         text += QString::fromUtf8(" – der Verlauf ist noch leer.");
     status_->setText(text);
@@ -487,7 +544,9 @@ void THistoryForm::ShowWagon(const QString& wagon)
     const std::string w = wagon.toStdString();
     ShowOperations(w);
     ShowChart(w);
+    ShowHints(wagon);
     saveChartBtn_->setEnabled(true);
+    saveDaysBtn_->setEnabled(true);
     UpdateStatus();
 }
 
@@ -496,21 +555,7 @@ void THistoryForm::ShowOperations(const std::string& wagon)
     std::vector<THistoryOperation> operations;
     if (const TResult r = db_.Operations(wagon, operations); !r)
         detailError_ = r.message;
-    operations_->setRowCount(0);
-    operations_->setRowCount(static_cast<int>(operations.size()));
-    const std::vector<TOperationColumn> columns = OperationColumns(fleet_.Workshops);
-    int row = 0;
-    for (const THistoryOperation& o : operations) {
-        int c = 0;
-        for (const TOperationColumn& column : columns) {
-            auto* item = new QTableWidgetItem(Q8(column.Text(o, WindowFormat)));
-            if (column.AlignRight)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            operations_->setItem(row, c++, item);
-        }
-        ++row;
-    }
-    operations_->resizeColumnsToContents();
+    FillHistoryTable(*operations_, OperationColumns(fleet_.Workshops), operations, WindowFormat);
 }
 
 void THistoryForm::ShowChart(const std::string& wagon)
@@ -527,6 +572,68 @@ void THistoryForm::ShowChart(const std::string& wagon)
     if (days.empty())
         title += QString::fromUtf8(" (kein Fahrtenbuch im Verlauf)");
     chart_->SetData(title, std::move(days), std::move(zeroings));
+}
+
+void THistoryForm::ShowHints(const QString& wagon)
+{
+    const int row = model_->RowOf(wagon);
+    const TWagonSummary* w = row >= 0 ? model_->WagonAt(row) : nullptr;
+    const bool any = w && !w->Hints.empty();
+    hints_->setText(any ? QString::fromUtf8("Hinweise zu %1: %2").arg(wagon, Q8(w->Hints)) : QString());
+    hints_->setVisible(any);
+}
+
+TResult THistoryForm::SaveDaysCsv(const QString& path)
+{
+    TWagonBook book;
+    TResult r = db_.Book(shownWagon_.toStdString(), book);
+    if (r) {
+        const std::vector<TDayColumn> columns = DayColumns();
+        std::vector<std::string> cells;
+        for (const TDayColumn& column : columns)
+            cells.push_back(column.Header);
+        std::string text = HistoryCsvLine(cells) + "\r\n";
+        for (const TKnownDay& day : book.Days) {
+            cells.clear();
+            for (const TDayColumn& column : columns)
+                cells.push_back(column.Text(day, WindowFormat));
+            text += HistoryCsvLine(cells) + "\r\n";
+        }
+        r = WriteWholeFile(path.toStdString(), text, TNewFileAccess::Default);
+    }
+    if (!r)
+        r.message = "Das Fahrtenbuch konnte nicht gespeichert werden.\r\rDatei: " + path.toStdString() +
+                    "\r" + r.message;
+    return r;
+}
+
+void THistoryForm::SaveDaysClick()
+{
+    if (shownWagon_.isEmpty())
+        return;
+    const QString path =
+        AskSavePath(QString::fromUtf8("Fahrtenbuch als CSV speichern"),
+                    Q8(SafeFileNamePart(shownWagon_.trimmed().toStdString() + " Fahrtenbuch.csv")),
+                    QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral("csv"));
+    if (path.isEmpty())
+        return;
+    if (const TResult r = SaveDaysCsv(path); !r)
+        ShowMessage(r.message, true);
+}
+
+QString THistoryForm::AskSavePath(const QString& title, const QString& name, const QString& filter,
+                                  const QString& suffix)
+{
+    const QString exportDir = Q8(folders_.ExportDir);
+    const QString folder = !exportDir.isEmpty() && QDir(exportDir).exists() ? exportDir : QDir::homePath();
+    QFileDialog dialog(this, title, folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 TResult THistoryForm::SaveChartPng(const QString& path)
@@ -548,18 +655,13 @@ void THistoryForm::SaveChartClick()
 {
     if (shownWagon_.isEmpty())
         return;
-    const QString name = Q8(SafeFileNamePart(shownWagon_.trimmed().toStdString() + " Kilometer pro Tag.png"));
-    const QString exportDir = Q8(folders_.ExportDir);
-    const QString folder = !exportDir.isEmpty() && QDir(exportDir).exists() ? exportDir : QDir::homePath();
-
-    QFileDialog dialog(this, QString::fromUtf8("Diagramm als PNG speichern"), folder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("PNG-Bilder (*.png)"));
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.selectFile(name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path =
+        AskSavePath(QString::fromUtf8("Diagramm als PNG speichern"),
+                    Q8(SafeFileNamePart(shownWagon_.trimmed().toStdString() + " Kilometer pro Tag.png")),
+                    QStringLiteral("PNG-Bilder (*.png)"), QStringLiteral("png"));
+    if (path.isEmpty())
         return;
-    if (const TResult r = SaveChartPng(dialog.selectedFiles().first()); !r)
+    if (const TResult r = SaveChartPng(path); !r)
         ShowMessage(r.message, true);
 }
 

@@ -1,6 +1,7 @@
 // The history window ("Verlauf"): every wagon of the history database with its newest
-// operation, the mean of its logbook and its maintenance dates; for the wagon selected its
-// operations and a chart of its kilometres per day.
+// operation, the mean of its logbook, its maintenance dates, what is due and its hints; for
+// the wagon selected its operations, hints and a chart of its kilometres per day. A second tab
+// "Radsätze" finds a wheelset's passport.
 //
 // The list is read once when the window opens (and after an import); the search filters it
 // in memory, so typing stays fast with thousands of wagons. Days are day numbers
@@ -21,6 +22,7 @@ class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class QTableView;
 class QTableWidget;
 
@@ -28,6 +30,7 @@ namespace odoline {
 
 class TKmChart;
 class TWagonListModel;
+class TWheelsetPanel;
 
 // The fleet server as the history window shows it.
 struct THistoryFleetView {
@@ -56,6 +59,9 @@ public:
     QString ShownWagon() const { return shownWagon_; }
     // Writes the chart as it is shown as a PNG file. Not ok with a German message.
     TResult SaveChartPng(const QString& path);
+    // Writes every logbook day the history knows of the wagon shown as CSV (the columns of
+    // odoline-cli history WAGEN --tage, numbers in German). Not ok with a German message.
+    TResult SaveDaysCsv(const QString& path);
 
     // For tests and the screenshots.
     QLineEdit* SearchEdit() const noexcept { return search_; }
@@ -66,6 +72,10 @@ public:
     TKmChart* Chart() const noexcept { return chart_; }
     QPushButton* ImportButton() const noexcept { return importBtn_; }
     QPushButton* SaveChartButton() const noexcept { return saveChartBtn_; }
+    QPushButton* SaveDaysButton() const noexcept { return saveDaysBtn_; }
+    QLabel* HintsLabel() const noexcept { return hints_; }
+    QTabWidget* Tabs() const noexcept { return tabs_; }
+    TWheelsetPanel* Wheelsets() const noexcept { return wheelsets_; }
     int WagonRows() const;
 
 public slots:
@@ -74,6 +84,8 @@ public slots:
     void ImportClick();
     // "Diagramm als PNG speichern …": asks for the file, then SaveChartPng.
     void SaveChartClick();
+    // "Fahrtenbuch als CSV speichern …": asks for the file, then SaveDaysCsv.
+    void SaveDaysClick();
     // The fleet's status line again (a sync began or ended).
     void UpdateFleetStatus();
 
@@ -88,6 +100,10 @@ private:
     void ShowWagon(const QString& wagon);
     void ShowOperations(const std::string& wagon);
     void ShowChart(const std::string& wagon);
+    void ShowHints(const QString& wagon);
+    // Asks where to save a file of the wagon shown; empty when cancelled.
+    QString AskSavePath(const QString& title, const QString& name, const QString& filter,
+                        const QString& suffix);
     void UpdateStatus();
     void ShowMessage(const std::string& text, bool warning);
 
@@ -109,6 +125,10 @@ private:
     TKmChart* chart_ = nullptr;
     QPushButton* importBtn_ = nullptr;
     QPushButton* saveChartBtn_ = nullptr;
+    QPushButton* saveDaysBtn_ = nullptr;
+    QLabel* hints_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    TWheelsetPanel* wheelsets_ = nullptr;
 };
 
 }  // namespace odoline

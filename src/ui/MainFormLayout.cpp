@@ -4,6 +4,7 @@
 #include "MainFormWidgets.h"
 #include "Pictures.h"
 #include "ScreenFit.h"
+#include "upkeep/CheckDigit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -104,6 +105,27 @@ struct TFieldMaker {
     }
 };
 
+// The wagon number's field, with the hint beside it when the check digit of a 12-digit number
+// does not fit: a hint, no refusal.
+QGroupBox* WagonNumberBox(const TFieldMaker& make, TEdit& field, TControl& group)
+{
+    QLineEdit* edit = make.Edit(field, 130);
+    QGroupBox* box = make.Group(group, edit);
+    auto* hint = new QLabel;
+    hint->setObjectName(QStringLiteral("WagenPruefzifferHinweis"));
+    hint->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    hint->hide();
+    box->layout()->addWidget(hint);
+    QObject::connect(edit, &QLineEdit::textChanged, hint, [hint](const QString& text) {
+        const std::string why = WagonCheckDigitHint(text.toStdString());
+        hint->setText(Q(why));
+        hint->setToolTip(why.empty() ? QString()
+                                     : QString::fromUtf8("Die Wagennummer wird trotzdem geschrieben."));
+        hint->setVisible(!why.empty());
+    });
+    return box;
+}
+
 // The wheelset that carries the counter must be seen at a glance, read-only mode included.
 constexpr const char* WheelsetButtonStyle =
     "QToolButton:checked { background-color: #000080; color: #ffffff; font-weight: bold;"
@@ -155,7 +177,7 @@ QWidget* TMainForm::BuildWartung()
     // Keeper and wagon number.
     auto* row0 = new QHBoxLayout;
     row0->addWidget(make.Group(s.GroupBox1, make.Edit(s.BesitzerEdit, 200)), 3);
-    row0->addWidget(make.Group(s.GroupBox2, make.Edit(s.WagenEdit, 130)), 2);
+    row0->addWidget(WagonNumberBox(make, s.WagenEdit, s.GroupBox2), 2);
     v->addLayout(row0);
 
     // Maintenance levels: date above workshop.

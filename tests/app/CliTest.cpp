@@ -191,12 +191,13 @@ TEST(Cli, HistoryListsTheWagonsReadAndImportsExportFilesOnDemand)
     EXPECT_EQ(list.exitCode, 0) << list.err;
     const std::string header =
         "Wagennummer;Zuletzt gelesen;Vorgang;Kilometerstand;km/Tag (90 Tage);Tage seit IL;"
-        "Tage seit IS1;Tage seit IS2;IL fällig;Überfällig\n";
+        "Tage seit IS1;Tage seit IS2;IL fällig;IL Rest Tage;Nächste Fälligkeit;Überfällig;Hinweise\n";
     EXPECT_EQ(list.out.rfind(header, 0), 0u) << list.out;
     // LANG=C: no digit grouping, "." for decimals; IL 05.07.26 + 3 months lies in the past.
     EXPECT_NE(list.out.find("\n338047952183;"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find(";Lesen;77711.2;"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find(";05.10.2026;ja\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(";05.10.2026;-"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(";05.10.2026;ja;-\n"), std::string::npos) << "no hints: " << list.out;
 
     const CliRun one = user.Run(sim, {"history", "338047952183"});
     EXPECT_EQ(one.exitCode, 0) << one.err;
@@ -213,6 +214,67 @@ TEST(Cli, HistoryListsTheWagonsReadAndImportsExportFilesOnDemand)
     EXPECT_NE(import.out.find("Wartung lesen 4711_20240101-080000.csv: keine Wartungsdatei"),
               std::string::npos)
         << import.out;
+}
+
+TEST(Cli, HistoryPlansByKilometresListsTheDaysAndFollowsAWheelset)
+{
+    CounterSim sim(WagonFile("sample"), CounterSimOptions{4, false, {}, {}, {}});
+    const CliUser user;
+    user.Preset({"COMPORT=4", "MASTER=1", "INTERVALL_IL_KM=50000"});
+    ASSERT_EQ(user.Run(sim, {"read"}).exitCode, 0);
+
+    // The sample ran 32,963 km from its IL on 05.07.26 to its last day; every day is known.
+    const CliRun list = user.Run(sim, {"history", "--csv"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find(
+                  ";IL fällig;IL Rest Tage;km seit IL;IL Rest km;Nächste Fälligkeit;Überfällig;Hinweise\n"),
+              std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find(";32963;17037;"), std::string::npos) << list.out;
+
+    const CliRun days = user.Run(sim, {"history", "338047952183", "--tage", "--csv"});
+    EXPECT_EQ(days.exitCode, 0) << days.err;
+    EXPECT_EQ(
+        days.out.rfind("Datum;Kilometerstand;Tageskilometer;Seriennummer\n13.12.2025;0.0;0.0;LZ190417\n", 0),
+        0u)
+        << days.out.substr(0, 200);
+    EXPECT_NE(days.out.find("\n12.12.2026;77711.2;"), std::string::npos) << "to the last day";
+    EXPECT_GE(std::count(days.out.begin(), days.out.end(), '\n'), 366) << "every day of the logbook";
+
+    const CliRun passport = user.Run(sim, {"radsatz", "rs 19 04127-2", "--csv"});
+    EXPECT_EQ(passport.exitCode, 0) << passport.err;
+    EXPECT_NE(passport.out.find("\nRS 19 04127-2;338047952183;2;"), std::string::npos) << passport.out;
+    EXPECT_NE(passport.out.find(";152340;ja\n"), std::string::npos)
+        << "offset, carries the counter: " << passport.out;
+    const CliRun text = user.Run(sim, {"radsatz", "RS 19 04127-2"});
+    EXPECT_NE(text.out.find("Summe: 0 km in 1 Einbau\n"), std::string::npos)
+        << "seen at one read: " << text.out;
+
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } wrong[] = {{{"radsatz", "RS 99"}, 1},
+                 {{"radsatz"}, 2},
+                 {{"radsatz", "a", "b"}, 2},
+                 {{"history", "--tage"}, 2},
+                 {{"history", "4711", "--tage"}, 1}};
+    for (const auto& w : wrong)
+        EXPECT_EQ(user.Run(sim, w.args).exitCode, w.exitCode) << w.args.back();
+
+    // A wagon number whose check digit does not fit is written, with a warning; the list
+    // marks it, and the counter now seen on two wagons.
+    const CliRun write = user.Run(sim, {"write", "--set", "Wagennummer=3380 4795 218-4"});
+    EXPECT_EQ(write.exitCode, 0) << write.out << write.err;
+    EXPECT_NE(write.err.find(
+                  "Warnung: --set: Wagennummer \"3380 4795 218-4\": Prüfziffer passt nicht (erwartet: 3)"),
+              std::string::npos)
+        << write.err;
+    const CliRun marked = user.Run(sim, {"history"});
+    EXPECT_NE(
+        marked.out.find("Wagennummer: Prüfziffer passt nicht (erwartet: 3); Zähler LZ190417 auch an Wagen "
+                        "338047952183"),
+        std::string::npos)
+        << marked.out;
 }
 
 TEST(Cli, AnswersOnlyWithWhatItGot)

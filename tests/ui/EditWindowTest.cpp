@@ -12,6 +12,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStyle>
@@ -129,6 +130,37 @@ TEST_F(EditWindowTest, TypedCharactersPassTheFieldFilters)
     im.setCommitString("x_y");
     QCoreApplication::sendEvent(rad, &im);
     EXPECT_EQ(rad->text(), "XY");
+}
+
+TEST_F(EditWindowTest, AWagonNumberWhoseCheckDigitDoesNotFitGetsAHintNotARefusal)
+{
+    Open(false);
+    auto* edit = W<QLineEdit>("WagenEdit");
+    auto* hint = form->findChild<QLabel*>("WagenPruefzifferHinweis");
+    ASSERT_NE(hint, nullptr);
+    const struct {
+        const char* typed;
+        const char* hint;  // empty: none shown
+    } cases[] = {
+        {"338047952183", ""},
+        {"338047952184", "Prüfziffer passt nicht (erwartet: 3)"},
+        {"3380 4795 218-4", "Prüfziffer passt nicht (erwartet: 3)"},  // the field takes 15 characters
+        {"33804795218", ""},                                          // not yet 12 digits
+        {"W 12", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->clear();
+        edit->setFocus();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed)) << "the field takes it";
+        EXPECT_EQ(hint->isVisible(), *c.hint != '\0');
+        EXPECT_EQ(hint->text(), QString::fromUtf8(c.hint));
+    }
+    // A number the program puts into the field (a read) is checked as well.
+    form->Screen().WagenEdit.SetText("338047952193");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hint->isVisible());
 }
 
 TEST_F(EditWindowTest, PastedAndDroppedTextPassesTheTypingRule)

@@ -1,6 +1,7 @@
 // The history window offscreen, on a history file filled through THistoryDatabase::Record.
 #include "HistoryForm.h"
 #include "KmChart.h"
+#include "WheelsetPanel.h"
 
 #include "ModalCloser.h"
 #include "record/Dates.h"
@@ -12,13 +13,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,7 +176,7 @@ TEST_F(HistoryFormTest, ListShowsEveryWagonAndTheSearchFiltersIt)
     EXPECT_LE(form->height(), 768);
     EXPECT_EQ(Headers(*form), QStringList({"Wagennummer", "Zuletzt gelesen", "Vorgang", "Kilometerstand",
                                            QString::fromUtf8("Ø km/Tag (90 Tage)"), "Tage seit IL",
-                                           "Tage seit IS1", "Tage seit IS2"}));
+                                           "Tage seit IS1", "Tage seit IS2", "Hinweise"}));
     EXPECT_EQ(Column(*form, 0),
               QStringList({"318012345678", "318099990001", "338047952183", "998877665544"}));
     EXPECT_EQ(form->StatusLabel()->text(), "4 Wagen");
@@ -226,27 +231,35 @@ TEST_F(HistoryFormTest, IntervalsAddDueColumnsAndMarkOverdueWagons)
     const TCase cases[] = {
         {{}, {}, {}, "4 Wagen"},
         {{24, {}, {}},
-         {QString::fromUtf8("IL fällig")},
+         {QString::fromUtf8("IL fällig"), "IL Rest Tage", QString::fromUtf8("Nächste Fälligkeit")},
          {"318012345678"},
          QString::fromUtf8("4 Wagen, davon 1 überfällig")},
         {{24, 12, 72},
-         {QString::fromUtf8("IL fällig"), QString::fromUtf8("IS1 fällig"), QString::fromUtf8("IS2 fällig")},
+         {QString::fromUtf8("IL fällig"), "IL Rest Tage", QString::fromUtf8("IS1 fällig"), "IS1 Rest Tage",
+          QString::fromUtf8("IS2 fällig"), "IS2 Rest Tage", QString::fromUtf8("Nächste Fälligkeit")},
          {"318012345678", "998877665544"},
-         QString::fromUtf8("4 Wagen, davon 2 überfällig")},
+         QString::fromUtf8("4 Wagen, davon 2 überfällig, 1 in 30 Tagen fällig")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.status.toStdString());
         auto form = Open(c.intervals);
-        EXPECT_EQ(Headers(*form).mid(8), c.dueHeaders);
+        EXPECT_EQ(Headers(*form).mid(8), c.dueHeaders + QStringList{"Hinweise"});
         EXPECT_EQ(form->StatusLabel()->text(), c.status);
         QStringList overdue;
         for (int r = 0; r < form->WagonRows(); ++r) {
             const bool marked = Cell(*form, r, 0, Qt::ToolTipRole) == QString::fromUtf8("überfällig");
+            const bool soon = Cell(*form, r, 0, Qt::ToolTipRole) == QString::fromUtf8("fällig in 0 Tagen");
             const QVariant background = Model(*form).index(r, 3).data(Qt::BackgroundRole);
-            EXPECT_EQ(background.isValid(), marked) << r;
+            EXPECT_EQ(background.isValid(), marked || soon) << r;
             if (marked) {
-                EXPECT_LT(background.value<QColor>().green(), background.value<QColor>().red()) << "reddish";
+                EXPECT_LT(background.value<QColor>().green(), background.value<QColor>().red() - 30)
+                    << "reddish";
                 overdue << Cell(*form, r, 0);
+            }
+            if (soon) {
+                const QColor amber = background.value<QColor>();
+                EXPECT_GT(amber.green(), amber.blue() + 30) << "amber";
+                EXPECT_EQ(Cell(*form, r, 0).toStdString(), RecentIL) << "IS2 due today";
             }
         }
         EXPECT_EQ(overdue, c.overdue);
@@ -345,4 +358,97 @@ TEST_F(HistoryFormTest, ImportSaysWhatItReadAndReloadsTheList)
     EXPECT_EQ(form->WagonRows(), 5);
     EXPECT_EQ(form->ShownWagon().toStdString(), RecentIL);
     EXPECT_EQ(form->OperationsTable()->rowCount(), 2) << "the wagon shown is read again";
+}
+
+TEST_F(HistoryFormTest, KilometreIntervalsSayWhatIsUnknownAndSortByTheNearestDueDate)
+{
+    // RecentIL: 1,005 km known in the 10 days read, 89 days since its IL unknown.
+    auto form = Open({{}, {}, 24, 1000});
+    const QStringList headers = Headers(*form);
+    const int kmSince = static_cast<int>(headers.indexOf("km seit IL"));
+    const int next = static_cast<int>(headers.indexOf(QString::fromUtf8("Nächste Fälligkeit")));
+    ASSERT_GT(kmSince, 0);
+    ASSERT_GT(next, 0);
+    const int recent = RowOf(*form, RecentIL);
+    EXPECT_EQ(Cell(*form, recent, kmSince), "mind. 1.005 km, 89 Tage unbekannt");
+    EXPECT_EQ(Cell(*form, recent, kmSince + 1), "-5") << "IL Rest km";
+    EXPECT_EQ(Cell(*form, recent, 0, Qt::ToolTipRole), QString::fromUtf8("überfällig"));
+    EXPECT_EQ(Cell(*form, RowOf(*form, LateIL), kmSince), "-") << "no logbook day: kilometres not known";
+    EXPECT_EQ(Cell(*form, RowOf(*form, LateIL), kmSince - 2), "-") << "IL fällig";
+
+    form->WagonView()->sortByColumn(next, Qt::AscendingOrder);
+    // RecentIL reached its kilometres on its last known day, and its IS2 is long overdue.
+    EXPECT_EQ(Column(*form, 0).first().toStdString(), RecentIL);
+    EXPECT_EQ(Column(*form, next).last(), "-") << "wagons without a due date last";
+}
+
+TEST_F(HistoryFormTest, AWagonsPageShowsItsHintsAndSavesItsDaysAsCsv)
+{
+    auto form = Open();
+    const int hints = static_cast<int>(Headers(*form).indexOf("Hinweise"));
+    // 318012345678 has the check digit 0, not 8.
+    EXPECT_EQ(Cell(*form, RowOf(*form, LateIL), hints), "Wagennummer: Prüfziffer passt nicht (erwartet: 0)");
+    EXPECT_EQ(Cell(*form, RowOf(*form, LateIL), hints, Qt::ToolTipRole),
+              "<p>Wagennummer: Prüfziffer passt nicht (erwartet: 0)</p>");
+    ASSERT_TRUE(form->SelectWagon(QString::fromStdString(LateIL)));
+    EXPECT_TRUE(form->HintsLabel()->isVisible());
+    EXPECT_EQ(form->HintsLabel()->textFormat(), Qt::PlainText) << "numbers from counters are no markup";
+    EXPECT_EQ(
+        form->HintsLabel()->text(),
+        QString::fromUtf8("Hinweise zu 318012345678: Wagennummer: Prüfziffer passt nicht (erwartet: 0)"));
+    ASSERT_TRUE(form->SelectWagon(QString::fromStdString(Big)));
+    EXPECT_FALSE(form->HintsLabel()->isVisible()) << "the zeroing explains the lower reading";
+
+    ASSERT_TRUE(form->SelectWagon(QString::fromStdString(LateIS1)));
+    EXPECT_TRUE(form->SaveDaysButton()->isEnabled());
+    const std::string path = dir.Folder() + "Tage.csv";
+    ASSERT_TRUE(form->SaveDaysCsv(QString::fromStdString(path)));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, 50), "Datum;Kilometerstand;Tageskilometer;Seriennummer\r\n");
+    EXPECT_NE(text.find("\r\n" + GermanDateOf(Today - 30) + ";50,0;50,0;LZ998877\r\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 10 + 6) << "the days on both sides of the gap";
+    const TResult refused = form->SaveDaysCsv(QString::fromStdString(dir.Folder() + "fehlt/Tage.csv"));
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.message.rfind("Das Fahrtenbuch konnte nicht gespeichert werden.", 0), 0u)
+        << refused.message;
+}
+
+TEST_F(HistoryFormTest, TheWheelsetTabFindsAWheelsetsFitmentsAndChanges)
+{
+    auto record = [&](const std::string& wagon, int day, const std::string& wheelset) {
+        THistoryEntry e = Entry(THistoryKind::Read, wagon, day);
+        ASSERT_FALSE(TakeMaintenanceLines(e, {"Halter;H", "Wagennummer;" + wagon, "SerienNrLLZ;" + e.Serial,
+                                              "Radsatznummer3;" + wheelset, "RadsatznummerLLZ;3"}));
+        e.At = AtOf(day, "10:00:00");
+        ASSERT_TRUE(db.Record(e));
+    };
+    record(LateIL, Today - 300, "RS 11");
+    record(LateIL, Today - 200, "RS 12");
+    record(RecentIL, Today - 150, "RS 11");
+    auto form = Open();
+    EXPECT_EQ(form->Tabs()->tabText(1), QString::fromUtf8("Radsätze"));
+    form->Tabs()->setCurrentIndex(1);
+    TWheelsetPanel& panel = *form->Wheelsets();
+    panel.SearchEdit()->setFocus();
+    QTest::keyClicks(panel.SearchEdit(), "rs11");
+    QTest::keyClick(panel.SearchEdit(), Qt::Key_Return);
+    QTableWidget& table = *panel.FitmentsTable();
+    ASSERT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(table.item(0, 1)->text().toStdString(), LateIL);
+    EXPECT_EQ(table.item(0, 3)->text().toStdString(), GermanDateOf(Today - 300));
+    EXPECT_EQ(table.item(1, 1)->text().toStdString(), RecentIL);
+    EXPECT_EQ(table.item(1, 8)->text(), "ja");
+    EXPECT_NE(
+        panel.SummaryLabel()->text().indexOf(QString::fromUtf8("Wechsel: Wagen 318012345678 Position 3: "
+                                                               "RS 11 → RS 12")),
+        -1)
+        << panel.SummaryLabel()->text().toStdString();
+
+    EXPECT_EQ(panel.SummaryLabel()->textFormat(), Qt::PlainText);
+    panel.Find("RS 99");
+    EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_EQ(panel.SummaryLabel()->text(),
+              QString::fromUtf8("Der Radsatz „RS 99“ ist im Verlauf nicht bekannt."));
 }

@@ -10,6 +10,7 @@
 #include "record/Dates.h"
 #include "support/ReadOnlyFile.h"
 #include "text/TextLines.h"
+#include "upkeep/Wheelsets.h"
 
 #include <sqlite3.h>
 
@@ -102,6 +103,50 @@ TEST_F(HistoryTest, AReadAWriteAndAZeroingLeaveThreeEntriesAndTheDaysBeforeTheZe
     EXPECT_NE(std::find(zeroings.begin(), zeroings.end(), DayNumber(TCivilDate{2026, 12, 14})),
               zeroings.end());
     EXPECT_EQ(HistoryMessages(), 0);
+}
+
+TEST_F(HistoryTest, AWheelsetChangedAndWrittenShowsInThePassportsWithBothSpans)
+{
+    Start(WagonFile("sample"));
+    const int readDay = DayNumber(TCivilDate{2026, 12, 14});
+    ASSERT_TRUE(DatenLesenClick(*core));
+    // Forty days later the workshop fits another wheelset at position 2 and writes it; twenty
+    // days after that the wagon is read again.
+    env.now += std::chrono::days(40);
+    core->Record.Screen.RadsatzEdit2.SetText("RS 99 00001-2");
+    EditChange(core->Record, core->Record.Screen.RadsatzEdit2);
+    ASSERT_TRUE(DatenSchreibenExecute(*core));
+    env.now += std::chrono::days(20);
+    ASSERT_TRUE(DatenLesenClick(*core));
+
+    THistoryDatabase db;
+    ASSERT_TRUE(db.Open(HistoryPath()));
+    TWheelsetPassport removed, fitted;
+    ASSERT_TRUE(db.Passport("RS 19 04127-2", removed));
+    ASSERT_TRUE(db.Passport("rs 99 00001-2", fitted));
+    ASSERT_EQ(removed.Fitments.size(), 1u);
+    EXPECT_EQ(removed.Fitments[0].Wagon, Wagon);
+    EXPECT_EQ(removed.Fitments[0].Position, 2);
+    EXPECT_EQ(removed.Fitments[0].FirstDay, readDay);
+    EXPECT_EQ(removed.Fitments[0].LastDay, readDay);
+    EXPECT_TRUE(removed.Fitments[0].CarriesCounter) << "the sample's counter sits on wheelset 2";
+    ASSERT_EQ(fitted.Fitments.size(), 1u);
+    EXPECT_EQ(fitted.Fitments[0].Position, 2);
+    EXPECT_EQ(fitted.Fitments[0].FirstDay, readDay + 40) << "from the write";
+    EXPECT_EQ(fitted.Fitments[0].FirstKind, THistoryKind::Write);
+    EXPECT_EQ(fitted.Fitments[0].LastDay, readDay + 60) << "to the read after it";
+    EXPECT_EQ(fitted.Fitments[0].Km.KnownDays + fitted.Fitments[0].Km.UnknownDays, 20);
+    for (const TWheelsetPassport* p : {&removed, &fitted}) {
+        ASSERT_EQ(p->Changes.size(), 1u);
+        EXPECT_EQ(p->Changes[0],
+                  (TWheelsetChange{Wagon, 2, "RS 19 04127-2", "RS 99 00001-2", readDay, readDay + 40}));
+    }
+    // The other wheelsets stayed: one fitment each over the whole time.
+    TWheelsetPassport first;
+    ASSERT_TRUE(db.Passport("RS 19 04127-1", first));
+    ASSERT_EQ(first.Fitments.size(), 1u);
+    EXPECT_EQ(first.Fitments[0].LastDay, readDay + 60);
+    EXPECT_TRUE(first.Changes.empty());
 }
 
 TEST_F(HistoryTest, AWriteWhoseReadAfterwardsFailsIsRecordedWithTheValuesItConfirmed)

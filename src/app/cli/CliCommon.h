@@ -9,6 +9,7 @@
 #include "ComPort.h"
 #include "MainFormCore.h"
 #include "PlatformConfig.h"
+#include "history/HistoryColumns.h"
 #include "settings/Preset.h"
 
 #include <iosfwd>
@@ -42,6 +43,7 @@ int Zero(const TOptions& options, const char* argv0, const TPlatformConfig& conf
 int History(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config);
 int Fleet(const std::vector<std::string>& args);
 int Sync(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config);
+int Wheelset(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config);
 
 // --- Texts for the terminal ---
 
@@ -86,6 +88,32 @@ std::optional<int> OpenSession(TSession& session, const TOptions& options, const
                                const char* noAdapterText);
 // The export files of a read that read everything: how many it should have saved.
 std::string ExportFailure(const TMainFormCore& core, std::size_t expected);
+
+// --- Tables of the history ---
+
+// Rows printed as CSV (HistoryCsvLine), or as columns padded to their widest text (in
+// characters), with the terminal's control characters shown as "?".
+void PrintTable(const std::vector<std::vector<std::string>>& rows, bool csv);
+
+// A list of the history as a table: the headings, then a line a row; a cell without a text
+// shows "-", so that no column of the printed table is blank.
+template <typename Row>
+std::vector<std::vector<std::string>> TableOf(const std::vector<THistoryColumn<Row>>& columns,
+                                              const std::vector<Row>& rows,
+                                              const THistoryNumberFormat& format)
+{
+    std::vector<std::vector<std::string>> table(1);
+    for (const THistoryColumn<Row>& column : columns)
+        table.front().push_back(column.Header);
+    for (const Row& row : rows) {
+        std::vector<std::string>& line = table.emplace_back();
+        for (const THistoryColumn<Row>& column : columns) {
+            std::string text = column.Text(row, format);
+            line.push_back(text.empty() ? std::string(NoValueText) : std::move(text));
+        }
+    }
+    return table;
+}
 
 // --- Printing what was got ---
 

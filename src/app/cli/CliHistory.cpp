@@ -8,6 +8,7 @@
 #include "record/Dates.h"
 #include "text/Codepage1252.h"
 #include "text/TerminalText.h"
+#include "upkeep/WagonBook.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,40 +16,6 @@
 
 namespace odoline::cli {
 
-namespace {
-
-// Whether a spreadsheet would take the cell for a formula: it begins with "=", "+", "-", "@",
-// a tab or a carriage return. The "-" of a cell without a value and a negative number are none.
-bool LooksLikeFormula(const std::string& text)
-{
-    if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos)
-        return false;
-    if (text == NoValueText)
-        return false;
-    const bool number = text.size() > 1 && text.front() == '-' &&
-                        text.find_first_not_of("0123456789.,", 1) == std::string::npos &&
-                        std::isdigit(static_cast<unsigned char>(text[1]));
-    return !number;
-}
-
-// A CSV field: "'" before a text a spreadsheet would take for a formula (the cells hold wagon
-// numbers, serial numbers and file names of counters and imported files); quoted when it holds
-// the separator, a quote or a line break.
-std::string CsvField(const std::string& text)
-{
-    const std::string cell = LooksLikeFormula(text) ? "'" + text : text;
-    if (cell.find_first_of(";\"\r\n") == std::string::npos)
-        return cell;
-    std::string quoted = "\"";
-    for (char c : cell) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-// Rows printed as CSV, or as columns padded to their widest text (in characters).
 void PrintTable(const std::vector<std::vector<std::string>>& rows, bool csv)
 {
     std::vector<std::size_t> widths;
@@ -59,10 +26,10 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, bool csv)
         }
     for (const auto& row : rows) {
         std::string line;
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            if (csv) {
-                line += (i ? ";" : "") + CsvField(row[i]);
-            } else {
+        if (csv) {
+            line = HistoryCsvLine(row);
+        } else {
+            for (std::size_t i = 0; i < row.size(); ++i) {
                 line += row[i];
                 if (i + 1 < row.size())
                     line += std::string(widths[i] - Utf8Length(row[i]) + 2, ' ');
@@ -73,35 +40,64 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows, bool csv)
     }
 }
 
-// A list of the history as a table: the headings, then a line a row; a cell without a text
-// shows "-", so that no column of the printed table is blank.
-template <typename Row>
-std::vector<std::vector<std::string>> TableOf(const std::vector<THistoryColumn<Row>>& columns,
-                                              const std::vector<Row>& rows,
-                                              const THistoryNumberFormat& format)
+namespace {
+
+int PrintWagons(TMainFormCore& core, const THistoryNumberFormat& format, bool workshops, bool csv)
 {
-    std::vector<std::vector<std::string>> table(1);
-    for (const THistoryColumn<Row>& column : columns)
-        table.front().push_back(column.Header);
-    for (const Row& row : rows) {
-        std::vector<std::string>& line = table.emplace_back();
-        for (const THistoryColumn<Row>& column : columns) {
-            std::string text = column.Text(row, format);
-            line.push_back(text.empty() ? std::string(NoValueText) : std::move(text));
-        }
+    std::vector<TWagonSummary> wagons;
+    if (const TResult r = core.Context.History.Wagons(wagons); !r) {
+        std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
+        return ExitEnvironment;
     }
-    return table;
+    const TMaintenanceIntervals intervals = MaintenanceIntervalsOf(core.Context.Preset.PresetText);
+    const int today = DayNumberOf(core.Context.Env.Now());
+    std::vector<TWagonLine> lines;
+    for (const TWagonSummary& w : wagons)
+        lines.push_back({w, WagonDueOf(w, intervals, today)});
+    PrintTable(TableOf(WagonColumns(intervals, workshops), lines, format), csv);
+    return ExitOk;
+}
+
+// One wagon's operations, or with days its whole logbook.
+int PrintWagon(TMainFormCore& core, const std::string& wagon, const THistoryNumberFormat& format,
+               bool workshops, bool csv, bool days)
+{
+    TWagonBook book;
+    if (const TResult r = core.Context.History.Book(wagon, book); !r) {
+        std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
+        return ExitEnvironment;
+    }
+    if (book.Operations.empty() && book.Days.empty()) {
+        std::cerr << "Fehler: Der Wagen \"" << TerminalText(wagon) << "\" ist im Verlauf nicht bekannt.\n";
+        return ExitFailed;
+    }
+    if (days) {
+        PrintTable(TableOf(DayColumns(), book.Days, format), csv);
+        return ExitOk;
+    }
+    std::reverse(book.Operations.begin(), book.Operations.end());
+    PrintTable(TableOf(OperationColumns(workshops), book.Operations, format), csv);
+    if (csv)
+        return ExitOk;
+    std::vector<TWagonSummary> summary;
+    if (core.Context.History.Wagons(summary, wagon))
+        for (const TWagonSummary& w : summary)
+            if (w.Wagon == wagon && !w.Hints.empty())
+                std::cout << TerminalText(std::string(HintsHeader) + ": " + w.Hints) << '\n';
+    return ExitOk;
 }
 
 }  // namespace
 
 int History(const std::vector<std::string>& args, const char* argv0, const TPlatformConfig& config)
 {
-    bool csv = false, import = false, portable = false;
+    bool csv = false, import = false, portable = false, days = false;
     std::optional<std::string> wagon;
     for (const std::string& a : args) {
         if (a == "--csv") {
             csv = true;
+        } else if (a == "--tage") {
+            days = true;
         } else if (a == "--import") {
             import = true;
         } else if (a == "PQZN") {
@@ -114,8 +110,13 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
             wagon = a;
         }
     }
-    if (import && (wagon || csv)) {
-        std::cerr << "odoline-cli: history --import nimmt keinen Wagen und kein --csv\n";
+    if (import && (wagon || csv || days)) {
+        std::cerr << "odoline-cli: history --import nimmt keinen Wagen, kein --csv und kein --tage\n";
+        return ExitUsage;
+    }
+    if (days && !wagon) {
+        std::cerr
+            << "odoline-cli: history --tage braucht einen Wagen\n(odoline-cli --help zeigt den Aufruf)\n";
         return ExitUsage;
     }
     TSession session;
@@ -141,32 +142,8 @@ int History(const std::vector<std::string>& args, const char* argv0, const TPlat
 
     const THistoryNumberFormat format{core.Context.Separators, false};
     const bool workshops = HistoryShowsWorkshops(core.Context.Preset.PresetText, core.Context.History);
-    if (!wagon) {
-        std::vector<TWagonSummary> wagons;
-        if (const TResult r = core.Context.History.Wagons(wagons); !r) {
-            std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
-            return ExitEnvironment;
-        }
-        const TMaintenanceIntervals intervals = MaintenanceIntervalsOf(core.Context.Preset.PresetText);
-        const int today = DayNumberOf(core.Context.Env.Now());
-        std::vector<TWagonLine> lines;
-        for (const TWagonSummary& w : wagons)
-            lines.push_back({w, WagonDueOf(w, intervals, today)});
-        PrintTable(TableOf(WagonColumns(intervals, workshops), lines, format), csv);
-        return ExitOk;
-    }
-
-    std::vector<THistoryOperation> operations;
-    if (const TResult r = core.Context.History.Operations(*wagon, operations); !r) {
-        std::cerr << "Fehler: " << ConsoleText(r.message) << '\n';
-        return ExitEnvironment;
-    }
-    if (operations.empty()) {
-        std::cerr << "Fehler: Der Wagen \"" << *wagon << "\" ist im Verlauf nicht bekannt.\n";
-        return ExitFailed;
-    }
-    PrintTable(TableOf(OperationColumns(workshops), operations, format), csv);
-    return ExitOk;
+    return wagon ? PrintWagon(core, *wagon, format, workshops, csv, days)
+                 : PrintWagons(core, format, workshops, csv);
 }
 
 }  // namespace odoline::cli

@@ -3,7 +3,8 @@
 //   odoline-cli read  [--port N] [--full] [PQZN]
 //   odoline-cli write [--port N] [--from FILE] [--set KEY=VALUE]... [PQZN]
 //   odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]
-//   odoline-cli history [WAGEN] [--csv] [PQZN] | --import [PQZN]
+//   odoline-cli history [WAGEN [--tage]] [--csv] [PQZN] | --import [PQZN]
+//   odoline-cli radsatz NUMMER [--csv] [PQZN]
 //   odoline-cli sync [PQZN]
 //   odoline-cli fleet init CONNINFO | fleet add-workshop CONNINFO NAME
 //   odoline-cli --version
@@ -31,8 +32,9 @@ void Usage(std::ostream& out)
     out << "Aufruf: odoline-cli read  [--port N] [--full] [PQZN]\n"
            "        odoline-cli write [--port N] [--from DATEI] [--set SCHLÜSSEL=WERT]... [PQZN]\n"
            "        odoline-cli zero  --code CODE|- --name NAME [--port N] [PQZN]\n"
-           "        odoline-cli history [WAGEN] [--csv] [PQZN]\n"
+           "        odoline-cli history [WAGEN [--tage]] [--csv] [PQZN]\n"
            "        odoline-cli history --import [PQZN]\n"
+           "        odoline-cli radsatz NUMMER [--csv] [PQZN]\n"
            "        odoline-cli sync [PQZN]\n"
            "        odoline-cli fleet init VERBINDUNG\n"
            "        odoline-cli fleet add-workshop VERBINDUNG NAME   (Kennwort auf der Standardeingabe)\n"
@@ -66,7 +68,18 @@ void Usage(std::ostream& out)
            "  history     der Verlauf: alle bekannten Wagen mit letztem Lesen, Kilometerstand,\n"
            "              km pro Tag (Mittel der letzten 90 Tage), Tagen seit IL, IS1, IS2 und,\n"
            "              wo die Voreinstellung Intervalle hat (INTERVALL_IL, INTERVALL_IS1,\n"
-           "              INTERVALL_IS2 in Monaten), den Fälligkeiten; mit WAGEN dessen Vorgänge\n"
+           "              INTERVALL_IS2 in Monaten; INTERVALL_IL_KM, INTERVALL_IS1_KM,\n"
+           "              INTERVALL_IS2_KM in ganzen Kilometern), den Fälligkeiten: was zuerst\n"
+           "              kommt, Resttage, km seit der Wartung (\"mind.\", wo Tage fehlen) und\n"
+           "              Rest-km; das km-Datum aus dem Mittel der letzten 90 bekannten Tage.\n"
+           "              \"Hinweise\": Prüfziffer der Wagennummer, Kilometerstand gesunken ohne\n"
+           "              Nullstellung, Fahrtenbuchtage nach dem Lesetag, mehr Tageskilometer\n"
+           "              als möglich, ein Radsatz oder Zähler an zwei Wagen zugleich.\n"
+           "              Mit WAGEN dessen Vorgänge und Hinweise\n"
+           "  --tage      mit WAGEN: jeder bekannte Fahrtenbuchtag des Wagens über alle\n"
+           "              Nullstellungen (Datum, Kilometerstand, Tageskilometer, Seriennummer)\n"
+           "  radsatz     der Lebenslauf eines Radsatzes: Wagen, Position, erster und letzter\n"
+           "              Tag, km in der Zeit, Revisionsstand, Summe und Radsatzwechsel\n"
            "  --csv       dasselbe als CSV (Semikolon, Zahlen im Format des Systems; ein Wert,\n"
            "              den eine Tabellenkalkulation als Formel nähme, mit \"'\" davor)\n"
            "  --import    liest die Exportdateien im Export- und Archivordner in den Verlauf\n"
@@ -93,6 +106,7 @@ void Usage(std::ostream& out)
            "6 Zähler gelesen, aber eine Exportdatei konnte nicht gespeichert werden.\n"
            "history: 0 gelungen, 1 Wagen nicht im Verlauf, 4 Verlauf nicht lesbar,\n"
            "6 eingelesen, aber Dateien nicht lesbar (sie werden aufgeführt).\n"
+           "radsatz: 0 gelungen, 1 Radsatz nicht im Verlauf, 2 Aufruf, 4 Verlauf nicht lesbar.\n"
            "sync: 0 gelungen, 4 Umgebung (kein oder kein gültiger FLOTTENSERVER, Verlauf nicht\n"
            "nutzbar), 7 Flottenserver nicht erreichbar, Anmeldung abgelehnt oder Abgleich\n"
            "abgewiesen. fleet: 0 gelungen, 1 vom Server abgewiesen (Rechte, kein Schema),\n"
@@ -130,7 +144,7 @@ int main(int argc, char** argv)
         std::cout << "odoline-cli " << ODOLINE_VERSION_TEXT << '\n';
         return ExitOk;
     }
-    if (command == "history" || command == "fleet" || command == "sync") {
+    if (command == "history" || command == "radsatz" || command == "fleet" || command == "sync") {
         if (help) {
             Usage(std::cout);
             return ExitOk;
@@ -138,6 +152,8 @@ int main(int argc, char** argv)
         try {
             if (command == "sync")
                 return Sync(args, argv[0], config);
+            if (command == "radsatz")
+                return Wheelset(args, argv[0], config);
             return command == "history" ? History(args, argv[0], config) : Fleet(args);
         } catch (const std::exception& e) {
             std::cerr << "Fehler: " << e.what() << '\n';

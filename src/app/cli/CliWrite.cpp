@@ -9,6 +9,7 @@
 #include "record/WagonRecord.h"
 #include "text/Codepage1252.h"
 #include "text/TextLines.h"
+#include "upkeep/CheckDigit.h"
 
 #include <cstdio>
 #include <iostream>
@@ -222,6 +223,13 @@ int Write(const TOptions& options, const char* argv0, const TPlatformConfig& con
     }
     if (!CheckValues(values))
         return ExitRefused;
+    // A wrong check digit is no refusal: the counter takes what the field takes.
+    for (const auto& v : values)
+        if (v.key == "Wagennummer" && WagonCheckDigitWrong(v.value))
+            std::cerr << "Warnung: "
+                      << OneLine(v.origin + ": Wagennummer \"" + v.value +
+                                 "\": " + WagonCheckDigitHint(v.value))
+                      << "\n";
 
     TSession session;
     if (const auto failed = OpenSession(session, options, argv0, config,

@@ -6,6 +6,7 @@
 #include "history/HistoryDatabase.h"
 #include "history/Maintenance.h"
 #include "record/NumberFormat.h"
+#include "upkeep/Wheelsets.h"
 
 #include <functional>
 #include <string>
@@ -54,21 +55,42 @@ struct THistoryColumn {
     std::function<THistorySortKey(const Row&)> Key{};
     // Whether the cell is a due date that has passed; empty: never.
     std::function<bool(const Row&)> Overdue{};
+    // Whether the cell is a due date within SoonDays; empty: never.
+    std::function<bool(const Row&)> Soon{};
 
     const std::string& WindowHeading() const { return WindowHeader.empty() ? Header : WindowHeader; }
 };
 using TWagonColumn = THistoryColumn<TWagonLine>;
 using TOperationColumn = THistoryColumn<THistoryOperation>;
+using TDayColumn = THistoryColumn<TKnownDay>;
+using TFitmentColumn = THistoryColumn<TFitment>;
 
 // The wagon list: the wagon number (first: the history gives the list in its order), the
-// newest operation, kilometres, the mean of 90 days, the days since each maintenance; with
-// intervals the due date of each maintenance that has one, and whether any is overdue.
+// newest operation, kilometres, the mean of 90 days, the days since each maintenance; for
+// each maintenance with an interval its due date (the earlier of months and kilometres) and
+// the days left, with a kilometre interval the kilometres since and left; with intervals the
+// nearest due date and whether any is overdue; last the hints.
 // workshops: with the column "Werkstatt" after the operation (the history holds the fleet's
 // entries, or a fleet server is set).
 std::vector<TWagonColumn> WagonColumns(const TMaintenanceIntervals& intervals, bool workshops = false);
 // One wagon's operations: date, kind, (workshop,) serial number, firmware, operator,
 // kilometres, file.
 std::vector<TOperationColumn> OperationColumns(bool workshops = false);
+// A wagon's logbook days: date, kilometre reading, daily kilometres, counter serial number.
+std::vector<TDayColumn> DayColumns();
+// A wheelset's fitments: number, wagon, position, first and last day, kilometres, unknown
+// days, revision offset, whether it carries the counter.
+std::vector<TFitmentColumn> FitmentColumns();
+
+// The heading of the hints columns.
+inline constexpr std::string_view HintsHeader = "Hinweise";
+
+// A field of the history's CSV: "'" before a text a spreadsheet would take for a formula
+// ("=", "+", "-", "@", a tab or a carriage return first; not the "-" of an empty cell nor a
+// negative number); quoted when it holds the separator ";", a quote or a line break.
+std::string HistoryCsvField(const std::string& text);
+// A line of fields, joined by ";" (no line end).
+std::string HistoryCsvLine(const std::vector<std::string>& fields);
 
 // The heading of the workshop columns.
 inline constexpr std::string_view WorkshopHeader = "Werkstatt";

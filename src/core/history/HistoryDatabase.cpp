@@ -3,6 +3,7 @@
 #include "history/HistoryFiles.h"
 #include "history/SqliteStatement.h"
 #include "text/TextLines.h"
+#include "upkeep/Plausibility.h"
 
 #include <sqlite3.h>
 
@@ -113,7 +114,8 @@ std::string Reason(int code)
 }
 
 // A row of the wagon list: wagon, last_at, last_kind, serial, km, il, is1, is2, last_day,
-// avg90, days, operations, workshop.
+// avg90, days, operations, workshop, pace, km_il, unknown_il, km_is1, unknown_is1, km_is2,
+// unknown_is2, hints.
 TWagonSummary WagonOf(const TStatement& q)
 {
     TWagonSummary w;
@@ -130,11 +132,17 @@ TWagonSummary WagonOf(const TStatement& q)
     w.Days = q.Int(10);
     w.Operations = q.Int(11);
     w.Workshop = q.Text(12);
+    w.Pace = q.OptReal(13);
+    std::optional<TKmSince>* since[] = {&w.KmSinceIL, &w.KmSinceIS1, &w.KmSinceIS2};
+    for (int i = 0; i < 3; ++i)
+        if (!q.Null(14 + 2 * i))
+            *since[i] = TKmSince{q.Real(14 + 2 * i), 0, q.Int(15 + 2 * i)};
+    w.Hints = q.Text(20);
     return w;
 }
 
 // A row of the operations: kind, at, serial, firmware, operator, km, file, record, unconfirmed,
-// workshop, sent.
+// workshop, sent, zero_day.
 THistoryOperation OperationOf(const TStatement& q)
 {
     THistoryOperation o;
@@ -149,6 +157,7 @@ THistoryOperation OperationOf(const TStatement& q)
     o.Unconfirmed = SplitLines(q.Text(8));
     o.Workshop = q.Text(9);
     o.Sent = q.Int(10) == 1;
+    o.ZeroDay = q.OptInt(11);
     return o;
 }
 
@@ -255,25 +264,19 @@ TResult THistoryDatabase::Migrate()
     if (version < 4)
         if (TResult r = MigrateFleetColumns(); !r)
             return r;
-    // The wagon list of a file without one, made in the schema that is now the file's.
-    if (version < 2) {
-        std::vector<std::string> wagons;
-        {
-            TStatement q(db_, "SELECT wagon FROM wagons");
-            while (q.Step())
-                wagons.push_back(q.Text(0));
-            if (!q.Ok())
-                return Failure(q.Code(), "umgestellt werden");
-        }
-        for (const std::string& w : wagons)
-            if (TResult r = RefreshWagon(w); !r)
-                return r;
-    }
-    if (version < 3)
-        if (TResult r = MigrateToVersion3(); !r)
-            return r;
     if (version < RawLogbookSchemaVersion)
         if (TResult r = MigrateToRawLogbook(); !r)
+            return r;
+    // A file of before has its wagon list; one older than version 2 gets it whole below.
+    if (version < 6)
+        if (TResult r = MigrateUpkeep(version >= 2); !r)
+            return r;
+    // The wagon list of a file without one, made in the schema that is now the file's.
+    if (version < 2)
+        if (TResult r = RefreshEveryWagon(&THistoryDatabase::RefreshWagon); !r)
+            return r;
+    if (version < 3)
+        if (TResult r = MigrateToVersion3(); !r)
             return r;
     return migration.Commit();
 }
@@ -330,6 +333,22 @@ TResult THistoryDatabase::KeepRawLogbook(std::string_view serial, std::string_vi
             return Failure(q.Code(), "gespeichert werden");
     }
     return t.Commit();
+}
+
+TResult THistoryDatabase::RefreshEveryWagon(TResult (THistoryDatabase::*refresh)(const std::string&))
+{
+    std::vector<std::string> wagons;
+    {
+        TStatement q(db_, "SELECT wagon FROM wagons");
+        while (q.Step())
+            wagons.push_back(q.Text(0));
+        if (!q.Ok())
+            return Failure(q.Code(), "umgestellt werden");
+    }
+    for (const std::string& w : wagons)
+        if (TResult r = (this->*refresh)(w); !r)
+            return r;
+    return TResult::Success();
 }
 
 // Version 3's moves, run after the columns of every version are there (the wagon lines they
@@ -448,7 +467,7 @@ SELECT ?1, last.at, last.kind,
 FROM book LEFT JOIN last ON 1 LEFT JOIN rec ON 1)sql");
     q.Bind(1, wagon);
     q.Step();
-    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gespeichert werden");
+    return q.Ok() ? RefreshFacts(wagon) : Failure(q.Code(), "gespeichert werden");
 }
 
 TResult THistoryDatabase::Record(const THistoryEntry& e, bool* added)
@@ -548,12 +567,22 @@ TResult THistoryDatabase::ReadRows(const char* sql, std::string_view key, std::v
 TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string_view search)
 {
     // instr on lower-case ASCII: a "%" or "_" typed into the search is no pattern.
-    return ReadRows(R"sql(
+    TResult r = ReadRows(R"sql(
 SELECT wagon, last_at, last_kind, serial, km, il, is1, is2, last_day, avg90, days, operations,
        CASE ifnull(last_workshop, '') WHEN '' THEN ifnull((SELECT value FROM settings WHERE key = 'fleet_workshop'), '')
-       ELSE last_workshop END
+       ELSE last_workshop END,
+       pace, km_il, unknown_il, km_is1, unknown_is1, km_is2, unknown_is2, hints
 FROM wagons WHERE ?1 = '' OR instr(lower(wagon), ?1) > 0 ORDER BY wagon)sql",
-                    LowerAsciiText(search), wagons, WagonOf);
+                         LowerAsciiText(search), wagons, WagonOf);
+    std::map<std::string, std::vector<std::string>> across;
+    if (r)
+        r = FleetHintsOfHistory(across);
+    for (TWagonSummary& w : wagons)
+        if (const auto it = across.find(w.Wagon); it != across.end()) {
+            const std::string more = HintsText(it->second);
+            w.Hints += (w.Hints.empty() ? "" : "; ") + more;
+        }
+    return r;
 }
 
 TResult THistoryDatabase::Operations(std::string_view wagon, std::vector<THistoryOperation>& operations)
@@ -561,7 +590,7 @@ TResult THistoryDatabase::Operations(std::string_view wagon, std::vector<THistor
     return ReadRows(R"sql(
 SELECT kind, at, serial, firmware, operator, km, ifnull(file, ''), record, unconfirmed,
        CASE workshop WHEN '' THEN ifnull((SELECT value FROM settings WHERE key = 'fleet_workshop'), '')
-       ELSE workshop END, sent
+       ELSE workshop END, sent, zero_day
 FROM operations WHERE wagon = ?1 ORDER BY at DESC, id DESC)sql",
                     wagon, operations, OperationOf);
 }

@@ -9,8 +9,10 @@
 
 #include "Result.h"
 #include "history/HistoryRecord.h"
+#include "upkeep/KmDue.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +22,9 @@
 struct sqlite3;
 
 namespace odoline {
+
+struct TWagonBook;
+struct TWheelsetPassport;
 
 // The file name of the history in the settings folder.
 inline constexpr std::string_view HistoryDatabaseFileName = "Verlauf.sqlite";
@@ -38,6 +43,11 @@ struct TWagonSummary {
     int Days = 0;  // logbook days known
     int Operations = 0;
     std::string Workshop;  // of the newest operation (fleet); empty: this installation's, name not known
+    // Mean "Tageskilometer" of the last 90 known days (RecentPace).
+    std::optional<double> Pace{};
+    // The kilometres since IL, IS1 and IS2 (KmSince); none without the date.
+    std::optional<TKmSince> KmSinceIL{}, KmSinceIS1{}, KmSinceIS2{};
+    std::string Hints{};  // the wagon's plausibility hints, joined (HintsText); empty: none
 };
 
 struct THistoryOperation {
@@ -47,6 +57,7 @@ struct THistoryOperation {
     std::string Firmware;
     std::string Operator;
     std::optional<double> Km;
+    std::optional<int> ZeroDay{};  // the zeroing date its counter reported; none when not known
     std::string File;
     std::vector<std::string> Record;
     std::vector<std::string> Unconfirmed;  // THistoryEntry::Unconfirmed
@@ -74,7 +85,7 @@ class THistoryDatabase {
 public:
     // The schema this program writes; an older file is migrated when opened, a newer one is
     // refused (a newer program may have changed what the columns mean).
-    static constexpr int SchemaVersion = 5;
+    static constexpr int SchemaVersion = 6;
 
     THistoryDatabase() = default;
     ~THistoryDatabase();
@@ -112,6 +123,16 @@ public:
     // The days on which the wagon's counter was zeroed: the zeroings recorded and the
     // zeroing dates its counter reported, oldest first, each once.
     TResult ZeroingDays(std::string_view wagon, std::vector<int>& days);
+
+    // --- Planning, wheelsets and hints (HistoryFacts.cpp) ---
+
+    // Everything known of one wagon: its operations, oldest first, and its logbook days.
+    TResult Book(std::string_view wagon, TWagonBook& book);
+    // The passport of the wheelset with this number (WheelsetKey: letter case and blanks do
+    // not matter); no fitment when the history never saw it.
+    TResult Passport(std::string_view number, TWheelsetPassport& passport);
+    // The hints across wagons (FleetHints), by wagon.
+    TResult FleetHintsOfHistory(std::map<std::string, std::vector<std::string>>& hints);
 
     // --- The fleet server's outbox and what was fetched from it (HistoryOutbox.cpp). Every
     // entry has a global id; this installation's own ones (Workshop empty) wait with Sent
@@ -155,11 +176,16 @@ private:
     TResult Migrate();
     TResult MigrateToVersion3();
     TResult MigrateFleetColumns();
+    // refresh: work out every wagon's figures (a file with a wagon list of before).
+    TResult MigrateUpkeep(bool refresh);
+    TResult RefreshFacts(const std::string& wagon);
     TResult SetSetting(const char* key, const std::string& value);
     TResult SetSentMark(const std::vector<std::string>& ids, int sent);
     std::string Setting(const char* key);
     TResult MigrateToRawLogbook();
     TResult RefreshWagon(const std::string& wagon);
+    // refresh (RefreshWagon, RefreshFacts) for every wagon of the list.
+    TResult RefreshEveryWagon(TResult (THistoryDatabase::*refresh)(const std::string&));
     TResult RefreshPending();
     template <typename T, typename Make>
     TResult ReadRows(const char* sql, std::string_view key, std::vector<T>& rows, Make make);

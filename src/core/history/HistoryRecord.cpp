@@ -33,7 +33,14 @@ std::optional<int> Digits(std::string_view text)
     return value;
 }
 
-std::string_view Trimmed(std::string_view text)
+std::string_view Field(const std::vector<std::string>& lines, std::string_view key)
+{
+    return RecordFieldValue(lines, key).value_or(std::string_view());
+}
+
+}  // namespace
+
+std::string_view TrimmedExportValue(std::string_view text)
 {
     while (!text.empty() && (text.front() == ' ' || text.front() == '"'))
         text.remove_prefix(1);
@@ -42,21 +49,13 @@ std::string_view Trimmed(std::string_view text)
     return text;
 }
 
-// The value of a maintenance file's "key;value" line (the first of that key, exact key).
-std::optional<std::string_view> FieldValue(const std::vector<std::string>& lines, std::string_view key)
+std::optional<std::string_view> RecordFieldValue(const std::vector<std::string>& lines, std::string_view key)
 {
     for (const std::string& line : lines)
         if (line.size() > key.size() && line[key.size()] == ';' && std::string_view(line).starts_with(key))
             return std::string_view(line).substr(key.size() + 1);
     return std::nullopt;
 }
-
-std::string_view Field(const std::vector<std::string>& lines, std::string_view key)
-{
-    return FieldValue(lines, key).value_or(std::string_view());
-}
-
-}  // namespace
 
 std::string_view HistoryKindText(THistoryKind kind) { return KindTexts[static_cast<std::size_t>(kind)]; }
 std::string_view HistoryKindKey(THistoryKind kind) { return KindKeys[static_cast<std::size_t>(kind)]; }
@@ -79,7 +78,7 @@ std::string HistoryFilingName(std::string_view wagon, std::string_view serial)
 
 std::optional<double> ParseExportNumber(std::string_view text)
 {
-    text = Trimmed(text);
+    text = TrimmedExportValue(text);
     bool negative = false;
     if (!text.empty() && text.front() == '-') {
         negative = true;
@@ -114,7 +113,7 @@ std::optional<double> ParseExportNumber(std::string_view text)
 
 std::optional<int> ParseExportDate(std::string_view text)
 {
-    text = Trimmed(text);
+    text = TrimmedExportValue(text);
     if (text.size() != 8 || text[2] != '.' || text[5] != '.')
         return std::nullopt;
     const auto day = Digits(text.substr(0, 2));
@@ -193,11 +192,11 @@ std::optional<std::string> TakeMaintenanceLines(THistoryEntry& entry, std::vecto
     // it a counter's.
     if (lines.size() < 2 || !lines[0].starts_with("Halter;") || !lines[1].starts_with("Wagennummer;"))
         return "keine Wartungsdatei (erste Zeilen nicht „Halter“ und „Wagennummer“)";
-    const auto serial = FieldValue(lines, "SerienNrLLZ");
+    const auto serial = RecordFieldValue(lines, "SerienNrLLZ");
     if (!serial)
         return "keine Seriennummer (Zeile „SerienNrLLZ“ fehlt)";
     entry.Wagon = TrimWagonNumber(Field(lines, "Wagennummer"));
-    entry.Serial = std::string(Trimmed(*serial));
+    entry.Serial = std::string(TrimmedExportValue(*serial));
     entry.Km = ParseExportNumber(Field(lines, "Kilometerstand"));
     entry.IL = ParseExportDate(Field(lines, "LetzteIL"));
     entry.IS1 = ParseExportDate(Field(lines, "LetzteIS1"));

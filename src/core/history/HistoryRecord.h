@@ -101,6 +101,13 @@ struct TExportFileName {
 };
 std::optional<TExportFileName> ParseExportFileName(std::string_view fileName);
 
+// A value of the export files without the blanks and double quotes around it.
+std::string_view TrimmedExportValue(std::string_view text);
+
+// The value of a maintenance file's "key;value" line (the first of that key, exact key);
+// nothing when there is no such line.
+std::optional<std::string_view> RecordFieldValue(const std::vector<std::string>& lines, std::string_view key);
+
 // Fills Wagon, Serial, Km, IL, IS1, IS2 and ZeroDay from Record. A German reason when the
 // lines are no maintenance file.
 std::optional<std::string> TakeMaintenanceLines(THistoryEntry& entry, std::vector<std::string> lines);

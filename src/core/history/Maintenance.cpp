@@ -13,7 +13,14 @@ TMaintenanceIntervals MaintenanceIntervalsOf(const TPresetText& preset)
             return n;
         return std::nullopt;
     };
-    return {months("INTERVALL_IL"), months("INTERVALL_IS1"), months("INTERVALL_IS2")};
+    auto km = [&](const char* key) -> std::optional<int> {
+        const auto n = TryStrToInt(preset.Value(key));
+        if (n && *n >= 1 && *n <= 10'000'000)
+            return n;
+        return std::nullopt;
+    };
+    return {months("INTERVALL_IL"), months("INTERVALL_IS1"), months("INTERVALL_IS2"),
+            km("INTERVALL_IL_KM"),  km("INTERVALL_IS1_KM"),  km("INTERVALL_IS2_KM")};
 }
 
 int AddMonths(int day, int months)
@@ -41,11 +48,17 @@ TWagonDue WagonDueOf(const TWagonSummary& wagon, const TMaintenanceIntervals& in
         const std::optional<int> last = wagon.*m.Last;
         if (last)
             due.*m.Since = today - *last;
-        const std::optional<int> day = DueDay(last, intervals.*m.Months);
-        due.*m.Due = day;
-        due.*m.Overdue = day && *day < today;
-        due.Overdue = due.Overdue || due.*m.Overdue;
+        const TLevelDue level = LevelDueOf(last, intervals.*m.Months, intervals.*m.Km, wagon.*m.KmSince,
+                                           wagon.LastDay, wagon.Pace, today);
+        due.*m.Level = level;
+        due.*m.Due = level.Due;
+        due.*m.Overdue = level.Overdue;
+        due.Overdue = due.Overdue || level.Overdue;
+        due.Soon = due.Soon || level.Soon;
+        if (level.Due && (!due.Next || *level.Due < *due.Next))
+            due.Next = level.Due;
     }
+    due.Soon = due.Soon && !due.Overdue;
     return due;
 }
 

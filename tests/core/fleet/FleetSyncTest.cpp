@@ -3,11 +3,13 @@
 // (server stopped, history locked or read-only), fetching misses no entry whose
 // transaction commits late, and two installations can hand in the same wagon at once.
 #include "fleet/FleetSync.h"
+#include "fleet/FleetBooks.h"
 #include "fleet/FleetClient.h"
 #include "fleet/FleetSchema.h"
 #include "support/PgCluster.h"
 #include "support/ReadOnlyFile.h"
 #include "support/TempDir.h"
+#include "upkeep/Plausibility.h"
 
 #include <sqlite3.h>
 
@@ -142,6 +144,85 @@ TEST_F(FleetSync, EntriesOfOneInstallationReachTheOthersWithTheirWorkshop)
         EXPECT_EQ(wagons[1].Days, 3);
     }
     EXPECT_EQ(ServerCount(), std::make_pair(4, 4));
+}
+
+// A read whose record names its wheelsets, with days of 100 km up to the day before.
+THistoryEntry ReadWith(const std::string& wagon, const std::string& at, int firstDay, int lastDay,
+                       const std::vector<std::string>& wheelsets, double km)
+{
+    THistoryEntry e = Read(wagon, at, 0);
+    for (std::size_t i = 0; i < wheelsets.size(); ++i)
+        e.Record.push_back("Radsatznummer" + std::to_string(i + 1) + ";" + wheelsets[i] + "   ");
+    e.Record.push_back("RadsatznummerLLZ;1");
+    for (int d = firstDay; d <= lastDay; ++d)
+        e.Logbook.push_back({d, km + 100.0 * (d - firstDay + 1), 100});
+    e.Km = km;
+    return e;
+}
+
+TEST_F(FleetSync, TheServersRowsGiveTheSameFitmentsHintsAndKilometresAsTheHistory)
+{
+    THistoryDatabase a, b;
+    Open(a, "a");
+    Open(b, "b");
+    // Three records of X1 (the second wheelset changes, a reading goes back without a
+    // zeroing), and Y1 in another workshop with X1's first wheelset meanwhile.
+    ASSERT_TRUE(
+        a.Record(ReadWith("X1", "2026-01-10 09:00:00", FirstDay, FirstDay + 9, {"RS 1", "RS 2"}, 5000)));
+    ASSERT_TRUE(
+        a.Record(ReadWith("X1", "2026-02-10 09:00:00", FirstDay + 5, FirstDay + 40, {"RS 1", "RS 3"}, 4000)));
+    ASSERT_TRUE(a.Record(
+        ReadWith("X1", "2026-03-10 09:00:00", FirstDay + 60, FirstDay + 70, {"RS 1", "RS 3"}, 9000)));
+    ASSERT_TRUE(b.Record(ReadWith("Y1", "2026-01-20 09:00:00", FirstDay, FirstDay + 3, {"rs1"}, 100)));
+    ASSERT_TRUE(b.Record(ReadWith("Y1", "2026-02-20 09:00:00", FirstDay + 4, FirstDay + 8, {"RS1"}, 600)));
+    for (THistoryDatabase* h : {&a, &b, &a})
+        ASSERT_EQ(Sync(*h, h == &a ? "nord" : "sued").Outcome, TFleetSyncOutcome::Done);
+
+    TPgConnection planner;
+    ASSERT_TRUE(planner.Connect(db.Conninfo(db.Role("sued"))));
+    for (const std::string wagon : {"X1", "Y1"}) {
+        SCOPED_TRACE(wagon);
+        TWagonBook local, server;
+        ASSERT_TRUE(a.Book(wagon, local));
+        const TPgResult r = FleetWagonBook(planner, wagon, server);
+        ASSERT_TRUE(r) << r.Message();
+        ASSERT_EQ(server.Operations.size(), local.Operations.size());
+        ASSERT_EQ(server.Days.size(), local.Days.size());
+        for (std::size_t i = 0; i < local.Days.size(); ++i) {
+            EXPECT_EQ(server.Days[i].Day, local.Days[i].Day);
+            EXPECT_EQ(server.Days[i].Km, local.Days[i].Km) << "the newest read of a day";
+            EXPECT_EQ(server.Days[i].Seen, local.Days[i].Seen);
+        }
+        EXPECT_EQ(FitmentsOf(server), FitmentsOf(local));
+        EXPECT_EQ(WagonHints(server), WagonHints(local));
+        EXPECT_EQ(KmSince(server.Days, FirstDay + 2), KmSince(local.Days, FirstDay + 2));
+    }
+    TWagonBook x1;
+    ASSERT_TRUE(a.Book("X1", x1));
+    EXPECT_EQ(
+        HintsText(WagonHints(x1)).find("Kilometerstand 4.000,0 (Lesen 10.02.2026 09:00) kleiner als 5.000,0"),
+        0u);
+
+    TWheelsetPassport local, server;
+    ASSERT_TRUE(b.Passport("RS 1", local));
+    const TPgResult r = FleetPassport(planner, "RS 1", server);
+    ASSERT_TRUE(r) << r.Message();
+    ASSERT_EQ(local.Fitments.size(), 2u);
+    EXPECT_EQ(server.Fitments, local.Fitments);
+    EXPECT_EQ(server.Total, local.Total);
+    TWheelsetPassport changed;
+    ASSERT_TRUE(FleetPassport(planner, "RS 2", changed));
+    ASSERT_EQ(changed.Changes.size(), 1u);
+    EXPECT_EQ(changed.Changes[0].Fitted, "RS 3");
+    ASSERT_TRUE(FleetPassport(planner, "RS 9", changed));
+    EXPECT_TRUE(changed.Fitments.empty());
+
+    // The overlap of RS 1 on X1 and Y1 is a hint in both histories.
+    std::vector<TWagonSummary> wagons;
+    ASSERT_TRUE(b.Wagons(wagons));
+    ASSERT_EQ(wagons.size(), 2u);
+    EXPECT_NE(wagons[1].Hints.find("Radsatz RS1 zugleich an Wagen X1 Position 1"), std::string::npos)
+        << wagons[1].Hints;
 }
 
 TEST_F(FleetSync, AWriteThatBrokeOffReachesTheOthersWithWhatItSentUnconfirmed)

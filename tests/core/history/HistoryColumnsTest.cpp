@@ -35,10 +35,23 @@ TEST(HistoryColumns, TheDueColumnsFollowTheIntervals)
         std::string printed;  // odoline-cli's, after the days since
         std::string shown;    // the window's, after the days since
     } cases[] = {
-        {{}, "", ""},
-        {{3, {}, {}}, ";IL fällig;Überfällig", ";IL fällig"},
-        {{{}, 24, 12}, ";IS1 fällig;IS2 fällig;Überfällig", ";IS1 fällig;IS2 fällig"},
-        {{72, 24, 12}, ";IL fällig;IS1 fällig;IS2 fällig;Überfällig", ";IL fällig;IS1 fällig;IS2 fällig"},
+        {{}, ";Hinweise", ";Hinweise"},
+        {{3, {}, {}},
+         ";IL fällig;IL Rest Tage;Nächste Fälligkeit;Überfällig;Hinweise",
+         ";IL fällig;IL Rest Tage;Nächste Fälligkeit;Hinweise"},
+        {{{}, 24, 12},
+         ";IS1 fällig;IS1 Rest Tage;IS2 fällig;IS2 Rest Tage;Nächste Fälligkeit;Überfällig;Hinweise",
+         ";IS1 fällig;IS1 Rest Tage;IS2 fällig;IS2 Rest Tage;Nächste Fälligkeit;Hinweise"},
+        // Kilometres alone, or beside the months.
+        {{{}, {}, {}, {}, {}, 300000},
+         ";IS2 fällig;IS2 Rest Tage;km seit IS2;IS2 Rest km;Nächste Fälligkeit;Überfällig;Hinweise",
+         ";IS2 fällig;IS2 Rest Tage;km seit IS2;IS2 Rest km;Nächste Fälligkeit;Hinweise"},
+        {{72, 24, {}, 60000},
+         ";IL fällig;IL Rest Tage;km seit IL;IL Rest km;IS1 fällig;IS1 Rest Tage;Nächste "
+         "Fälligkeit;Überfällig;"
+         "Hinweise",
+         ";IL fällig;IL Rest Tage;km seit IL;IL Rest km;IS1 fällig;IS1 Rest Tage;Nächste "
+         "Fälligkeit;Hinweise"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printed);
@@ -47,6 +60,10 @@ TEST(HistoryColumns, TheDueColumnsFollowTheIntervals)
         EXPECT_EQ(Joined(columns, true), shown + since + c.shown);
     }
     EXPECT_EQ(WagonColumns({{}, 24, {}})[8].ToolTip, "Letzte IS1 + 24 Monate (Voreinstellung INTERVALL_IS1)");
+    EXPECT_EQ(
+        WagonColumns({72, {}, {}, 60000})[8].ToolTip,
+        "Letzte IL + 72 Monate oder 60.000 km, was zuerst kommt (km-Datum aus dem Mittel der letzten 90 "
+        "bekannten Tage) (Voreinstellung INTERVALL_IL, INTERVALL_IL_KM)");
 }
 
 TEST(HistoryColumns, CellsWriteNumbersInTheFormatAskedAndSortEmptyCellsLast)
@@ -73,7 +90,10 @@ TEST(HistoryColumns, CellsWriteNumbersInTheFormatAskedAndSortEmptyCellsLast)
         {6, "-1.500", "-1500", false},
         {7, "-", "-", false},
         {8, due, due, true},
-        {9, "ja", "ja", false},
+        {9, "-1.270", "-1270", false},  // days left: 24 months are 730 days here
+        {10, due, due, true},
+        {11, "ja", "ja", false},
+        {12, "", "", false},  // no hint
     };
     for (const auto& c : cells) {
         SCOPED_TRACE(columns[c.column].Header);

@@ -5,6 +5,7 @@
 #include "record/Dates.h"
 #include "support/ReadOnlyFile.h"
 #include "support/TempDir.h"
+#include "upkeep/Wheelsets.h"
 
 #include <sqlite3.h>
 
@@ -219,6 +220,7 @@ INSERT INTO settings VALUES ('import', 'ja');
 INSERT INTO operations(at, kind, wagon, serial, km, il, record)
   VALUES ('2025-05-01 08:00:00', 'lesen', 'A7', 'LZ7', 1234.5, 45000, 'Halter;X
 Wagennummer;A7
+Radsatznummer1;RS 7
 SerienNrLLZ;LZ7');
 INSERT INTO logbook VALUES ('A7', 45770, 1200, 30, 'LZ7'), ('A7', 45771, 1234.5, 34.5, 'LZ7');
 )sql");
@@ -232,6 +234,13 @@ INSERT INTO logbook VALUES ('A7', 45770, 1200, 30, 'LZ7'), ('A7', 45771, 1234.5,
     EXPECT_EQ(wagons[0].IL, 45000);
     EXPECT_EQ(wagons[0].Days, 2);
     EXPECT_DOUBLE_EQ(*wagons[0].Avg90, 32.25);
+    // The figures of planning and the wheelsets are worked out for the entries of before.
+    EXPECT_EQ(wagons[0].KmSinceIL, (TKmSince{64.5, 0, 769}));
+    EXPECT_DOUBLE_EQ(*wagons[0].Pace, 32.25);
+    TWheelsetPassport passport;
+    ASSERT_TRUE(db.Passport("rs7", passport));
+    ASSERT_EQ(passport.Fitments.size(), 1u);
+    EXPECT_EQ(passport.Fitments[0].Wagon, "A7");
     // A newer read of a migrated day replaces it.
     ASSERT_TRUE(db.Record(Entry(THistoryKind::Read, "2025-05-02 08:00:00", "A7", {{45771, 1240, 40}})));
     std::vector<TLogbookDay> days;
@@ -483,6 +492,107 @@ TEST(MaintenanceHints, IntervalsComeFromThePresetAndDueDatesKeepTheMonthEnd)
     EXPECT_FALSE(due.SinceIS2) << "no IS2 date";
     EXPECT_TRUE(due.Overdue);
     EXPECT_FALSE(WagonDueOf(w, i, Day(2026, 7, 5)).Overdue) << "due today is not overdue yet";
+}
+
+// A maintenance export file's lines: the wagon, the counter, the reading, IL and wheelsets.
+std::vector<std::string> MaintenanceLines(const std::string& wagon, const std::string& serial, const char* km,
+                                          const char* il, const std::vector<std::string>& wheelsets)
+{
+    std::vector<std::string> lines{"Halter;H", "Wagennummer;" + wagon, "SerienNrLLZ;" + serial,
+                                   std::string("Kilometerstand;") + km, std::string("LetzteIL;") + il};
+    for (std::size_t i = 0; i < wheelsets.size(); ++i)
+        lines.push_back("Radsatznummer" + std::to_string(i + 1) + ";" + wheelsets[i]);
+    return lines;
+}
+
+TEST_F(HistoryDatabase, EveryEntryBringsTheWagonsFiguresHintsAndWheelsetsUpToDate)
+{
+    ASSERT_TRUE(db.Open(path));
+    auto record = [&](THistoryKind kind, const char* at, std::vector<std::string> lines,
+                      std::vector<TLogbookDay> days = {}) {
+        THistoryEntry e;
+        e.Kind = kind;
+        e.At = at;
+        ASSERT_FALSE(TakeMaintenanceLines(e, std::move(lines)));
+        e.Logbook = std::move(days);
+        ASSERT_TRUE(db.Record(e));
+    };
+    const int d = Day(2026, 3, 1);
+    std::vector<TLogbookDay> march;
+    for (int i = 1; i <= 20; ++i)
+        march.push_back({d + i, 1000.0 + 100 * i, 100});
+    record(THistoryKind::Read, "2026-03-01 09:00:00",
+           MaintenanceLines("W1", "LZ1", "1.000,0", "01.03.26", {"RS A"}));
+    record(THistoryKind::Read, "2026-03-21 09:00:00",
+           MaintenanceLines("W1", "LZ1", "900,0", "01.03.26", {"RS B"}), march);
+    // Another wagon: the same wheelset over the same days, and the same counter.
+    record(THistoryKind::Read, "2026-03-02 09:00:00",
+           MaintenanceLines("W2", "LZ1", "5,0", "01.01.26", {"RS B"}));
+    record(THistoryKind::Read, "2026-03-30 09:00:00",
+           MaintenanceLines("W2", "LZ2", "9,0", "01.01.26", {"RS B"}));
+
+    std::vector<TWagonSummary> wagons;
+    ASSERT_TRUE(db.Wagons(wagons));
+    ASSERT_EQ(wagons.size(), 2u);
+    EXPECT_EQ(wagons[0].KmSinceIL, (TKmSince{2000, 0, 0}));
+    EXPECT_DOUBLE_EQ(*wagons[0].Pace, 100);
+    EXPECT_EQ(
+        wagons[0].Hints,
+        "Kilometerstand 900,0 (Lesen 21.03.2026 09:00) kleiner als 1.000,0 (Lesen 01.03.2026 09:00) ohne "
+        "Nullstellung; Radsatz RS B zugleich an Wagen W2 Position 1, Lesen 02.03.2026 09:00 bis Lesen "
+        "30.03.2026 09:00 (hier: Wagen W1 Position 1, Lesen 21.03.2026 09:00); Zähler LZ1 auch an Wagen W2 "
+        "(Lesen 02.03.2026 09:00)")
+        << "W2 had RS B before and after W1's read showed it";
+    EXPECT_NE(wagons[1].Hints.find("Radsatz RS B zugleich an Wagen W1"), std::string::npos)
+        << wagons[1].Hints;
+    EXPECT_NE(wagons[1].Hints.find("Zähler LZ1 auch an Wagen W1"), std::string::npos) << wagons[1].Hints;
+
+    TWheelsetPassport b;
+    ASSERT_TRUE(db.Passport("RS B", b));
+    ASSERT_EQ(b.Fitments.size(), 2u);
+    EXPECT_EQ(b.Fitments[0].Wagon, "W2");
+    EXPECT_EQ(b.Fitments[1].Wagon, "W1");
+    ASSERT_EQ(b.Changes.size(), 1u);
+    EXPECT_EQ(b.Changes[0], (TWheelsetChange{"W1", 1, "RS A", "RS B", d, d + 20}));
+    TWheelsetPassport a;
+    ASSERT_TRUE(db.Passport("RS A", a));
+    ASSERT_EQ(a.Fitments.size(), 1u);
+    EXPECT_EQ(a.Fitments[0].Km, (TKmSince{}));
+    TWagonBook book;
+    ASSERT_TRUE(db.Book("W1", book));
+    ASSERT_EQ(book.Operations.size(), 2u);
+    EXPECT_EQ(book.Operations[0].At, "2026-03-01 09:00:00") << "oldest first";
+    ASSERT_EQ(book.Days.size(), 20u);
+    EXPECT_EQ(book.Days[0].Serial, "LZ1");
+    EXPECT_EQ(book.Days[0].Seen, 20260321090000);
+}
+
+TEST_F(HistoryDatabase, AFileOfTheFleetSchemaGetsTheFiguresOfItsWagons)
+{
+    ASSERT_TRUE(db.Open(path));
+    THistoryEntry e;
+    e.At = "2026-03-01 09:00:00";
+    ASSERT_FALSE(TakeMaintenanceLines(e, MaintenanceLines("W1", "LZ1", "1.000,0", "01.01.26", {"RS A"})));
+    e.Logbook = {{Day(2026, 2, 1), 900, 10}, {Day(2026, 2, 28), 1000, 100}};
+    ASSERT_TRUE(db.Record(e));
+    db.Close();
+    // As the version before wrote it: no figures, no fitments.
+    RunSql(path, R"sql(
+DROP TABLE fitments; DROP INDEX operations_serial;
+ALTER TABLE wagons DROP COLUMN pace; ALTER TABLE wagons DROP COLUMN km_il; ALTER TABLE wagons DROP COLUMN unknown_il;
+ALTER TABLE wagons DROP COLUMN km_is1; ALTER TABLE wagons DROP COLUMN unknown_is1;
+ALTER TABLE wagons DROP COLUMN km_is2; ALTER TABLE wagons DROP COLUMN unknown_is2;
+ALTER TABLE wagons DROP COLUMN hints;
+PRAGMA user_version = 4;)sql");
+    ASSERT_TRUE(db.Open(path));
+    std::vector<TWagonSummary> wagons;
+    ASSERT_TRUE(db.Wagons(wagons));
+    ASSERT_EQ(wagons.size(), 1u);
+    EXPECT_EQ(wagons[0].KmSinceIL, (TKmSince{110, 0, 56}));
+    EXPECT_DOUBLE_EQ(*wagons[0].Pace, 55);
+    TWheelsetPassport a;
+    ASSERT_TRUE(db.Passport("RS A", a));
+    EXPECT_EQ(a.Fitments.size(), 1u);
 }
 
 }  // namespace
