@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -45,6 +46,23 @@ void RunSql(const std::string& path, const char* sql)
     sqlite3_free(error);
     sqlite3_close(db);
     ASSERT_EQ(code, SQLITE_OK) << text;
+}
+
+// The schema version the file says it has.
+int UserVersion(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    int version = -1;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK)
+        sqlite3_exec(
+            db, "PRAGMA user_version",
+            [](void* v, int, char** values, char**) {
+                *static_cast<int*>(v) = std::atoi(values[0]);
+                return 0;
+            },
+            &version, nullptr);
+    sqlite3_close(db);
+    return version;
 }
 
 // A file of version 1 holding these rows, as the first program left it.
@@ -352,6 +370,11 @@ TEST_F(HistoryDatabase, RawLogbookKeptPerCounterAndZeroingAfterTheWholeChain)
     EXPECT_EQ(got.size(), 1u);
     ASSERT_TRUE(db.RawLogbook("LZ8", "01.02.25-08:15", got));
     EXPECT_EQ(got.size(), 3u);
+
+    // Every step of the chain ran, the last one last: the file opens again as it is.
+    db.Close();
+    EXPECT_EQ(UserVersion(path), THistoryDatabase::SchemaVersion);
+    ASSERT_TRUE(db.Open(path));
 }
 
 TEST_F(HistoryDatabase, ATransactionKeepsItsEntriesOnlyWhenItCommits)
@@ -578,7 +601,7 @@ TEST_F(HistoryDatabase, AFileOfTheFleetSchemaGetsTheFiguresOfItsWagons)
     db.Close();
     // As the version before wrote it: no figures, no fitments.
     RunSql(path, R"sql(
-DROP TABLE fitments; DROP INDEX operations_serial;
+DROP TABLE logbook_raw; DROP TABLE fitments; DROP INDEX operations_serial;
 ALTER TABLE wagons DROP COLUMN pace; ALTER TABLE wagons DROP COLUMN km_il; ALTER TABLE wagons DROP COLUMN unknown_il;
 ALTER TABLE wagons DROP COLUMN km_is1; ALTER TABLE wagons DROP COLUMN unknown_is1;
 ALTER TABLE wagons DROP COLUMN km_is2; ALTER TABLE wagons DROP COLUMN unknown_is2;
