@@ -302,9 +302,14 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
     tabs_->setObjectName(QStringLiteral("HistoryTabs"));
     tabs_->addTab(wagonPage, QStringLiteral("Wagen"));
     tabs_->addTab(wheelsets_, QString::fromUtf8("Radsätze"));
-    // Each page's search field takes what is typed next.
-    connect(tabs_, &QTabWidget::currentChanged, this,
-            [this](int index) { (index == 1 ? wheelsets_->SearchEdit() : search_)->setFocus(); });
+    // Each page's search field takes what is typed next. The chart and the days belong to the
+    // wagon chosen on the first page: their buttons show only there.
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        const bool wagons = index == 0;
+        saveChartBtn_->setVisible(wagons);
+        saveDaysBtn_->setVisible(wagons);
+        (wagons ? search_ : wheelsets_->SearchEdit())->setFocus();
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
@@ -322,6 +327,8 @@ THistoryForm::THistoryForm(THistoryDatabase& db, TDataFolders folders, TMaintena
         size = size.boundedTo(screen->availableGeometry().size() * 0.95);
     setMinimumSize(QSize(640, 460).boundedTo(size));
     resize(size);
+    // Typing right away searches the wagons.
+    search_->setFocus();
 }
 
 // The search field, the wagon list and the status line under it.

@@ -429,7 +429,13 @@ TEST_F(HistoryFormTest, TheWheelsetTabFindsAWheelsetsFitmentsAndChanges)
     record(RecentIL, Today - 150, "RS 11");
     auto form = Open();
     EXPECT_EQ(form->Tabs()->tabText(1), QString::fromUtf8("Radsätze"));
+    EXPECT_EQ(form->focusWidget(), form->findChild<QLineEdit*>(QStringLiteral("SearchEdit")))
+        << "typing right away searches the wagons";
+    auto* saveDays = form->findChild<QPushButton*>(QStringLiteral("SaveDaysBtn"));
+    ASSERT_NE(saveDays, nullptr);
+    EXPECT_FALSE(saveDays->isHidden());
     form->Tabs()->setCurrentIndex(1);
+    EXPECT_TRUE(saveDays->isHidden()) << "the wagon's buttons belong to the wagon page";
     TWheelsetPanel& panel = *form->Wheelsets();
     panel.SearchEdit()->setFocus();
     QTest::keyClicks(panel.SearchEdit(), "rs11");
