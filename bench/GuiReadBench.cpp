@@ -1,7 +1,8 @@
 // Window benchmark: the full read (2191 logbook entries) through the real main window,
 // offscreen, against the paced simulator, and the same read through the link alone (no
-// window) in the same run; the cost of one logbook line appended to the window's grid, from
-// the first to the 6000th; and the peak memory.
+// window) in the same run, the two taking turns twice, each with the program's own time
+// between a reply and the next request; the cost of one logbook line appended to the window's
+// grid, from the first to the 6000th; and the peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen gui_read_bench [--turnaround-ms T]
 #include "MainForm.h"
