@@ -559,9 +559,8 @@ TResult THistoryDatabase::ReadRows(const char* sql, std::string_view key, std::v
         return HistoryNotOpen();
     TStatement q(db_, sql);
     q.Bind(1, key);
-    while (q.Step())
-        rows.push_back(make(q));
-    return q.Ok() ? TResult::Success() : Failure(q.Code(), "gelesen werden");
+    const int code = AppendRows(q, rows, make);
+    return code == SQLITE_OK ? TResult::Success() : Failure(code, "gelesen werden");
 }
 
 TResult THistoryDatabase::Wagons(std::vector<TWagonSummary>& wagons, std::string_view search)

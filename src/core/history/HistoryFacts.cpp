@@ -55,15 +55,6 @@ constexpr const char* FitmentColumns = "wagon, position, first_at, key, number, 
                                        "last_at, first_kind, last_kind, km, known_days, "
                                        "unknown_days, offset_km, carries";
 
-// Every row of q, one element of rows a row; the statement's code at the end.
-template <typename T, typename Make>
-int AllRows(TStatement& q, std::vector<T>& rows, Make make)
-{
-    while (q.Step())
-        rows.push_back(make(q));
-    return q.Ok() ? SQLITE_OK : q.Code();
-}
-
 TFitment FitmentOf(const TStatement& q)
 {
     TFitment f;
@@ -101,7 +92,7 @@ TResult THistoryDatabase::Book(std::string_view wagon, TWagonBook& book)
     std::reverse(book.Operations.begin(), book.Operations.end());
     TStatement q(db_, "SELECT day, km, day_km, serial, seen FROM logbook WHERE wagon = ?1 ORDER BY day");
     q.Bind(1, wagon);
-    const int code = AllRows(q, book.Days, [](const TStatement& row) {
+    const int code = AppendRows(q, book.Days, [](const TStatement& row) {
         return TKnownDay{row.Int(0), row.Real(1), row.Real(2), row.Text(3), row.Int64(4)};
     });
     return code == SQLITE_OK ? TResult::Success() : Failure(code, "gelesen werden");
@@ -172,7 +163,7 @@ TResult THistoryDatabase::Passport(std::string_view number, TWheelsetPassport& p
                        " FROM fitments WHERE wagon IN (SELECT wagon FROM fitments WHERE key = ?1)")
                           .c_str());
     q.Bind(1, passport.Key);
-    if (const int code = AllRows(q, fitments, FitmentOf); code != SQLITE_OK)
+    if (const int code = AppendRows(q, fitments, FitmentOf); code != SQLITE_OK)
         return Failure(code, "gelesen werden");
     passport = PassportOf(number, fitments);
     return TResult::Success();
@@ -189,7 +180,7 @@ TResult THistoryDatabase::FleetHintsOfHistory(std::map<std::string, std::vector<
                            " FROM fitments WHERE key IN (SELECT key FROM fitments GROUP BY key "
                            "HAVING count(DISTINCT wagon) > 1)")
                               .c_str());
-        if (const int code = AllRows(q, fitments, FitmentOf); code != SQLITE_OK)
+        if (const int code = AppendRows(q, fitments, FitmentOf); code != SQLITE_OK)
             return Failure(code, "gelesen werden");
     }
     std::vector<TSerialSighting> sightings;

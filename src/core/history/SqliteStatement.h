@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace odoline {
 
@@ -92,6 +93,16 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     int code_ = SQLITE_OK;
 };
+
+// Every row of q added to rows, make turning each into one element; the statement's code at
+// the end (SQLITE_OK when every row was read).
+template <typename T, typename Make>
+int AppendRows(TStatement& q, std::vector<T>& rows, Make make)
+{
+    while (q.Step())
+        rows.push_back(make(q));
+    return q.Ok() ? SQLITE_OK : q.Code();
+}
 
 // The failure of a call on a history that is not open.
 inline TResult HistoryNotOpen() { return {false, 0, "Der Verlauf ist nicht geöffnet."}; }
