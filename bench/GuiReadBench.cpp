@@ -5,6 +5,7 @@
 // grid, from the first to the 6000th; and the peak memory.
 //
 //   QT_QPA_PLATFORM=offscreen gui_read_bench [--turnaround-ms T]
+#include "LineFloor.h"
 #include "MainForm.h"
 #include "OdolineApplication.h"
 #include "ReadWorkflow.h"
@@ -25,7 +26,8 @@
 
 using namespace odoline;
 using namespace odoline::test;
-using Clock = std::chrono::steady_clock;
+using odoline::bench::Clock;
+using odoline::bench::Seconds;
 
 namespace {
 
@@ -35,8 +37,6 @@ double PeakMiB()
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // The read exactly as the read button runs it, without the 3 s button lock; its seconds, or -1
 // when it failed. Besides the whole time it prints the program's own share: from each reply's
@@ -60,9 +60,7 @@ double TimeRead(TMainFormCore& core, const char* what, double turnaroundMs)
     ShowOperationStatus(core, "lesen", false, ok);
     const double took = Seconds(Clock::now() - t0);
     core.Counter.Link.SetFrameObserver({});
-    const double floor =
-        static_cast<double>(bytes) * 10 / 19200 +
-        static_cast<double>(exchanges) * (turnaroundMs + TComPortSettings::ReadIntervalMs) / 1000.0;
+    const double floor = odoline::bench::LineFloorS(bytes, exchanges, turnaroundMs);
     std::printf("%s read: %ld exchanges, %zu logbook lines, %s\n", what, exchanges,
                 core.Record.Fahrtenbuch.size(), ok ? "all read" : "FAILED");
     std::printf(
